@@ -1,0 +1,88 @@
+// The console as the program sees it: the screen, the keyboard, tones, fixed delays, the time of
+// day and the calendar. One implementation drives a real terminal (terminal_console), one lives
+// in memory for tests (memory_console); nothing above this folder knows which one it has.
+#pragma once
+
+#include <cstdint>
+
+#include "console/screen_model.h"
+
+namespace quipster {
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+struct CalendarDate {
+  uint16_t year = 1995;
+  uint16_t month = 1;
+  uint16_t day = 1;
+  uint16_t day_of_week = 0;  // 0 = Sunday
+};
+
+// Key codes are the original console's: 1-127 for plain keys, and 0 followed by a scan code
+// for extended keys.
+inline constexpr uint8_t kKeyExtended = 0;
+inline constexpr uint8_t kKeyBackspace = 8;
+inline constexpr uint8_t kKeyEnter = 13;
+inline constexpr uint8_t kKeyEsc = 27;
+inline constexpr uint8_t kKeyCtrlBackspace = 127;
+inline constexpr uint8_t kScanAltY = 21;
+inline constexpr uint8_t kScanF1 = 59;
+inline constexpr uint8_t kScanHome = 71;
+inline constexpr uint8_t kScanUp = 72;
+inline constexpr uint8_t kScanPgUp = 73;
+inline constexpr uint8_t kScanLeft = 75;
+inline constexpr uint8_t kScanRight = 77;
+inline constexpr uint8_t kScanEnd = 79;
+inline constexpr uint8_t kScanDown = 80;
+inline constexpr uint8_t kScanPgDn = 81;
+inline constexpr uint8_t kScanIns = 82;
+inline constexpr uint8_t kScanDel = 83;
+inline constexpr uint8_t kScanCtrlLeft = 115;
+inline constexpr uint8_t kScanCtrlRight = 116;
+inline constexpr uint8_t kScanCtrlEnd = 117;
+inline constexpr uint8_t kScanCtrlHome = 119;
+inline constexpr uint8_t kScanCtrlDel = 255;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Everything the program shows is written here.
+  ScreenModel& Screen() { return screen_; }
+  const ScreenModel& Screen() const { return screen_; }
+
+  // Is a key waiting? Does not read it. With nothing waiting the test itself takes about a
+  // millisecond, which paces the loops that poll without a delay of their own.
+  virtual bool KeyPressed() = 0;
+  // Reads one key code, waiting for it if need be.
+  virtual uint8_t ReadKey() = 0;
+  // Reads and throws away every key that is waiting; returns at once when none is.
+  virtual void DiscardWaitingKeys() = 0;
+
+  virtual void Delay(int milliseconds) = 0;
+  virtual void StartTone(int hertz) = 0;
+  virtual void StopTone() = 0;
+
+  virtual TimeOfDay Now() = 0;
+  virtual CalendarDate Today() = 0;
+
+  // Shows the screen model now (the terminal otherwise refreshes only when the program waits,
+  // or at most about 60 times a second).
+  virtual void Refresh() {}
+
+  // The original console's two writing paths; on this console they show the same text.
+  bool DirectScreenMode = true;
+
+ protected:
+  ScreenModel screen_;
+};
+
+// A tone of the given pitch and length, as the Parts sound them: start, wait, stop.
+void SoundTone(Console& console, int hertz, int milliseconds);
+
+}  // namespace quipster

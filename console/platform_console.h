@@ -1,0 +1,22 @@
+// Chooses the console for a real run: the terminal when standard input and output are one,
+// otherwise the console without a terminal (keys read as Esc, no waiting, the last screen on
+// standard error).
+#pragma once
+
+#include <memory>
+
+#include "console/console.h"
+
+namespace quipster {
+
+class PlatformConsole : public Console {
+ public:
+  // Gives the terminal back as it was and leaves the last screen readable (on the terminal, or
+  // on standard error without one).
+  virtual void Finish() = 0;
+};
+
+// Null, with a message on standard error, when the terminal is too small for the screen.
+std::unique_ptr<PlatformConsole> OpenPlatformConsole();
+
+}  // namespace quipster

@@ -1,0 +1,8 @@
+#include "database/random_pick.h"
+
+namespace quipster {
+
+// Not built yet: the run sequence calls it in its place.
+void PickTagline(Program&) {}
+
+}  // namespace quipster

@@ -1,0 +1,10 @@
+// Compiles the database when its compiled files are missing or stale, then sets CurrentRecord at random.
+#pragma once
+
+#include "driver/program.h"
+
+namespace quipster {
+
+void PickTagline(Program& program);
+
+}  // namespace quipster

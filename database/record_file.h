@@ -1,0 +1,40 @@
+// A file of fixed-size records over a buffered File: record n lies at byte n x record size.
+// Reads past the end and failed writes throw IoError (the input/output error report).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "console/files.h"
+#include "database/records.h"
+
+namespace quipster {
+
+class RecordFile {
+ public:
+  RecordFile(std::unique_ptr<File> file, size_t record_size)
+      : file_(std::move(file)), record_size_(record_size) {}
+
+  void Seek(int64_t record);
+  int64_t Position() const { return static_cast<int64_t>(file_->Position() / record_size_); }
+  // Whole records in the file.
+  int64_t Count() { return static_cast<int64_t>(file_->Size() / record_size_); }
+  bool AtEnd() { return Position() >= Count(); }
+
+  LineRecord ReadLine();
+  void WriteLine(const LineRecord& record);
+  IndexRecord ReadIndex();
+  void WriteIndex(const IndexRecord& record);
+
+  // Cuts the file after the current record position.
+  void Truncate() { file_->Truncate(); }
+  void Close() { file_->Close(); }
+  File& file() { return *file_; }
+  size_t record_size() const { return record_size_; }
+
+ private:
+  std::unique_ptr<File> file_;
+  size_t record_size_;
+};
+
+}  // namespace quipster

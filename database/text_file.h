@@ -1,0 +1,48 @@
+// The text conventions shared by the source text, the message and the temporary copy: a line
+// ends at CR (an LF right after it is part of the line end), the text ends at the end of the
+// file or at the first code 26, bytes are never translated, and lines are written with CR LF.
+// Lines of any length are carried whole.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/files.h"
+
+namespace quipster {
+
+inline constexpr char kEndOfText = 26;
+
+class TextReader {
+ public:
+  explicit TextReader(std::unique_ptr<File> file) : file_(std::move(file)) {}
+
+  // Reads the next line into `line` (without its line end); false at the end of the text.
+  bool ReadLine(std::string& line);
+  bool AtEnd();
+  void Close() { file_->Close(); }
+  File& file() { return *file_; }
+
+ private:
+  bool Fill();  // false at the physical end of the file
+
+  std::unique_ptr<File> file_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool ended_ = false;  // code 26 seen, or the end of the file
+};
+
+class TextWriter {
+ public:
+  explicit TextWriter(File& file) : file_(file) {}
+  void WriteLine(std::string_view line) {
+    file_.Write(line);
+    file_.Write("\r\n", 2);
+  }
+
+ private:
+  File& file_;
+};
+
+}  // namespace quipster

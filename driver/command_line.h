@@ -1,0 +1,20 @@
+// The command line: options and values into the run state, the help text, and syntax errors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/program.h"
+
+namespace quipster {
+
+// The command tail as the original system saw it: the arguments joined by single blanks and
+// split again at every character of code 32 or less.
+std::vector<std::string> SplitCommandTail(const std::vector<std::string>& arguments);
+
+void ParseCommandLine(Program& program);
+// Writes the help text in its two blocks with a pause for a key between them, then ends the
+// run with exit code 0 (throws ProgramEnd{0}).
+[[noreturn]] void ShowHelp(Program& program);
+
+}  // namespace quipster

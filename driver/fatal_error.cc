@@ -1,0 +1,42 @@
+#include "driver/fatal_error.h"
+
+namespace quipster {
+
+std::string_view FatalErrorMessage(int code) {
+  static constexpr std::string_view kMessages[] = {
+      "",
+      "Source file not found",
+      "Index file not found",
+      "Database file not found",
+      "Message file not found",
+      "Read/Write disk error",
+      "Tagline all ready installed in this message",
+      "Command line parameter syntax error",
+      "Embedded Command Sequence Syntax Error",
+      "Line Number error",
+      "Error in Source (Text) File - Line too long.",
+      "Error in Buffer Procedure.",
+      "Error creating Message Template.",
+      "Error creating Data File.",
+      "Error creating Index File.",
+      "Error creating Outbound Message.",
+      "Error closing previous database.",
+      "Error updating Index File.",
+      "Pathname Specification Error.",
+  };
+  if (code < 1 || code > 18) return "";
+  return kMessages[code];
+}
+
+void FatalError(Program& program, int8_t code) {
+  ScreenModel& screen = program.screen();
+  screen.NewLine();
+  program.console.StartTone(150);
+  std::string_view message = FatalErrorMessage(code);
+  if (!message.empty()) screen.WriteLine(message);
+  program.console.Delay(100);
+  program.console.StopTone();
+  if (code < 99) throw ProgramEnd{kFatalExitCode};
+}
+
+}  // namespace quipster

@@ -1,0 +1,21 @@
+// The program's one way of reporting a failure it detects itself: an empty line, the message
+// for the code, a 150 Hz tone for 100 ms, and the end of the run with exit code 9. Codes 99 to
+// 127 sound the tone only and return (the editor's refusal tone).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/program.h"
+
+namespace quipster {
+
+inline constexpr int kFatalExitCode = 9;
+
+// The message for a code, or "" when the code has none.
+std::string_view FatalErrorMessage(int code);
+
+// Returns only for codes 99 and above; otherwise throws ProgramEnd{9}.
+void FatalError(Program& program, int8_t code);
+
+}  // namespace quipster

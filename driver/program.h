@@ -1,0 +1,77 @@
+// Everything that lives for one run of the program: the run state and file names that the
+// driver owns, the one-record buffers of the database files, the random generator, and the
+// platform it runs on. main makes one; each test makes its own with an in-memory console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "database/records.h"
+#include "driver/counted_string.h"
+
+namespace quipster {
+
+// The pseudo-random generator: seed x 134775813 + 1 per draw.
+struct RandomGenerator {
+  uint32_t seed = 0;
+  void SeedFromTime(const TimeOfDay& t);
+  // A value from 0 to k - 1 (0 when k is 0), advancing the seed. For k up to 65,535 this is
+  // (seed div 65536) mod k; beyond that two steps give a 32-bit value, so every one of a larger
+  // range can come up.
+  uint32_t DrawRandom(uint32_t k);
+};
+
+struct RunState {
+  NameString DatabaseName{"Test1"};
+  NameString MessagePath{"GOLDED.MSG"};
+  NameString DatabaseDir;
+  CountedString<8> DatabaseBase;
+  CountedString<5> HardReturn;
+  int32_t TagGap = 0;
+  int32_t CurrentRecord = 0;
+  int32_t MessageLineNo = 0;
+  bool EchoToConsole = false;
+  bool InsertWanted = true;
+  bool ReportWanted = false;
+  bool MenuWanted = true;
+  bool TaggingWanted = true;
+  bool RecompileWanted = false;
+};
+
+// The names the five files are associated with (paths in the original syntax).
+struct FileNames {
+  std::string MessageFile;
+  std::string TempFile;
+  std::string SourceFile;
+  std::string LineFile;
+  std::string IndexFile;
+};
+
+class Program {
+ public:
+  Program(Console& console, FileSystem& files, std::vector<std::string> arguments)
+      : console(console), files(files), arguments(std::move(arguments)) {}
+
+  Console& console;
+  FileSystem& files;
+  std::vector<std::string> arguments;  // the process's arguments, without the program name
+
+  RunState run;
+  FileNames names;
+  LineRecord LineBuffer;
+  IndexRecord IndexBuffer;
+  RandomGenerator random;
+
+  ScreenModel& screen() { return console.Screen(); }
+};
+
+// Thrown to end the run with an exit code; caught by RunProgram, so the terminal is always
+// restored on the way out.
+struct ProgramEnd {
+  int exit_code;
+};
+
+}  // namespace quipster

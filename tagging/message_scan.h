@@ -1,0 +1,10 @@
+// Copies the message into the temporary file, obeying its embedded commands and marking its tear line.
+#pragma once
+
+#include "driver/program.h"
+
+namespace quipster {
+
+void ScanMessage(Program& program);
+
+}  // namespace quipster

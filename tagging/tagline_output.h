@@ -1,0 +1,10 @@
+// Puts out the tagline CurrentRecord names: into the message, onto the console, or both.
+#pragma once
+
+#include "driver/program.h"
+
+namespace quipster {
+
+void OutputTagline(Program& program);
+
+}  // namespace quipster
