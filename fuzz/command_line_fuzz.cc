@@ -1,0 +1,44 @@
+// The command line: any bytes, cut at NUL into the process's arguments (an argument can hold
+// every other byte), parsed in a fresh program, then split into directory and base name as the
+// run sequence does next. Nothing here touches a file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "driver/run_sequence.h"
+#include "fuzz/fuzz_support.h"
+
+using namespace quipster;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::Sandbox sandbox("command_line");
+  std::vector<std::string> arguments(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      arguments.emplace_back();
+    } else {
+      arguments.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+  if (size == 0) arguments.clear();
+
+  fuzz::Session session(sandbox, arguments);
+  Program& program = session.program;
+  int code = fuzz::RunStage(program, [](Program& p) {
+    ParseCommandLine(p);
+    SplitDatabaseName(p);
+    NameDatabaseFiles(p);
+  });
+  if (code != 0 && code != 9) fuzz::Violation("the command line ended with an unexpected code");
+  const RunState& run = program.run;
+  if (code == 0) {
+    // The counted strings keep to their maximum lengths whatever the input.
+    if (run.DatabaseName.size() > 80 || run.MessagePath.size() > 80 || run.HardReturn.size() > 5 ||
+        run.DatabaseBase.size() > 8 || run.TagGap < 0) {
+      fuzz::Violation("a run value is out of its range after the command line");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "fuzz/fuzz_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "database/records.h"
+
+namespace quipster::fuzz {
+
+void Violation(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+Sandbox::Sandbox(const char* target) {
+  std::string pattern = (std::filesystem::temp_directory_path() /
+                         ("quipster-fuzz-" + std::string(target) + "-XXXXXX"))
+                            .string();
+  if (mkdtemp(pattern.data()) == nullptr) Violation("cannot make the scratch directory");
+  path_ = pattern;
+  files_ = std::make_unique<FileSystem>(path_);
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void Sandbox::Reset() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+void Sandbox::WriteFile(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(std::filesystem::path(path_) / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Violation("cannot write a scratch file");
+}
+
+std::string Sandbox::ReadFile(const std::string& name) const {
+  std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool Sandbox::Exists(const std::string& name) const {
+  return std::filesystem::exists(std::filesystem::path(path_) / name);
+}
+
+std::vector<std::string> Sandbox::Entries() const {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+Session::Session(Sandbox& sandbox, std::vector<std::string> arguments)
+    : program(console, sandbox.files(), std::move(arguments)) {
+  console.AddIdle(1);
+  for (int i = 0; i < 256; ++i) console.AddKey(kKeyEsc);
+}
+
+void NameSandboxFiles(Program& program) {
+  program.run.DatabaseName = "Test1";
+  program.run.DatabaseBase = "Test1";
+  program.names.MessageFile = "GOLDED.MSG";
+  program.names.TempFile = "Quipster.Tmp";
+  program.names.SourceFile = "Test1.txt";
+  program.names.LineFile = "Test1.dta";
+  program.names.IndexFile = "Test1.idx";
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+EncodedDatabase EncodeDatabase(const std::vector<std::vector<std::string>>& taglines,
+                               int32_t uses) {
+  EncodedDatabase db;
+  int32_t first = 0;
+  for (const auto& tagline : taglines) {
+    IndexRecord index;
+    index.FirstLine = first;
+    index.LineCount = static_cast<int16_t>(tagline.size());
+    index.UseCount = uses;
+    uint8_t bytes[kIndexRecordSize];
+    EncodeIndexRecord(index, bytes);
+    db.index.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    for (const std::string& text : tagline) {
+      LineRecord line;
+      line.SetText(text);
+      uint8_t record[kLineRecordSize];
+      EncodeLineRecord(line, record);
+      db.lines.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    first += static_cast<int32_t>(tagline.size());
+  }
+  return db;
+}
+
+}  // namespace quipster::fuzz
