@@ -198,18 +198,21 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
       flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
   }
-  int fd = ::open(host.c_str(), flags, 0666);
+  // Not blocking, so a FIFO in a file's place cannot hold the open up; cleared again below.
+  int fd = ::open(host.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) {
     if (error) *error = ErrorCode(errno);
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    // A directory where a file is expected cannot be opened as one.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Only a regular file is one: a directory, a FIFO or a device where a file is expected is
+    // refused (a device could hand out endless bytes, a FIFO wait forever).
     ::close(fd);
     if (error) *error = kIoAccessDenied;
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::unique_ptr<File>(new File(this, fd, std::string(path)));
 }
 
@@ -228,7 +231,8 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   }
   struct stat st;
   bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Renaming over a directory, a FIFO or a device would put a file in its place.
     if (error) *error = kIoAccessDenied;
     return nullptr;
   }

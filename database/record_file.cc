@@ -1,6 +1,24 @@
 #include "database/record_file.h"
 
+#include <string>
+
 namespace quipster {
+namespace {
+
+[[noreturn]] void Damaged(const File& file, const std::string& what) {
+  throw IoError(kIoReadPastEnd, "read", file.Name(), "damaged file: " + what);
+}
+
+}  // namespace
+
+RecordFile::RecordFile(std::unique_ptr<File> file, size_t record_size)
+    : file_(std::move(file)), record_size_(record_size) {
+  uint64_t size = file_->Size();
+  if (size % record_size_ != 0) {
+    Damaged(*file_, std::to_string(size) + " bytes is not a whole number of " +
+                        std::to_string(record_size_) + "-byte records");
+  }
+}
 
 void RecordFile::Seek(int64_t record) {
   if (record < 0) {
@@ -12,7 +30,12 @@ void RecordFile::Seek(int64_t record) {
 LineRecord RecordFile::ReadLine() {
   uint8_t bytes[kLineRecordSize];
   file_->ReadExact(bytes, sizeof bytes);
-  return DecodeLineRecord(bytes);
+  LineRecord record = DecodeLineRecord(bytes);
+  if (record.length > kMaxLineText) {
+    Damaged(*file_, "line record " + std::to_string(Position() - 1) + " is " +
+                        std::to_string(record.length) + " characters long");
+  }
+  return record;
 }
 
 void RecordFile::WriteLine(const LineRecord& record) {
@@ -24,7 +47,16 @@ void RecordFile::WriteLine(const LineRecord& record) {
 IndexRecord RecordFile::ReadIndex() {
   uint8_t bytes[kIndexRecordSize];
   file_->ReadExact(bytes, sizeof bytes);
-  return DecodeIndexRecord(bytes);
+  IndexRecord record = DecodeIndexRecord(bytes);
+  const char* field = record.FirstLine < 0   ? "FirstLine"
+                      : record.LineCount < 0 ? "LineCount"
+                      : record.UseCount < 0  ? "UseCount"
+                                             : nullptr;
+  if (field != nullptr) {
+    Damaged(*file_, "index record " + std::to_string(Position() - 1) + " has a " + field +
+                        " below 0");
+  }
+  return record;
 }
 
 void RecordFile::WriteIndex(const IndexRecord& record) {

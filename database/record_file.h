@@ -1,5 +1,10 @@
 // A file of fixed-size records over a buffered File: record n lies at byte n x record size.
 // Reads past the end and failed writes throw IoError (the input/output error report).
+//
+// This is where a damaged database is found, once for every caller: a file whose size is not a
+// whole number of records, a line record whose length byte is above 80, and an index record with
+// a FirstLine, LineCount or UseCount below 0 each throw IoError (code 100, "damaged file ...")
+// instead of handing the caller a record it would have to doubt.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +17,8 @@ namespace quipster {
 
 class RecordFile {
  public:
-  RecordFile(std::unique_ptr<File> file, size_t record_size)
-      : file_(std::move(file)), record_size_(record_size) {}
+  // Throws IoError when the file's size is not a whole number of records.
+  RecordFile(std::unique_ptr<File> file, size_t record_size);
 
   void Seek(int64_t record);
   int64_t Position() const { return static_cast<int64_t>(file_->Position() / record_size_); }
