@@ -1,0 +1,144 @@
+// Every failure point of a /N run that compiles a stale database, picks, and tags the message:
+// one run without faults counts the operations of each kind, then for each kind and each n the
+// n-th operation fails (once, and from then on, as a full disk would), and after every such run
+// the files are checked. A run may end with any code, but the message must be byte for byte the
+// original or the completely tagged one, the compiled files the old ones or the complete new
+// compile (its use counts up by at most the one tagline put out), the source untouched, and no
+// half-written replacement left behind.
+//
+// Prints "reliability fault-injection points=... damaged=..." for tools/reliability.
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "tests/support/database_bytes.h"
+#include "tests/support/test_program.h"
+
+namespace quipster::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = Lines(
+    {"New one.", "", "New", "two lines.", "", std::string(1, '\0'), "with a blank", "", "New 3"});
+// The database compiled from an older source: other taglines, another layout.
+const DatabaseBytes kOldDatabase = EncodeTaglines({{"Old one."}, {"Old", "three", "lines"}}, 6);
+const std::string kMessage = Lines({"Dear all,", "the body.", "--- Editor 2", " * Origin: x"});
+
+struct FileState {
+  std::string message, index, lines, source;
+  std::vector<std::string> strays;  // replacements left beside a file
+};
+
+const char* KindName(FaultKind kind) {
+  static const char* const kNames[] = {"open",  "read",     "write", "rename",
+                                       "close", "truncate", "delete"};
+  return kNames[static_cast<int>(kind)];
+}
+
+class FaultInjectionTest : public ProgramTest {
+ protected:
+  void Prepare() {
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+    scratch.WriteFile("Test1.idx", kOldDatabase.index);
+    scratch.WriteFile("Test1.dta", kOldDatabase.lines);
+    scratch.WriteFile("GOLDED.MSG", kMessage);
+    scratch.WriteFile("Test1.txt", kSource);
+    // The source was saved after the last compile: the pick compiles again.
+    auto compiled = fs::last_write_time(scratch.path() / "Test1.txt") - std::chrono::hours(1);
+    fs::last_write_time(scratch.path() / "Test1.idx", compiled);
+    fs::last_write_time(scratch.path() / "Test1.dta", compiled);
+    console.DiscardWaitingKeys();
+    for (int i = 0; i < 64; ++i) console.AddKey(kKeyEsc);
+  }
+
+  FileState State() {
+    FileState s{scratch.ReadFile("GOLDED.MSG"),
+                scratch.ReadFile("Test1.idx"),
+                scratch.ReadFile("Test1.dta"),
+                scratch.ReadFile("Test1.txt"),
+                {}};
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      std::string name = entry.path().filename().string();
+      if (name.starts_with(".") && name.ends_with("~")) s.strays.push_back(name);
+    }
+    return s;
+  }
+
+  // The compiled files are the old ones, or the new compile with at most one use more.
+  static bool CompiledFilesWhole(const FileState& s, const FileState& good) {
+    if (s.index == kOldDatabase.index && s.lines == kOldDatabase.lines) return true;
+    std::vector<IndexRecord> got, want;
+    if (s.lines != good.lines || !ConsistentDatabase(s.index, s.lines, &got)) return false;
+    ConsistentDatabase(good.index, good.lines, &want);
+    if (got.size() != want.size()) return false;
+    int uses = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (got[i].FirstLine != want[i].FirstLine || got[i].LineCount != want[i].LineCount) {
+        return false;
+      }
+      uses += got[i].UseCount;
+    }
+    return uses == 0 || uses == 1;
+  }
+};
+
+TEST_F(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
+  Prepare();
+  files.SetFaultPlan(FaultPlan{});
+  ASSERT_EQ(Run({"/N"}), 0) << "the run without faults must complete";
+  const FileState good = State();
+  ASSERT_NE(good.message, kMessage);
+  ASSERT_NE(good.message.find("|_| "), std::string::npos);
+  ASSERT_TRUE(ConsistentDatabase(good.index, good.lines));
+  ASSERT_NE(good.lines, kOldDatabase.lines);
+
+  const FaultKind kinds[] = {FaultKind::kOpen,   FaultKind::kRead,  FaultKind::kWrite,
+                             FaultKind::kRename, FaultKind::kClose, FaultKind::kTruncate,
+                             FaultKind::kDelete};
+  int counts[7];
+  for (FaultKind kind : kinds) counts[static_cast<int>(kind)] = files.OperationCount(kind);
+  ASSERT_GT(counts[static_cast<int>(FaultKind::kOpen)], 0);
+  ASSERT_GT(counts[static_cast<int>(FaultKind::kWrite)], 0);
+  ASSERT_GT(counts[static_cast<int>(FaultKind::kRename)], 0);
+
+  int points = 0, damaged = 0, failed_runs = 0;
+  for (FaultKind kind : kinds) {
+    for (int n = 1; n <= counts[static_cast<int>(kind)]; ++n) {
+      for (bool sticky : {false, true}) {
+        SCOPED_TRACE(std::string(KindName(kind)) + " #" + std::to_string(n) +
+                     (sticky ? " and after" : ""));
+        Prepare();
+        files.SetFaultPlan(FaultPlan{kind, n, sticky});
+        int code = Run({"/N"});
+        files.SetFaultPlan(FaultPlan{});
+        FileState s = State();
+        ++points;
+        if (code != 0) ++failed_runs;
+        bool whole = (s.message == kMessage || s.message == good.message) &&
+                     CompiledFilesWhole(s, good) && s.source == kSource && s.strays.empty();
+        if (code == 0) whole = whole && s.message == good.message;
+        if (!whole) ++damaged;
+        EXPECT_TRUE(s.message == kMessage || s.message == good.message) << "message torn";
+        if (code == 0) {
+          EXPECT_EQ(s.message, good.message) << "completed without the tagline";
+        }
+        EXPECT_TRUE(CompiledFilesWhole(s, good)) << "compiled files torn or mixed";
+        EXPECT_EQ(s.source, kSource);
+        EXPECT_TRUE(s.strays.empty()) << "left behind: " << s.strays.front();
+      }
+    }
+  }
+  std::cout << "reliability fault-injection points=" << points << " failed-runs=" << failed_runs
+            << " damaged=" << damaged;
+  for (FaultKind kind : kinds)
+    std::cout << " " << KindName(kind) << "=" << counts[static_cast<int>(kind)];
+  std::cout << "\n";
+  EXPECT_EQ(damaged, 0);
+}
+
+}  // namespace
+}  // namespace quipster::testing
