@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Kills the real program with SIGINT, SIGTERM, SIGHUP and SIGKILL at several moments of a /N run
+# that compiles a large source (a few hundred thousand taglines) and then tags a message, and
+# checks after each kill that every file is whole: the message is byte for byte the original or
+# the completely tagged one, the source is untouched, and the compiled files are the old ones,
+# absent, or a complete compile (as many index records as the source has taglines, the last one
+# ending exactly at the end of the line file).
+#
+# Usage: signals_test.sh <quipster> <build-dir>. Prints one "reliability kill ..." line per kill
+# and a "reliability kills ..." summary for tools/reliability. QUIPSTER_SIGNAL_TAGLINES sets the
+# size of the source (default 300000).
+set -euo pipefail
+bin=$(realpath "$1")
+taglines=${QUIPSTER_SIGNAL_TAGLINES:-300000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# The large source: every third tagline has two lines.
+awk -v n="$taglines" 'BEGIN {
+  for (i = 1; i <= n; i++) {
+    printf "Tagline %d has something to say.\r\n", i
+    if (i % 3 == 0) printf "  and a second line, %d.\r\n", i
+    printf "\r\n"
+  }
+}' >big.txt
+printf 'Dear reader,\r\nthe body of the message.\r\n--- Editor 2.0\r\n * Origin: a place (1:2/3)\r\n' >message
+# What a tagged message is once its tagline lines are taken out: the marker line above the tear.
+printf 'Dear reader,\r\nthe body of the message.\r\n|X| Quipster 1.04\r\n--- Editor 2.0\r\n * Origin: a place (1:2/3)\r\n' >untagged
+
+# An older compiled database, from another source, that the compile is to replace.
+mkdir old
+printf 'Old one.\r\n\r\nOld two,\r\nin two lines.\r\n\r\n' >old/Test1.txt
+(cd old && "$bin" /M /O /N </dev/null >/dev/null 2>&1)
+[[ -s old/Test1.idx && -s old/Test1.dta ]] || { echo "FAIL: the old database was not compiled"; exit 1; }
+
+prepare() {  # a fresh case directory: the big source, newer than the old compiled files
+  rm -rf case
+  mkdir case
+  cp big.txt case/Test1.txt
+  cp old/Test1.idx old/Test1.dta case/
+  touch -d '1 hour ago' case/Test1.idx case/Test1.dta
+  cp message case/GOLDED.MSG
+}
+
+size() { stat -c %s "$1"; }
+le32() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
+le16() { od -An -t d2 -j "$2" -N 2 "$1" | tr -d ' '; }
+
+compiled_state() {  # old, absent, complete or DAMAGED
+  local idx=case/Test1.idx dta=case/Test1.dta
+  if [[ ! -e $idx && ! -e $dta ]]; then echo absent; return; fi
+  if cmp -s $idx old/Test1.idx && cmp -s $dta old/Test1.dta; then echo old; return; fi
+  if [[ ! -f $idx || ! -f $dta ]]; then echo DAMAGED; return; fi
+  local is=$(size $idx) ds=$(size $dta)
+  if ((is % 18 || ds % 81 || is / 18 != taglines)); then echo DAMAGED; return; fi
+  local first=$(le32 $idx $((is - 18))) count=$(le16 $idx $((is - 14)))
+  if ((first + count != ds / 81)); then echo DAMAGED; return; fi
+  echo complete
+}
+
+message_state() {  # original, tagged or DAMAGED
+  local m=case/GOLDED.MSG
+  if cmp -s $m message; then echo original; return; fi
+  local firsts=$(grep -c '^|_| ' $m || true)
+  if ((firsts == 1)) && grep -v '^|_| \|^| | ' $m | cmp -s - untagged; then
+    echo tagged
+  else
+    echo DAMAGED
+  fi
+}
+
+# A run without a kill shows how long one takes, and that it completes.
+prepare
+start=$(date +%s%N)
+(cd case && "$bin" /N </dev/null >/dev/null 2>&1) || { echo "FAIL: the run without a kill failed"; exit 1; }
+run_ms=$((($(date +%s%N) - start) / 1000000))
+[[ $(message_state) == tagged && $(compiled_state) == complete ]] ||
+  { echo "FAIL: the run without a kill did not tag and compile"; exit 1; }
+echo "a whole run takes ${run_ms} ms"
+
+tried=0 damaged=0 strays=0
+for signal in INT TERM HUP KILL; do
+  for percent in 2 10 25 50 75 90 98; do
+    prepare
+    (cd case && exec "$bin" /N </dev/null >../run.log 2>&1) &
+    pid=$!
+    sleep "$(awk -v ms="$run_ms" -v p="$percent" 'BEGIN { printf "%.3f", ms * p / 100000 }')"
+    kill -s "$signal" "$pid" 2>/dev/null || true
+    rc=0
+    wait "$pid" || rc=$?
+    msg=$(message_state)
+    db=$(compiled_state)
+    src=untouched
+    cmp -s case/Test1.txt big.txt || src=DAMAGED
+    left=$(find case -name '.*~' | wc -l)
+    tried=$((tried + 1))
+    strays=$((strays + left))
+    echo "reliability kill signal=$signal at=$percent% exit=$rc message=$msg compiled=$db source=$src strays=$left"
+    if [[ $msg == DAMAGED || $db == DAMAGED || $src == DAMAGED ]]; then
+      damaged=$((damaged + 1))
+    fi
+  done
+done
+echo "reliability kills tried=$tried damaged=$damaged strays=$strays"
+((damaged == 0)) || { echo "FAIL: $damaged kills left a damaged file"; exit 1; }
