@@ -30,6 +30,7 @@ const std::string kMessage = Lines({"Dear all,", "the body.", "--- Editor 2", " 
 
 struct FileState {
   std::string message, index, lines, source;
+  bool has_index = true, has_lines = true;
   std::vector<std::string> strays;  // replacements left beside a file
 };
 
@@ -68,9 +69,11 @@ class FaultInjectionTest : public ProgramTest {
     return s;
   }
 
-  // The compiled files are the old ones, or the new compile with at most one use more.
+  // The compiled files are the old ones, or the new compile with at most one use more, or the
+  // index is missing beside a whole line file (old or new), which the next run compiles anew.
   static bool CompiledFilesWhole(const FileState& s, const FileState& good) {
     if (s.index == kOldDatabase.index && s.lines == kOldDatabase.lines) return true;
+    if (!s.has_index) return !s.has_lines || s.lines == kOldDatabase.lines || s.lines == good.lines;
     std::vector<IndexRecord> got, want;
     if (s.lines != good.lines || !ConsistentDatabase(s.index, s.lines, &got)) return false;
     ConsistentDatabase(good.index, good.lines, &want);
