@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace quipster {
@@ -45,6 +47,40 @@ std::string ResolveComponent(const std::string& dir, const std::string& name) {
   }
   closedir(d);
   return found ? best : name;
+}
+
+// An unfinished copy untouched for this long, and not locked, belongs to no running
+// replacement. (The lock is taken right after the copy is made; the age covers that moment.)
+constexpr int64_t kAbandonedSeconds = 10;
+
+bool IsCopyName(std::string_view name, std::string_view base) {
+  // "." + base + "." + 8 hex digits + "~"
+  if (name.size() != base.size() + 11 || name[0] != '.' || name.substr(1, base.size()) != base ||
+      name[base.size() + 1] != '.' || name.back() != '~') {
+    return false;
+  }
+  return std::all_of(name.begin() + base.size() + 2, name.end() - 1,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Removes the unfinished copies of `base` that killed runs left in `dir`.
+void RemoveAbandonedCopies(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    if (!IsCopyName(e->d_name, base)) continue;
+    std::string path = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + e->d_name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        now - st.st_mtime >= kAbandonedSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  closedir(d);
 }
 
 }  // namespace
@@ -239,6 +275,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  RemoveAbandonedCopies(dir, base);
   std::random_device rd;
   int fd = -1;
   std::string temp;
@@ -266,9 +303,12 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     mode &= ~mask;
   }
   fchmod(fd, mode);
+  // Locked until the rename is done, through a second descriptor that outlives the file's own.
+  flock(fd, LOCK_EX | LOCK_NB);
+  int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   auto file = std::unique_ptr<File>(new File(this, fd, std::string(path)));
   return std::unique_ptr<FileReplacement>(
-      new FileReplacement(this, std::move(file), temp, target, std::string(path)));
+      new FileReplacement(this, std::move(file), lock_fd, temp, target, std::string(path)));
 }
 
 std::unique_ptr<DirectoryLock> FileSystem::LockDirectory(std::string_view directory) {
@@ -509,10 +549,12 @@ FileIdentity File::Identity() {
 // ---------------------------------------------------------------------------------------------
 // Replacement and locks
 
-FileReplacement::FileReplacement(FileSystem* fs, std::unique_ptr<File> file, std::string temp_host,
-                                 std::string target_host, std::string target_name)
+FileReplacement::FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd,
+                                 std::string temp_host, std::string target_host,
+                                 std::string target_name)
     : fs_(fs),
       file_(std::move(file)),
+      lock_fd_(lock_fd),
       temp_host_(std::move(temp_host)),
       target_host_(std::move(target_host)),
       target_name_(std::move(target_name)) {}
@@ -522,6 +564,7 @@ FileReplacement::~FileReplacement() {
     file_.reset();
     ::unlink(temp_host_.c_str());
   }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 void FileReplacement::Commit() {
@@ -534,6 +577,8 @@ void FileReplacement::Commit() {
     throw IoError(FileSystem::ErrorCode(errno), "rename", target_name_, std::strerror(errno));
   }
   committed_ = true;
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
   // Make the rename itself durable.
   size_t slash = target_host_.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target_host_.substr(0, slash + 1);

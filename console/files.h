@@ -52,7 +52,7 @@ struct FaultPlan {
   FaultKind kind = FaultKind::kOpen;
   int countdown = 0;  // 0: no fault
   bool sticky = false;
-  int error = 5;      // errno to fail with (EIO)
+  int error = 5;  // errno to fail with (EIO)
 };
 
 // Identifies the file behind a path or a handle (device and inode).
@@ -116,7 +116,9 @@ class File {
 
 // A complete new version of a file, written beside it and put in its place by Commit(), so a
 // failure or a kill leaves the old file or the new one, never a torn one. Without Commit the new
-// version is removed again.
+// version is removed again. The unfinished copy is a hidden file ".<name>.<8 hex digits>~" in the
+// target's directory, locked for as long as its replacement lives; a copy that a killed run left
+// behind is unlocked, and the next replacement of the same file removes it.
 class FileReplacement {
  public:
   ~FileReplacement();
@@ -127,10 +129,11 @@ class FileReplacement {
 
  private:
   friend class FileSystem;
-  FileReplacement(FileSystem* fs, std::unique_ptr<File> file, std::string temp_host,
+  FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd, std::string temp_host,
                   std::string target_host, std::string target_name);
   FileSystem* fs_;
   std::unique_ptr<File> file_;
+  int lock_fd_;  // a second descriptor of the copy, holding its lock until the rename is done
   std::string temp_host_, target_host_, target_name_;
   bool committed_ = false;
 };

@@ -5,9 +5,11 @@
 //
 // Each case prints one "reliability corrupt-input ..." line that tools/reliability collects.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -382,6 +384,53 @@ TEST_F(HostileFileTest, OnlyRegularFilesAreOpenedOrReplaced) {
   EXPECT_TRUE(std::filesystem::is_fifo(scratch.path() / "fifo"));
   scratch.WriteFile("plain", "x");
   EXPECT_NE(files.Open("plain", OpenMode::kRead), nullptr);
+}
+
+// A run killed while it replaced a file leaves its unfinished copy beside it (the file itself is
+// whole). The next replacement of the same file removes such copies, but never one that a running
+// replacement still holds, however old, nor a fresh one, nor anything else.
+TEST_F(HostileFileTest, AbandonedCopiesAreRemovedByTheNextReplacement) {
+  const fs::path dir = scratch.path();
+  auto make = [&](const std::string& name, bool old) {
+    scratch.WriteFile(name, "unfinished");
+    if (old)
+      fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  make(".Test1.dta.0123abcd~", true);   // abandoned: removed
+  make(".Test1.dta.0123abce~", false);  // just made: kept
+  make(".Test1.dta.0123abcf~", true);   // locked by a run still writing it: kept
+  make(".Test1.idx.0123abcd~", true);   // another file's copy: kept
+  make(".Test1.dta.notours~", true);    // not a copy's name: kept
+  int held = ::open((dir / ".Test1.dta.0123abcf~").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  // A live replacement whose copy has not been written to for an hour.
+  auto live = files.BeginReplace("Test1.dta");
+  ASSERT_NE(live, nullptr);
+  std::vector<std::string> copies;
+  for (const auto& entry : fs::directory_iterator(dir)) copies.push_back(entry.path().filename());
+  auto mine = std::find_if(copies.begin(), copies.end(), [](const std::string& name) {
+    return name.starts_with(".Test1.dta.") && name != ".Test1.dta.0123abce~" &&
+           name != ".Test1.dta.0123abcf~" && name != ".Test1.dta.notours~";
+  });
+  ASSERT_NE(mine, copies.end());
+  const std::string live_copy = *mine;
+  fs::last_write_time(dir / live_copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_FALSE(scratch.Exists(".Test1.dta.0123abcd~"));
+
+  auto second = files.BeginReplace("Test1.dta");
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(scratch.Exists(live_copy)) << "a running replacement's copy was removed";
+  for (const char* kept : {".Test1.dta.0123abce~", ".Test1.dta.0123abcf~", ".Test1.idx.0123abcd~",
+                           ".Test1.dta.notours~"}) {
+    EXPECT_TRUE(scratch.Exists(kept)) << kept;
+  }
+  live->file().Write("new lines");
+  live->Commit();
+  EXPECT_EQ(scratch.ReadFile("Test1.dta"), "new lines");
+  second.reset();
+  ::close(held);
 }
 
 // The text reader carries a line of any length whole and stops at the first code 26.

@@ -57,11 +57,13 @@ class FaultInjectionTest : public ProgramTest {
   }
 
   FileState State() {
-    FileState s{scratch.ReadFile("GOLDED.MSG"),
-                scratch.ReadFile("Test1.idx"),
-                scratch.ReadFile("Test1.dta"),
-                scratch.ReadFile("Test1.txt"),
-                {}};
+    FileState s;
+    s.message = scratch.ReadFile("GOLDED.MSG");
+    s.index = scratch.ReadFile("Test1.idx");
+    s.lines = scratch.ReadFile("Test1.dta");
+    s.source = scratch.ReadFile("Test1.txt");
+    s.has_index = scratch.Exists("Test1.idx");
+    s.has_lines = scratch.Exists("Test1.dta");
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
       std::string name = entry.path().filename().string();
       if (name.starts_with(".") && name.ends_with("~")) s.strays.push_back(name);
