@@ -83,6 +83,18 @@ void RemoveAbandonedCopies(const std::string& dir, const std::string& base) {
   closedir(d);
 }
 
+// The host reports a missing directory on the way to a file as a missing file; the run-time
+// numbers tell the two apart.
+int OpenErrorCode(const std::string& host, int host_errno) {
+  if (host_errno == ENOENT) {
+    size_t slash = host.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kIoPathNotFound;
+  }
+  return FileSystem::ErrorCode(host_errno);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +249,7 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
   // Not blocking, so a FIFO in a file's place cannot hold the open up; cleared again below.
   int fd = ::open(host.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) {
-    if (error) *error = ErrorCode(errno);
+    if (error) *error = OpenErrorCode(host, errno);
     return nullptr;
   }
   struct stat st;
@@ -287,7 +299,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (error) *error = ErrorCode(errno);
+    if (error) *error = OpenErrorCode(temp, errno);
     return nullptr;
   }
   // The new version keeps the old one's permissions; a new file gets the usual ones.
