@@ -361,8 +361,7 @@ bool TerminalSize(int& width, int& height) {
 }
 
 void ReportTooSmall(int width, int height) {
-  std::fprintf(stderr,
-               "quipster: the terminal is %d x %d; it needs at least %d columns and %d rows.\n",
+  std::fprintf(stderr, "quipster: terminal too small (%d x %d); it needs at least %d x %d.\n",
                width, height, kMinimumColumns, kMinimumRows);
 }
 
