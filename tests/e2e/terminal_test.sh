@@ -22,8 +22,13 @@ wait_for() {
   done
   return 1
 }
+# The typed command lines spell the markers they wait for (END=, MODES:) split in two, so that
+# only the output matches.
 run() { "${tmux[@]}" send-keys -t term -l -- "$1"; "${tmux[@]}" send-keys -t term Enter; }
-fresh_screen() { run "clear"; sleep 0.3; }
+fresh_screen() {
+  run "clear"
+  for _ in $(seq 100); do pane | grep -qF "END=" || return 0; sleep 0.05; done
+}
 
 cd "$scratch" || exit 1
 "${tmux[@]}" new-session -d -s term -x 80 -y 25 \
@@ -31,7 +36,7 @@ cd "$scratch" || exit 1
 wait_for '$' || { echo "no shell in the pane"; exit 1; }
 
 # The banner.
-run "'$quipster'; echo END=\$?"
+run "'$quipster'; echo END''=\$?"
 wait_for "Quipster Version 1.04" || fail "no banner"
 # Leave whatever comes after the banner (the menu waits for Esc).
 for _ in $(seq 15); do
@@ -42,7 +47,7 @@ wait_for "END=" 1 || fail "the plain run did not end"
 
 # The help: the first block, a key, the second block, exit code 0.
 fresh_screen
-run "'$quipster' /H; echo END=\$?"
+run "'$quipster' /H; echo END''=\$?"
 if wait_for "<press any key to continue>"; then
   pane | grep -qF "/H - Help [ this text ]" || fail "help: first block incomplete"
   pane | grep -qF "/D - Cancels implementation" && fail "help: second block before the key"
@@ -65,14 +70,14 @@ fi
 
 # A bad parameter: the message, exit code 9, and a terminal in its usual modes again.
 fresh_screen
-run "'$quipster' /Fbad.name; echo END=\$?"
+run "'$quipster' /Fbad.name; echo END''=\$?"
 if wait_for "END="; then
   pane | grep -qF "Command line parameter syntax error" || fail "bad parameter: no message"
   pane | grep -qF "END=9" || fail "bad parameter: exit code $(pane | grep -o 'END=[0-9]*')"
 else
   fail "bad parameter: did not end"
 fi
-run "stty -a | grep -ow -E -- '-?(icanon|echo)' | sort | paste -sd' ' | sed 's/^/MODES: /'"
+run "echo \"MO\"\"DES: \$(stty -a | grep -ow -E -- '-?(icanon|echo)' | sort | paste -sd' ')\""
 wait_for "MODES:" || fail "the terminal does not answer after the run"
 pane | grep -qF "MODES: echo icanon" || fail "terminal modes not restored: $(pane | grep MODES)"
 
@@ -80,7 +85,7 @@ pane | grep -qF "MODES: echo icanon" || fail "terminal modes not restored: $(pan
 fresh_screen
 "${tmux[@]}" resize-window -t term -x 70 -y 20
 sleep 0.3
-run "'$quipster'; echo END=\$?"
+run "'$quipster'; echo END''=\$?"
 wait_for "END=" || fail "small terminal: did not end"
 pane | grep -qF "END=1" || fail "small terminal: exit code $(pane | grep -o 'END=[0-9]*')"
 pane | grep -qF "it needs at least 80 x 24" || fail "small terminal: no message"
