@@ -226,6 +226,8 @@ class TerminalConsole : public HostConsole {
   }
 
   void Refresh() override {
+    // Long loops call this for every line they show; look at the clock only now and then.
+    if (++refresh_calls_ % 64 != 0) return;
     if (Clock::now() - last_frame_ >= kFrameInterval) Render(false);
   }
 
@@ -251,6 +253,8 @@ class TerminalConsole : public HostConsole {
   }
 
  private:
+  unsigned refresh_calls_ = 0;
+
   void Queue(const KeyCodes& codes) {
     if (codes.resized) {
       clearok(curscr, TRUE);
