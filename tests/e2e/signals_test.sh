@@ -102,5 +102,43 @@ for signal in INT TERM HUP KILL; do
     fi
   done
 done
-echo "reliability kills tried=$tried damaged=$damaged strays=$strays"
+# On a terminal: the same kills (but SIGKILL, which no program can answer) with the program in the
+# foreground of an 80 x 25 tmux pane, during the banner's pause and after it. The terminal's
+# modes must be as before the run, and the files whole as above.
+restored=0 terminal_kills=0
+if command -v tmux >/dev/null; then
+  tmux=(tmux -u -L "quipster-signals-$$" -f /dev/null)
+  trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+  "${tmux[@]}" new-session -d -s sig -x 80 -y 25 -c "$work" \
+    "env PS1='$ ' TERM=tmux-256color bash --norc --noprofile"
+  for signal in INT TERM HUP; do
+    for delay in 0.5 2.9 3.05 3.2; do
+      prepare
+      rm -f pid before after
+      "${tmux[@]}" send-keys -t sig -l -- \
+        "cd case; stty -g >../before; bash -c 'echo \$\$ >../pid; exec \"$bin\" /N'; stty -g >../after; cd .."
+      "${tmux[@]}" send-keys -t sig Enter
+      for _ in $(seq 100); do [[ -s pid ]] && break; sleep 0.02; done
+      sleep "$delay"
+      kill -s "$signal" "$(cat pid)" 2>/dev/null || true
+      for _ in $(seq 250); do [[ -s after ]] && break; sleep 0.02; done
+      terminal_kills=$((terminal_kills + 1))
+      modes=restored
+      if [[ ! -s after ]] || ! cmp -s before after; then modes=NOT-RESTORED; fi
+      [[ $modes == restored ]] && restored=$((restored + 1))
+      msg=$(message_state)
+      db=$(compiled_state)
+      src=untouched
+      cmp -s case/Test1.txt big.txt || src=DAMAGED
+      tried=$((tried + 1))
+      echo "reliability kill terminal signal=$signal after=${delay}s terminal=$modes message=$msg compiled=$db source=$src"
+      if [[ $msg == DAMAGED || $db == DAMAGED || $src == DAMAGED ]]; then
+        damaged=$((damaged + 1))
+      fi
+    done
+  done
+fi
+
+echo "reliability kills tried=$tried damaged=$damaged strays=$strays terminal=$restored/$terminal_kills"
+((restored == terminal_kills)) || { echo "FAIL: the terminal was not restored after a kill"; exit 1; }
 ((damaged == 0)) || { echo "FAIL: $damaged kills left a damaged file"; exit 1; }
