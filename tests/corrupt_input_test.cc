@@ -245,7 +245,11 @@ TEST_P(CorruptInputTest, EndsCleanlyWithoutTearingAFile) {
   const std::string message = Snapshot("GOLDED.MSG");
   const std::string index = Snapshot("Test1.idx"), lines = Snapshot("Test1.dta");
 
-  int code = Run(c.arguments);
+  // The message is named on the drive's current directory: a long scratch path would not fit
+  // the 80 characters a message path may have.
+  std::vector<std::string> arguments = c.arguments;
+  arguments.push_back("/IC:GOLDED.MSG");
+  int code = Run(arguments);
   std::string last = LastWords();
   std::string after = Snapshot("GOLDED.MSG");
   bool tagged = after != message && after.find("|_| ") != std::string::npos;
@@ -295,7 +299,7 @@ TEST_F(HostileFileTest, UnreadableMessageIsRefusedAndKeptAsItWas) {
   scratch.WriteFile("GOLDED.MSG", kMessage);
   fs::permissions(scratch.path() / "GOLDED.MSG", fs::perms::none);
   for (int i = 0; i < 64; ++i) console.AddKey(kKeyEsc);
-  EXPECT_EQ(Run({"/N"}), kFatalExitCode);
+  EXPECT_EQ(Run({"/N", "/IC:GOLDED.MSG"}), kFatalExitCode);
   fs::permissions(scratch.path() / "GOLDED.MSG", fs::perms::owner_read);
   EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), kMessage);
 }

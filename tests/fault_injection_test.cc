@@ -94,7 +94,7 @@ class FaultInjectionTest : public ProgramTest {
 TEST_F(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
   Prepare();
   files.SetFaultPlan(FaultPlan{});
-  ASSERT_EQ(Run({"/N"}), 0) << "the run without faults must complete";
+  ASSERT_EQ(Run({"/N", "/IC:GOLDED.MSG"}), 0) << "the run without faults must complete";
   const FileState good = State();
   ASSERT_NE(good.message, kMessage);
   ASSERT_NE(good.message.find("|_| "), std::string::npos);
@@ -118,7 +118,7 @@ TEST_F(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
                      (sticky ? " and after" : ""));
         Prepare();
         files.SetFaultPlan(FaultPlan{kind, n, sticky});
-        int code = Run({"/N"});
+        int code = Run({"/N", "/IC:GOLDED.MSG"});
         files.SetFaultPlan(FaultPlan{});
         FileState s = State();
         ++points;
