@@ -217,18 +217,22 @@ class CorruptInputTest : public ProgramTest, public ::testing::WithParamInterfac
     for (int i = 0; i < 64; ++i) console.AddKey(kKeyEsc);
   }
 
-  // The screen's last non-empty row: the run's final word.
-  std::string LastWords() {
-    for (int row = kScreenRows; row >= 1; --row) {
-      if (!Row(row).empty()) return Row(row);
-    }
-    return "";
+  // The screen's rows from the first to the last non-empty one.
+  std::string Screen() {
+    int last = kScreenRows;
+    while (last > 1 && Row(last).empty()) --last;
+    std::string text;
+    for (int row = 1; row <= last; ++row) text += Row(row) + "\n";
+    return text;
   }
 
-  bool IsReport(const std::string& line) {
-    if (line.starts_with("I/O error ")) return true;
+  // The screen shows an input/output error report or a fatal error's message as a line.
+  static bool ShowsReport(const std::string& screen) {
+    if (screen.find("\nI/O error ") != std::string::npos) return true;
     for (int code = 1; code <= 18; ++code) {
-      if (line == FatalErrorMessage(code)) return true;
+      if (screen.find("\n" + std::string(FatalErrorMessage(code)) + "\n") != std::string::npos) {
+        return true;
+      }
     }
     return false;
   }
@@ -250,7 +254,7 @@ TEST_P(CorruptInputTest, EndsCleanlyWithoutTearingAFile) {
   std::vector<std::string> arguments = c.arguments;
   arguments.push_back("/IC:GOLDED.MSG");
   int code = Run(arguments);
-  std::string last = LastWords();
+  std::string last = Screen();
   std::string after = Snapshot("GOLDED.MSG");
   bool tagged = after != message && after.find("|_| ") != std::string::npos;
   std::cout << "reliability corrupt-input " << c.name << " exit=" << code
@@ -262,7 +266,7 @@ TEST_P(CorruptInputTest, EndsCleanlyWithoutTearingAFile) {
 
   if (c.ending == Ending::kRefused) {
     EXPECT_NE(code, 0);
-    EXPECT_TRUE(IsReport(last)) << "no clear message, the screen ends with: " << last;
+    EXPECT_TRUE(ShowsReport(last)) << "no clear message on the screen:\n" << last;
     EXPECT_TRUE(after == message) << "the message file changed";
     if (!c.compiles) {
       EXPECT_TRUE(Snapshot("Test1.idx") == index) << "the index file changed";

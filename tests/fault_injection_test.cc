@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/memory_console.h"
+#include "driver/run_sequence.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
 
@@ -52,8 +54,15 @@ class FaultInjectionTest : public ProgramTest {
     auto compiled = fs::last_write_time(scratch.path() / "Test1.txt") - std::chrono::hours(1);
     fs::last_write_time(scratch.path() / "Test1.idx", compiled);
     fs::last_write_time(scratch.path() / "Test1.dta", compiled);
-    console.DiscardWaitingKeys();
-    for (int i = 0; i < 64; ++i) console.AddKey(kKeyEsc);
+  }
+
+  // A run on a console of its own, so every run starts at the same virtual time, draws the same
+  // seed and picks the same tagline.
+  int RunFresh() {
+    MemoryConsole fresh;
+    for (int i = 0; i < 64; ++i) fresh.AddKey(kKeyEsc);
+    Program run(fresh, files, {"/N", "/IC:GOLDED.MSG"});
+    return RunProgram(run);
   }
 
   FileState State() {
@@ -94,7 +103,7 @@ class FaultInjectionTest : public ProgramTest {
 TEST_F(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
   Prepare();
   files.SetFaultPlan(FaultPlan{});
-  ASSERT_EQ(Run({"/N", "/IC:GOLDED.MSG"}), 0) << "the run without faults must complete";
+  ASSERT_EQ(RunFresh(), 0) << "the run without faults must complete";
   const FileState good = State();
   ASSERT_NE(good.message, kMessage);
   ASSERT_NE(good.message.find("|_| "), std::string::npos);
@@ -118,7 +127,7 @@ TEST_F(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
                      (sticky ? " and after" : ""));
         Prepare();
         files.SetFaultPlan(FaultPlan{kind, n, sticky});
-        int code = Run({"/N", "/IC:GOLDED.MSG"});
+        int code = RunFresh();
         files.SetFaultPlan(FaultPlan{});
         FileState s = State();
         ++points;
