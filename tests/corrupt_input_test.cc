@@ -229,8 +229,10 @@ class CorruptInputTest : public ProgramTest, public ::testing::WithParamInterfac
   // The screen shows an input/output error report or a fatal error's message as a line.
   static bool ShowsReport(const std::string& screen) {
     if (screen.find("\nI/O error ") != std::string::npos) return true;
-    for (int code = 1; code <= 18; ++code) {
-      if (screen.find("\n" + std::string(FatalErrorMessage(code)) + "\n") != std::string::npos) {
+    for (int code = 1; code < 99; ++code) {
+      std::string_view message = FatalErrorMessage(code);
+      if (!message.empty() &&
+          screen.find("\n" + std::string(message) + "\n") != std::string::npos) {
         return true;
       }
     }
