@@ -88,7 +88,7 @@ for signal in INT TERM HUP KILL; do
     sleep "$(awk -v ms="$run_ms" -v p="$percent" 'BEGIN { printf "%.3f", ms * p / 100000 }')"
     kill -s "$signal" "$pid" 2>/dev/null || true
     rc=0
-    wait "$pid" || rc=$?
+    { wait "$pid"; } 2>/dev/null || rc=$?
     msg=$(message_state)
     db=$(compiled_state)
     src=untouched
@@ -102,6 +102,23 @@ for signal in INT TERM HUP KILL; do
     fi
   done
 done
+# The unfinished copies a SIGKILL leaves are removed by the next run that replaces the same
+# files, once nothing has written to them for a while (here: made to look an hour old).
+prepare
+(cd case && exec "$bin" /N </dev/null >/dev/null 2>&1) &
+pid=$!
+sleep "$(awk -v ms="$run_ms" 'BEGIN { printf "%.3f", ms / 2000 }')"
+kill -KILL "$pid" 2>/dev/null || true
+{ wait "$pid"; } 2>/dev/null || true
+left_by_kill=$(find case -name '.*~' | wc -l)
+find case -name '.*~' -exec touch -d '1 hour ago' {} +
+(cd case && "$bin" /N </dev/null >/dev/null 2>&1) || { echo "FAIL: the run after a kill failed"; exit 1; }
+left_after=$(find case -name '.*~' | wc -l)
+echo "reliability sweep left-by-kill=$left_by_kill left-after-next-run=$left_after"
+((left_after == 0)) || { echo "FAIL: the next run left the killed run's copies"; exit 1; }
+[[ $(message_state) == tagged && $(compiled_state) == complete ]] ||
+  { echo "FAIL: the run after a kill did not tag and compile"; exit 1; }
+
 # On a terminal: the same kills (but SIGKILL, which no program can answer) with the program in the
 # foreground of an 80 x 25 tmux pane, during the banner's pause and after it. The terminal's
 # modes must be as before the run, and the files whole as above.
