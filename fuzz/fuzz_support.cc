@@ -18,9 +18,12 @@ void Violation(const char* what) {
 }
 
 Sandbox::Sandbox(const char* target) {
-  std::string pattern = (std::filesystem::temp_directory_path() /
-                         ("quipster-fuzz-" + std::string(target) + "-XXXXXX"))
-                            .string();
+  // In memory where the machine has it: every replacement syncs its file, which on a disk would
+  // cost more than the rest of the input together.
+  std::error_code ignored;
+  bool shm = std::filesystem::is_directory("/dev/shm", ignored) && access("/dev/shm", W_OK) == 0;
+  std::filesystem::path base = shm ? "/dev/shm" : std::filesystem::temp_directory_path();
+  std::string pattern = (base / ("quipster-fuzz-" + std::string(target) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) Violation("cannot make the scratch directory");
   path_ = pattern;
   files_ = std::make_unique<FileSystem>(path_);
