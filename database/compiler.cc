@@ -28,17 +28,26 @@ constexpr int kReadingRow = 13;
 // The compiler shows at most this much of a refused line, as a line of the original's string
 // type would hold.
 constexpr size_t kShownLineMax = 255;
+// Both new files must be on the disk before they replace the old ones. For a large source the
+// disk is told to start on them every so many line records (about 2.6 MB), so that it works
+// while the compile goes on instead of all at the end.
+constexpr int64_t kWriteBackRecords = 1 << 15;
 
 // The two progress lines, each written over the previous one at its place. A source of a
-// million taglines updates them millions of times, so this stays to memory writes: the labels
-// never change, so after their first showing only the number is written again (the screen ends
-// up exactly as if the whole line had been), formatted into a local buffer.
+// million taglines updates them millions of times, so this stays to a few memory writes: the
+// labels never change, so after their first showing only the number is written again, and the
+// working-record number only when it has changed. The screen ends up exactly as if both whole
+// lines had been written every time (a shorter number leaves the end of a longer one standing,
+// as writing over it does), with the cursor at the start of the row below them.
 class Progress {
  public:
   explicit Progress(ScreenModel& screen) : screen_(screen) {}
 
   void Show(int64_t working_record, int64_t reading_line) {
-    ShowLine(kWorkingRow, kWorkingLabel, working_record);
+    if (!labels_shown_ || working_record != shown_record_) {
+      ShowLine(kWorkingRow, kWorkingLabel, working_record);
+      shown_record_ = working_record;
+    }
     ShowLine(kReadingRow, kReadingLabel, reading_line);
     labels_shown_ = true;
   }
@@ -60,6 +69,7 @@ class Progress {
 
   ScreenModel& screen_;
   bool labels_shown_ = false;
+  int64_t shown_record_ = 0;
 };
 
 void WriteRecord(File& file, const LineRecord& record) {
@@ -142,6 +152,10 @@ void CompileDatabase(Program& program) {
     WriteRecord(lines, program.LineBuffer);
     ++lines_written;
     ++collected;
+    if (lines_written % kWriteBackRecords == 0) {
+      lines.StartWriteBack();
+      index.StartWriteBack();
+    }
   }
   if (collected > 0) close_tagline();
 
@@ -155,6 +169,8 @@ void CompileDatabase(Program& program) {
   // that this compile was not replacing anyway (the use counts and dates start afresh), and the
   // line file goes in before the index, so an index never describes a line file older than
   // itself. Write failures all come before the removal and leave both old files untouched.
+  lines.StartWriteBack();
+  index.StartWriteBack();
   lines.Sync();
   index.Sync();
   int error = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -319,6 +321,20 @@ TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
     EXPECT_EQ(StoredLines(), c.lines);
     EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.txt"}));
   }
+}
+
+TEST_F(CompilerTest, CompilesTheShippedSample) {
+  std::ifstream in(std::string(QUIPSTER_SOURCE_DIR) + "/samples/Test1.txt", std::ios::binary);
+  std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sample.empty());
+  scratch.WriteFile("Test1.txt", sample);
+  ASSERT_EQ(Compile(), 0) << screen().ToString();
+  std::vector<Tagline> taglines = Taglines();
+  ASSERT_GE(taglines.size(), 30u);
+  for (const Tagline& t : taglines) EXPECT_GT(t.line_count, 0) << "no empty tagline in the sample";
+  std::vector<std::string> lines = StoredLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " "), lines.end())
+      << "the sample shows a blank line inside a tagline";
 }
 
 }  // namespace
