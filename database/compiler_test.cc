@@ -323,6 +323,25 @@ TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
   }
 }
 
+TEST_F(CompilerTest, CompilesALargeSourceWhole) {
+  // Large enough for the compiler's periodic write-back to come into play several times.
+  constexpr int kCount = 100000;
+  std::string source;
+  for (int i = 0; i < kCount; ++i) source += "Tagline " + std::to_string(i) + "\r\n\r\n";
+  scratch.WriteFile("Test1.txt", source);
+  ASSERT_EQ(Compile(), 0);
+  std::vector<Tagline> taglines = Taglines();
+  ASSERT_EQ(taglines.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(taglines.back(), (Tagline{kCount - 1, 1}));
+  std::vector<std::string> lines = StoredLines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(lines[54321], "Tagline 54321");
+  EXPECT_EQ(lines.back(), "Tagline 99999");
+  // The last progress shown is for the final empty line, read before its tagline was closed.
+  EXPECT_EQ(Row(12), std::string(24, ' ') + "Working Record: 99998");
+  EXPECT_EQ(Row(13), std::string(24, ' ') + "Reading Line # 2");
+}
+
 TEST_F(CompilerTest, CompilesTheShippedSample) {
   std::ifstream in(std::string(QUIPSTER_SOURCE_DIR) + "/samples/Test1.txt", std::ios::binary);
   std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
