@@ -133,6 +133,7 @@ void CompileDatabase(Program& program) {
   std::string line;
   while (source.ReadLine(line)) {
     progress.Show(working_record, static_cast<int64_t>(collected) + 1);
+    program.console.Refresh();  // the loop never waits, so the terminal is told when to show it
     if (line.empty()) {
       close_tagline();
       continue;
