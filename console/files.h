@@ -86,6 +86,9 @@ class File {
   // Writes out the buffer; Sync also makes the data durable.
   void Flush();
   void Sync();
+  // Writes out the buffer and lets the system start putting the data written so far on the disk
+  // without waiting for it, so that a later Sync of a large file has less left to wait for.
+  void StartWriteBack();
   void Close();
   // Holds an exclusive lock on the whole file (waiting for it) until Unlock or close.
   void LockExclusive();
@@ -112,6 +115,7 @@ class File {
   uint64_t buffer_start_ = 0;
   size_t valid_ = 0;
   size_t dirty_ = 0;
+  uint64_t write_back_start_ = 0;  // where StartWriteBack has got to
 };
 
 // A complete new version of a file, written beside it and put in its place by Commit(), so a
