@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "database/compiler.h"
 #include "database/records.h"
@@ -34,6 +35,14 @@ bool NewerThan(std::optional<FileTime> source, std::optional<FileTime> compiled)
 void PickTagline(Program& program) {
   FileSystem& files = program.files;
   const FileNames& names = program.names;
+
+  // Runs started together on one database would compile over one another: a compile removes
+  // the old index before it puts the new one in place, and another run reopening the index in
+  // that moment would find none. One run at a time checks, compiles and reopens.
+  std::string_view index_name = names.IndexFile;
+  size_t separator = index_name.find_last_of("\\:");
+  std::unique_ptr<DirectoryLock> lock = files.LockDirectory(
+      separator == std::string_view::npos ? "" : index_name.substr(0, separator + 1));
 
   std::unique_ptr<File> index = files.Open(names.IndexFile, OpenMode::kRead);
   if (!index) {
