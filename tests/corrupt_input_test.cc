@@ -187,6 +187,20 @@ const CorruptCase kCases[] = {
        ASSERT_EQ(::mkfifo((f.scratch.path() / "GOLDED.MSG").c_str(), 0600), 0);
      },
      Ending::kRefused},
+    {"MessageIsALinkToADevice",
+     {"/N"},
+     [](const Files& f) {
+       fs::remove(f.scratch.path() / "GOLDED.MSG");
+       fs::create_symlink("/dev/zero", f.scratch.path() / "GOLDED.MSG");
+     },
+     Ending::kRefused},
+    {"TemporaryCopyIsAPlantedLink",
+     {"/N"},
+     [](const Files& f) {
+       f.Write("victim", "not to be written\r\n");
+       fs::create_symlink(f.scratch.path() / "victim", f.scratch.path() / "Quipster.Tmp");
+     },
+     Ending::kCompletes},
     {"MessageWithoutLineEnd",
      {"/N"},
      [](const Files& f) { f.Write("GOLDED.MSG", "One line and no end"); },
@@ -280,6 +294,9 @@ TEST_P(CorruptInputTest, EndsCleanlyWithoutTearingAFile) {
     // Everything of the original is still there, around the tagline and the marker line.
     EXPECT_EQ(after.substr(0, 10), message.substr(0, 10));
     EXPECT_GT(after.size(), message.size());
+  }
+  if (scratch.Exists("victim")) {
+    EXPECT_EQ(scratch.ReadFile("victim"), "not to be written\r\n") << "a planted link was followed";
   }
   if (c.compiles && code == 0) {
     EXPECT_TRUE(ConsistentDatabase(Snapshot("Test1.idx"), Snapshot("Test1.dta")));
