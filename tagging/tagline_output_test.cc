@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -168,6 +170,22 @@ TEST_P(OutputFormatTest, RewritesTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Messages, OutputFormatTest, ::testing::ValuesIn(kOutputs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OutputTest, SampleMessage) {
+  std::ifstream in(std::string(QUIPSTER_SOURCE_DIR) + "/samples/GOLDED.MSG", std::ios::binary);
+  std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sample.empty());
+  scratch.WriteFile("GOLDED.MSG", sample);
+  program->run.CurrentRecord = 0;
+  ASSERT_EQ(Tag(), 0) << LastRow();
+  const std::string tear = "--- GoldED/LNX 1.1.5\r\n";
+  size_t at = sample.find(tear);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"),
+            sample.substr(0, at) +
+                Lines({"|_| Two lines of", "| | wisdom here.  ", "|X| Quipster 1.04"}) +
+                sample.substr(at));
+}
 
 TEST_F(OutputTest, ConsoleOnlyLeavesTheMessageAloneAndCounts) {
   program->run.InsertWanted = false;
