@@ -40,6 +40,8 @@ struct PlacementCase {
   bool insert_wanted = true;
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kLong(300, 'x');
 
 const PlacementCase kPlacements[] = {
@@ -183,6 +185,8 @@ struct FailureCase {
   std::vector<std::string> message;
   std::string report;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"DatabaseWithoutName", "", {"||| #"}, "Embedded Command Sequence Syntax Error"},

@@ -3,6 +3,8 @@
 // keys to leave by, whatever it does with them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,10 @@ struct OptionCase {
   const char* name;
   std::vector<std::string> arguments;
   Output output;
+  bool recompiled = false;  // /M: the tagline comes from the source text, counted from 0
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 const OptionCase kOptions[] = {
     {"NoOptions", {}, Output::kInsert},
@@ -32,38 +37,47 @@ const OptionCase kOptions[] = {
 };
 
 const std::string kMessage = Lines({"Dear all,", "see you soon.", "--- Ed 2.0"});
-const std::string kTagged = Lines(
-    {"Dear all,", "see you soon.", "|_| Only one to pick", "|X| Quipster 1.04", "--- Ed 2.0"});
+std::string Tagged(const std::string& tagline) {
+  return Lines({"Dear all,", "see you soon.", "|_| " + tagline, "|X| Quipster 1.04", "--- Ed 2.0"});
+}
 
 class RunOptionsTest : public ProgramTest, public ::testing::WithParamInterface<OptionCase> {
  protected:
   RunOptionsTest() {
     // One tagline, so the pick is the same whatever the draw.
     WriteDatabase(scratch, files, "Test1", {{{"Only one to pick"}, 3}});
+    // The source text holds another tagline but is older than the compiled files, so only a
+    // forced compile brings it in.
+    auto compiled = std::filesystem::last_write_time(scratch.path() / "Test1.idx");
+    scratch.WriteFile("Test1.txt", Lines({"Fresh from the source"}));
+    std::filesystem::last_write_time(scratch.path() / "Test1.txt",
+                                     compiled - std::chrono::hours(1));
     scratch.WriteFile("GOLDED.MSG", kMessage);
     console.AddScript("<Esc><Esc><Esc><Esc>");
   }
-  bool ShowsTagline() {
+  bool Shows(const std::string& tagline) {
     for (const std::string& row : ScreenLines(console)) {
-      if (row == "|_| Only one to pick") return true;
+      if (row == "|_| " + tagline) return true;
     }
     return false;
   }
 };
 
-TEST_P(RunOptionsTest, RunsItsStages) {
+TEST_P(RunOptionsTest, Runs) {
   const OptionCase& c = GetParam();
   ASSERT_EQ(Run(c.arguments), 0) << ScreenLines(console).back();
   const bool inserted = c.output == Output::kInsert || c.output == Output::kInsertAndConsole;
   const bool shown = c.output == Output::kConsole || c.output == Output::kInsertAndConsole;
-  EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), inserted ? kTagged : kMessage);
-  EXPECT_EQ(ShowsTagline(), shown);
-  EXPECT_EQ(UseCounts(files, "Test1"), (std::vector<int32_t>{c.output == Output::kNone ? 3 : 4}));
+  const std::string tagline = c.recompiled ? "Fresh from the source" : "Only one to pick";
+  const int32_t uses = (c.recompiled ? 0 : 3) + (c.output == Output::kNone ? 0 : 1);
+  EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), inserted ? Tagged(tagline) : kMessage);
+  EXPECT_EQ(Shows(tagline), shown);
+  EXPECT_EQ(UseCounts(files, "Test1"), (std::vector<int32_t>{uses}));
   // Only a scan makes the copy, and the output that follows it removes it again.
   EXPECT_FALSE(scratch.Exists("Quipster.Tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunOptionsTest, ::testing::ValuesIn(kOptions),
+INSTANTIATE_TEST_SUITE_P(T, RunOptionsTest, ::testing::ValuesIn(kOptions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -83,6 +83,9 @@ struct OutputCase {
   std::string expected;
   int32_t record = 2;
   std::string hard_return{};
+
+  void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
   int32_t tag_gap = 0;
   bool echo = false;
   bool counted = true;  // the tagline is put out and its use count rises
@@ -270,6 +273,8 @@ struct FailureCase {
   void (*damage)(OutputTest& test, Program& program, const ScratchDirectory& scratch,
                  FileSystem& files);
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 void SetRecord(FileSystem& files, int64_t number, int32_t first, int16_t count) {
   IndexRecord record;
