@@ -51,16 +51,15 @@ void CheckDatabaseFiles(Program& program) {
   if (!program.files.Open(program.names.IndexFile, OpenMode::kRead)) FatalError(program, 2);
 }
 
-Tagline ReadTagline(Program& program, int32_t record, bool count_use) {
+Tagline ReadAndCountTagline(Program& program, int32_t record) {
   FileSystem& files = program.files;
   const FileNames& names = program.names;
   std::unique_ptr<File> line_file, index_file;
   for (int attempt = 0;; ++attempt) {
     line_file = files.Open(names.LineFile, OpenMode::kRead);
     if (!line_file) FatalError(program, 3);
-    index_file = files.Open(names.IndexFile, count_use ? OpenMode::kReadWrite : OpenMode::kRead);
+    index_file = files.Open(names.IndexFile, OpenMode::kReadWrite);
     if (!index_file) FatalError(program, 2);
-    if (!count_use) break;
     index_file->LockExclusive();
     if (attempt >= kMaxReopens || (StillNames(files, names.IndexFile, *index_file) &&
                                    StillNames(files, names.LineFile, *line_file))) {
@@ -88,13 +87,11 @@ Tagline ReadTagline(Program& program, int32_t record, bool count_use) {
     if (auto fault = CheckTaglineLine(program.LineBuffer)) ReportDamagedDatabase(program, *fault);
     tagline.lines.push_back(program.LineBuffer);
   }
-  if (count_use) {
-    // A count at its limit stays there rather than wrapping to a negative number.
-    if (tagline.index.UseCount < INT32_MAX) ++tagline.index.UseCount;
-    program.IndexBuffer = tagline.index;
-    index.Seek(record);
-    index.WriteIndex(tagline.index);
-  }
+  // A count at its limit stays there rather than wrapping to a negative number.
+  if (tagline.index.UseCount < INT32_MAX) ++tagline.index.UseCount;
+  program.IndexBuffer = tagline.index;
+  index.Seek(record);
+  index.WriteIndex(tagline.index);
   // Closing writes the record out and only then lets the next run in.
   index.Close();
   lines.Close();

@@ -35,12 +35,12 @@ inline constexpr std::string_view kLineTooLong = "Data File holds a line too lon
 // Makes sure LineFile (FatalError 3) and IndexFile (FatalError 2) can be opened.
 void CheckDatabaseFiles(Program& program);
 
-// Opens LineFile (FatalError 3 when it cannot) and IndexFile (FatalError 2), reads the tagline
-// `record` into IndexBuffer and the result, and checks it. With `count_use` its UseCount goes up
-// by one; the read, the check and the write-back happen under an exclusive lock on the index
-// file, so two runs at once never lose a count. A failed check is reported with
-// ReportDamagedDatabase.
-Tagline ReadTagline(Program& program, int32_t record, bool count_use);
+// Puts out the tagline `record` as far as the database is concerned: opens LineFile (FatalError
+// 3 when it cannot) and IndexFile (FatalError 2), reads the record and its lines, checks them,
+// and raises its UseCount by one. The read, the check and the write-back happen under an
+// exclusive lock on the index file, so two runs at once never lose a count. A failed check is
+// reported with ReportDamagedDatabase before anything is written.
+Tagline ReadAndCountTagline(Program& program, int32_t record);
 
 // Reports like FatalError (an empty line, the text, the 150 Hz tone) and ends the run with exit
 // code 9.

@@ -63,7 +63,7 @@ void OutputTagline(Program& program) {
 
   if (!run.InsertWanted) {
     if (!run.EchoToConsole) return;
-    Tagline tagline = ReadTagline(program, run.CurrentRecord, /*count_use=*/true);
+    Tagline tagline = ReadAndCountTagline(program, run.CurrentRecord);
     for (const std::string& line : TaglineLines(tagline, run.HardReturn)) screen.WriteLine(line);
     return;
   }
@@ -76,8 +76,7 @@ void OutputTagline(Program& program) {
   if (!message) FatalError(program, 4);
   std::vector<std::string> tagline_lines;
   if (target >= 1 && target <= lines + 1) {
-    tagline_lines =
-        TaglineLines(ReadTagline(program, run.CurrentRecord, /*count_use=*/true), run.HardReturn);
+    tagline_lines = TaglineLines(ReadAndCountTagline(program, run.CurrentRecord), run.HardReturn);
   }
 
   TextWriter out(message->file());
