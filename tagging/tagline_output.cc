@@ -35,11 +35,12 @@ std::unique_ptr<TextReader> OpenTempCopy(Program& program) {
   return std::make_unique<TextReader>(std::move(temp));
 }
 
-// Removes the temporary copy's name, unless another run has made the name afresh since.
-void DeleteTempCopy(Program& program, File& ours) {
+// Removes the temporary copy's name, unless another run has made the name afresh since. The
+// copy was only read here, so closing it has nothing left to report.
+void DeleteTempCopy(Program& program, std::unique_ptr<TextReader> ours) {
   std::optional<FileIdentity> named = program.files.Identity(program.names.TempFile);
-  FileIdentity identity = ours.Identity();
-  ours.Close();
+  FileIdentity identity = ours->file().Identity();
+  ours.reset();
   if (named && *named == identity) program.files.Delete(program.names.TempFile);
 }
 
@@ -92,7 +93,7 @@ void OutputTagline(Program& program) {
   }
   if (target == lines + 1) put_tagline();
   message->Commit();
-  DeleteTempCopy(program, temp->file());
+  DeleteTempCopy(program, std::move(temp));
 }
 
 }  // namespace quipster

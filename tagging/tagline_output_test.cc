@@ -393,7 +393,6 @@ TEST_F(OutputTest, EveryFailedOpenLeavesTheMessage) {
 // A disk that fills up at any write: the message is the old one or the complete new one.
 TEST_F(OutputTest, EveryFailedWriteLeavesTheMessageWhole) {
   const std::string message = Lines({"Body", "--- Ed"});
-  const std::string tagged = Lines({"Body", "|_| One-liner", "|X| Quipster 1.04", "--- Ed"});
   auto attempt = [&](int countdown) {
     WriteDatabase(scratch, files, "Test1", kTaglines);
     scratch.WriteFile("GOLDED.MSG", message);
@@ -410,6 +409,37 @@ TEST_F(OutputTest, EveryFailedWriteLeavesTheMessageWhole) {
     EXPECT_EQ(code, kIoWriteFailed) << "write " << countdown;
     EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), message) << "write " << countdown;
     EXPECT_NE(LastRow().find("No space left on device"), std::string::npos) << LastRow();
+  }
+}
+
+// Any other input/output failure on the way (a read, the rename into place, a close) ends the
+// run with its report and the message as it was, or does not hurt the run at all.
+TEST_F(OutputTest, EveryOtherFailureLeavesTheMessageWhole) {
+  const std::string message = Lines({"Body", "--- Ed"});
+  const std::string tagged = Lines({"Body", "|_| One-liner", "|X| Quipster 1.04", "--- Ed"});
+  for (FaultKind kind : {FaultKind::kRead, FaultKind::kRename, FaultKind::kClose}) {
+    auto attempt = [&](int countdown) {
+      WriteDatabase(scratch, files, "Test1", kTaglines);
+      scratch.WriteFile("GOLDED.MSG", message);
+      Prepare();
+      files.SetFaultPlan({kind, countdown});
+      return Tag();
+    };
+    ASSERT_EQ(attempt(0), 0);
+    const int operations = files.OperationCount(kind);
+    int failures = 0;
+    for (int countdown = 1; countdown <= operations; ++countdown) {
+      int code = attempt(countdown);
+      files.SetFaultPlan({});
+      const std::string after = scratch.ReadFile("GOLDED.MSG");
+      if (code == 0) {
+        EXPECT_EQ(after, tagged);
+      } else {
+        ++failures;
+        EXPECT_EQ(after, message) << "kind " << static_cast<int>(kind) << ", " << countdown;
+      }
+    }
+    EXPECT_GT(failures, 0) << "kind " << static_cast<int>(kind);
   }
 }
 
