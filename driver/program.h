@@ -20,8 +20,9 @@ struct RandomGenerator {
   uint32_t seed = 0;
   void SeedFromTime(const TimeOfDay& t);
   // A value from 0 to k - 1 (0 when k is 0), advancing the seed. For k up to 65,535 this is
-  // (seed div 65536) mod k; beyond that two steps give a 32-bit value, so every one of a larger
-  // range can come up.
+  // (seed div 65536) mod k; beyond that two steps give a 32-bit value, drawn again when it
+  // falls among the few that would favour the low numbers, so every one of a larger range is
+  // equally likely.
   uint32_t DrawRandom(uint32_t k);
 };
 
