@@ -34,6 +34,10 @@ const OptionCase kOptions[] = {
     {"A", {"/A"}, Output::kInsertAndConsole},
     {"ON", {"/O", "/N"}, Output::kConsole},
     {"DN", {"/D", "/N"}, Output::kInsert},
+    {"M", {"/M"}, Output::kInsert, true},
+    {"NM", {"/N", "/M"}, Output::kInsert, true},
+    {"OM", {"/O", "/M"}, Output::kConsole, true},
+    {"DM", {"/D", "/M"}, Output::kNone, true},
 };
 
 const std::string kMessage = Lines({"Dear all,", "see you soon.", "--- Ed 2.0"});
