@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ class Program {
   LineRecord LineBuffer;
   IndexRecord IndexBuffer;
   RandomGenerator random;
+  // The temporary copy the message scan wrote, kept open so that the output reads back this
+  // run's own copy even when another run in the same directory has made the name afresh.
+  std::unique_ptr<File> TempCopy;
 
   ScreenModel& screen() { return console.Screen(); }
 };

@@ -19,6 +19,8 @@ run() {
   if [[ $code -ge 128 ]]; then fail "$name: ended by signal $((code - 128))"; fi
 }
 
+# The run without options scans the message first, so there must be one.
+printf 'Hello\r\n---\r\n' >GOLDED.MSG
 run plain
 grep -qF "Quipster Version 1.04" plain.err || fail "plain: no banner on standard error"
 grep -qF "Using file:" plain.err || fail "plain: no 'Using file:' line on standard error"
