@@ -319,19 +319,6 @@ const FailureCase kFailures[] = {
      [](OutputTest&, Program&, const ScratchDirectory&, FileSystem& f) { SetRecord(f, 2, 3, 1); }},
     {"LineCountRunsPastTheLineFile", std::string(kLinesOutsideData),
      [](OutputTest&, Program&, const ScratchDirectory&, FileSystem& f) { SetRecord(f, 2, 2, 2); }},
-    {"NegativeFirstLine", std::string(kLinesOutsideData),
-     [](OutputTest&, Program&, const ScratchDirectory&, FileSystem& f) { SetRecord(f, 2, -1, 1); }},
-    {"NegativeLineCount", std::string(kLinesOutsideData),
-     [](OutputTest&, Program&, const ScratchDirectory&, FileSystem& f) { SetRecord(f, 2, 0, -1); }},
-    {"LengthByteAbove80", std::string(kLineTooLong),
-     [](OutputTest&, Program&, const ScratchDirectory&, FileSystem& f) {
-       RecordFile lines(f.Open("Test1.dta", OpenMode::kReadWrite), kLineRecordSize);
-       lines.Seek(2);
-       LineRecord record;
-       record.length = 81;
-       lines.WriteLine(record);
-       lines.Close();
-     }},
 };
 
 class OutputFailureTest : public OutputTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -357,6 +344,42 @@ TEST_P(OutputFailureTest, LeavesTheMessageAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, OutputFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A record damaged in itself (a negative FirstLine or LineCount, a length byte above 80) is
+// refused by the record file as it is read, with the input/output error report, before anything
+// is written.
+TEST_F(OutputTest, RecordDamagedInItselfLeavesTheMessageAsItWas) {
+  struct {
+    const char* name;
+    void (*damage)(FileSystem& files);
+  } cases[] = {
+      {"NegativeFirstLine", [](FileSystem& f) { SetRecord(f, 2, -1, 1); }},
+      {"NegativeLineCount", [](FileSystem& f) { SetRecord(f, 2, 0, -1); }},
+      {"LengthByteAbove80",
+       [](FileSystem& f) {
+         RecordFile lines(f.Open("Test1.dta", OpenMode::kReadWrite), kLineRecordSize);
+         lines.Seek(2);
+         LineRecord record;
+         record.length = 81;
+         lines.WriteLine(record);
+         lines.Close();
+       }},
+  };
+  const std::string message = Lines({"Body", "--- Ed", " * Origin: X"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.WriteFile("GOLDED.MSG", message);
+    Prepare();
+    ASSERT_EQ(RunStage(ScanMessage), 0);
+    const std::string index = scratch.ReadFile("Test1.idx");
+    c.damage(files);
+    const std::string damaged = scratch.ReadFile("Test1.idx");
+    EXPECT_EQ(RunStage(OutputTagline), kIoReadPastEnd);
+    EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), message);
+    EXPECT_EQ(scratch.ReadFile("Test1.idx"), damaged);
+    scratch.WriteFile("Test1.idx", index);
+  }
+}
 
 // Every open that can fail, one at a time: the run reports it and the message stays as it was,
 // or the run succeeds.

@@ -21,6 +21,7 @@
 
 #include "console/files.h"
 #include "database/record_file.h"
+#include "database/tagline_reader.h"
 #include "database/text_file.h"
 #include "driver/fatal_error.h"
 #include "tests/support/database_bytes.h"
@@ -243,6 +244,10 @@ class CorruptInputTest : public ProgramTest, public ::testing::WithParamInterfac
   // The screen shows an input/output error report or a fatal error's message as a line.
   static bool ShowsReport(const std::string& screen) {
     if (screen.find("\nI/O error ") != std::string::npos) return true;
+    for (std::string_view report :
+         {kEmptyDatabase, kRecordOutsideIndex, kLinesOutsideData, kLineTooLong}) {
+      if (screen.find("\n" + std::string(report) + "\n") != std::string::npos) return true;
+    }
     for (int code = 1; code < 99; ++code) {
       std::string_view message = FatalErrorMessage(code);
       if (!message.empty() &&
