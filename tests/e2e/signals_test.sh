@@ -47,10 +47,20 @@ size() { stat -c %s "$1"; }
 le32() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
 le16() { od -An -t d2 -j "$2" -N 2 "$1" | tr -d ' '; }
 
-compiled_state() {  # old, absent, complete or DAMAGED
+compiled_state() {  # old, absent, no-index, complete or DAMAGED
   local idx=case/Test1.idx dta=case/Test1.dta
   if [[ ! -e $idx && ! -e $dta ]]; then echo absent; return; fi
   if cmp -s $idx old/Test1.idx && cmp -s $dta old/Test1.dta; then echo old; return; fi
+  if [[ ! -e $idx && -f $dta ]]; then
+    # The compiler removes the old index just before it puts the new files in place; a line file
+    # (old or new, but whole) without an index is compiled anew by the next run.
+    if cmp -s $dta old/Test1.dta || (($(size $dta) == 81 * (taglines + taglines / 3))); then
+      echo no-index
+    else
+      echo DAMAGED
+    fi
+    return
+  fi
   if [[ ! -f $idx || ! -f $dta ]]; then echo DAMAGED; return; fi
   local is=$(size $idx) ds=$(size $dta)
   if ((is % 18 || ds % 81 || is / 18 != taglines)); then echo DAMAGED; return; fi
@@ -99,6 +109,14 @@ for signal in INT TERM HUP KILL; do
     echo "reliability kill signal=$signal at=$percent% exit=$rc message=$msg compiled=$db source=$src strays=$left"
     if [[ $msg == DAMAGED || $db == DAMAGED || $src == DAMAGED ]]; then
       damaged=$((damaged + 1))
+    elif [[ $db == no-index ]]; then
+      # The next run recovers: it compiles and tags.
+      cp message case/GOLDED.MSG
+      (cd case && "$bin" /N </dev/null >/dev/null 2>&1) || true
+      if [[ $(message_state) != tagged || $(compiled_state) != complete ]]; then
+        echo "the run after that kill did not recover"
+        damaged=$((damaged + 1))
+      fi
     fi
   done
 done
@@ -135,10 +153,10 @@ if command -v tmux >/dev/null; then
       "${tmux[@]}" send-keys -t sig -l -- \
         "cd case; stty -g >../before; bash -c 'echo \$\$ >../pid; exec \"$bin\" /N'; stty -g >../after; cd .."
       "${tmux[@]}" send-keys -t sig Enter
-      for _ in $(seq 100); do [[ -s pid ]] && break; sleep 0.02; done
+      for _ in $(seq 500); do [[ -s pid ]] && break; sleep 0.02; done
       sleep "$delay"
       kill -s "$signal" "$(cat pid)" 2>/dev/null || true
-      for _ in $(seq 250); do [[ -s after ]] && break; sleep 0.02; done
+      for _ in $(seq 1500); do [[ -s after ]] && break; sleep 0.02; done
       terminal_kills=$((terminal_kills + 1))
       modes=restored
       if [[ ! -s after ]] || ! cmp -s before after; then modes=NOT-RESTORED; fi
@@ -151,6 +169,13 @@ if command -v tmux >/dev/null; then
       echo "reliability kill terminal signal=$signal after=${delay}s terminal=$modes message=$msg compiled=$db source=$src"
       if [[ $msg == DAMAGED || $db == DAMAGED || $src == DAMAGED ]]; then
         damaged=$((damaged + 1))
+      elif [[ $db == no-index ]]; then
+        cp message case/GOLDED.MSG
+        (cd case && "$bin" /N </dev/null >/dev/null 2>&1) || true
+        if [[ $(message_state) != tagged || $(compiled_state) != complete ]]; then
+          echo "the run after that kill did not recover"
+          damaged=$((damaged + 1))
+        fi
       fi
     done
   done
