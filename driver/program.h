@@ -50,6 +50,12 @@ struct FileNames {
   std::string IndexFile;
 };
 
+// Where the editor's cursor stands; the menu puts it on the first text row before each visit.
+struct EditorCursor {
+  int32_t CursorColumn = 1;
+  int32_t CursorRow = 7;
+};
+
 class Program {
  public:
   Program(Console& console, FileSystem& files, std::vector<std::string> arguments)
@@ -64,6 +70,7 @@ class Program {
   LineRecord LineBuffer;
   IndexRecord IndexBuffer;
   RandomGenerator random;
+  EditorCursor editor;
 
   ScreenModel& screen() { return console.Screen(); }
 };
