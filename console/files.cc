@@ -47,6 +47,18 @@ std::string ResolveComponent(const std::string& dir, const std::string& name) {
   return found ? best : name;
 }
 
+// The host reports a missing directory on the way to a file as a missing file; the run-time
+// numbers tell the two apart.
+int OpenErrorCode(const std::string& host, int host_errno) {
+  if (host_errno == ENOENT) {
+    size_t slash = host.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kIoPathNotFound;
+  }
+  return FileSystem::ErrorCode(host_errno);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +212,7 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
   }
   int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) {
-    if (error) *error = ErrorCode(errno);
+    if (error) *error = OpenErrorCode(host, errno);
     return nullptr;
   }
   struct stat st;
@@ -246,7 +258,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (error) *error = ErrorCode(errno);
+    if (error) *error = OpenErrorCode(temp, errno);
     return nullptr;
   }
   // The new version keeps the old one's permissions; a new file gets the usual ones.

@@ -1,4 +1,8 @@
+// The command line: flags and values into the run state, bare database names, the help text,
+// and the refusal of anything malformed.
 #include "driver/command_line.h"
+
+#include <string_view>
 
 #include "driver/fatal_error.h"
 
@@ -21,10 +25,268 @@ std::vector<std::string> SplitCommandTail(const std::vector<std::string>& argume
   return words;
 }
 
-void ParseCommandLine(Program& program) {
-  (void)program;  // Not built yet.
+namespace {
+
+constexpr int8_t kSyntaxError = 7;
+constexpr int8_t kLineNumberError = 9;
+
+// The four value options; each may be given once.
+enum ValueKind { kDatabaseValue, kMessageValue, kHardReturnValue, kTagGapValue, kValueKinds };
+
+// What a value does with each character it meets.
+enum class Take { kKeep, kSkip, kEnd, kRefuse };
+
+Take Classify(ValueKind kind, unsigned char c) {
+  switch (kind) {
+    case kDatabaseValue:
+      // A "." ends the name, so a database name never carries an extension.
+      if (c == '"') return Take::kSkip;
+      if (c == '.' || c == '/') return Take::kEnd;
+      return (c >= 48 && c <= 126 && c != '?') ? Take::kKeep : Take::kRefuse;
+    case kMessageValue:
+      if (c == '"') return Take::kSkip;
+      if (c == '/') return Take::kEnd;
+      return (c == '.' || (c >= 48 && c <= 126 && c != '?')) ? Take::kKeep : Take::kRefuse;
+    case kHardReturnValue:
+      if (c == '"') return Take::kSkip;
+      if (c == '/') return Take::kEnd;
+      return (c >= 33 && c <= 127) ? Take::kKeep : Take::kRefuse;
+    case kTagGapValue:
+    case kValueKinds:
+      break;
+  }
+  if (c == '/') return Take::kEnd;
+  return (c >= '0' && c <= '9') ? Take::kKeep : Take::kRefuse;
 }
 
-void ShowHelp(Program&) { throw ProgramEnd{0}; }
+bool BeginsBareWord(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         c == '`';
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One call's parser state. The scan position is a full-width count, not the original's signed
+// byte: arguments on this system can be far longer than 127 characters, and they are read to
+// their end like short ones.
+class CommandLineParser {
+ public:
+  explicit CommandLineParser(Program& program) : program_(program), run_(program.run) {}
+
+  void Parse() {
+    SetInitialValues();
+    for (const std::string& argument : SplitCommandTail(program_.arguments)) {
+      ParseArgument(argument);
+    }
+    CompleteMessagePath();
+  }
+
+ private:
+  [[noreturn]] void Refuse(int8_t code) {
+    FatalError(program_, code);
+    throw ProgramEnd{kFatalExitCode};  // not reached: FatalError ends the run below 99
+  }
+
+  void SetInitialValues() {
+    run_.EchoToConsole = false;
+    run_.InsertWanted = true;
+    run_.ReportWanted = false;
+    run_.MenuWanted = true;
+    run_.TaggingWanted = true;
+    run_.RecompileWanted = false;
+    run_.DatabaseName = "Test1";
+    run_.MessagePath = "GOLDED.MSG";
+    run_.HardReturn.Clear();
+    run_.TagGap = 0;
+  }
+
+  void ParseArgument(std::string_view argument) {
+    if (argument.size() < 2) Refuse(kSyntaxError);
+    arg_ = argument;
+    p_ = 0;
+    while (p_ < arg_.size()) {
+      char c = arg_[p_++];
+      if (c != '/') {
+        BareWord(c);
+      } else if (p_ < arg_.size()) {  // a "/" that ends the argument is ignored
+        Option(Upper(arg_[p_++]));
+      }
+    }
+  }
+
+  void Option(char letter) {
+    switch (letter) {
+      case 'N':
+        run_.MenuWanted = false;
+        run_.TaggingWanted = true;
+        break;
+      case 'D':
+        run_.MenuWanted = true;
+        run_.TaggingWanted = false;
+        break;
+      case 'O':
+        run_.EchoToConsole = true;
+        run_.InsertWanted = false;
+        break;
+      case 'A':
+        run_.EchoToConsole = true;
+        run_.InsertWanted = true;
+        break;
+      case 'R':
+        run_.ReportWanted = true;
+        break;
+      case 'M':
+        run_.RecompileWanted = true;
+        break;
+      case 'H':
+      case '?':
+        ShowHelp(program_);
+      case 'F':
+        BeginValue(kDatabaseValue);
+        ReadText(kDatabaseValue, run_.DatabaseName);
+        break;
+      case 'I':
+        BeginValue(kMessageValue);
+        ReadText(kMessageValue, run_.MessagePath);
+        break;
+      case 'C':
+        BeginValue(kHardReturnValue);
+        ReadText(kHardReturnValue, run_.HardReturn);
+        break;
+      case 'L':
+        BeginValue(kTagGapValue);
+        ReadTagGap();
+        break;
+      default:
+        break;  // an unknown option letter is no fault
+    }
+  }
+
+  // A bare word is the database name, read like the value of /F from its first character on.
+  void BareWord(char first) {
+    if (!BeginsBareWord(static_cast<unsigned char>(first))) Refuse(kSyntaxError);
+    if (marks_[kDatabaseValue]) Refuse(kSyntaxError);
+    marks_[kDatabaseValue] = true;
+    --p_;
+    ReadText(kDatabaseValue, run_.DatabaseName);
+  }
+
+  void BeginValue(ValueKind kind) {
+    if (marks_[kind]) Refuse(kSyntaxError);
+    marks_[kind] = true;
+    if (p_ == arg_.size()) Refuse(kSyntaxError);  // the option letter ends the argument
+  }
+
+  // Reads a value up to the end of the argument or an ending character, which is left for the
+  // argument scan. Characters beyond the target's maximum are consumed and dropped.
+  template <size_t N>
+  void ReadText(ValueKind kind, CountedString<N>& target) {
+    target.Clear();
+    for (; p_ < arg_.size(); ++p_) {
+      unsigned char c = static_cast<unsigned char>(arg_[p_]);
+      switch (Classify(kind, c)) {
+        case Take::kEnd:
+          return;
+        case Take::kRefuse:
+          Refuse(kSyntaxError);
+        case Take::kKeep:
+          target.Append(static_cast<char>(c));
+          break;
+        case Take::kSkip:
+          break;
+      }
+    }
+  }
+
+  // Up to five significant digits; a sixth is refused before it is added, so the value never
+  // grows past 99,999.
+  void ReadTagGap() {
+    for (; p_ < arg_.size(); ++p_) {
+      unsigned char c = static_cast<unsigned char>(arg_[p_]);
+      Take take = Classify(kTagGapValue, c);
+      if (take == Take::kEnd) return;
+      if (take == Take::kRefuse) Refuse(kSyntaxError);
+      if (run_.TagGap > 9999) Refuse(kLineNumberError);
+      run_.TagGap = run_.TagGap * 10 + (c - '0');
+    }
+  }
+
+  // A message path without a drive is taken from the current directory, even one that begins
+  // with a backslash.
+  void CompleteMessagePath() {
+    if (run_.MessagePath.size() >= 2 && run_.MessagePath[1] == ':') return;
+    std::string path = program_.files.CurrentDirectory();
+    if (path.empty() || path.back() != '\\') path += '\\';
+    path += run_.MessagePath.view();
+    run_.MessagePath = path;
+  }
+
+  Program& program_;
+  RunState& run_;
+  std::string_view arg_;
+  size_t p_ = 0;  // characters of arg_ consumed so far
+  bool marks_[kValueKinds] = {};
+};
+
+constexpr std::string_view kHelpBeforePause[] = {
+    "",
+    "    /H - Help [ this text ]",
+    "    /? - Help also",
+    "",
+    "    /N - Cancels implementation of menu system.",
+    "         Very fast insertion of random taglines.",
+    "         Good during operation in batch file settings.",
+    "",
+    "    /F - Specify data file to use. Default is COOKIES",
+    "         DO NOT include file extensions. Use full path",
+    "         AND FILENAME if not in current directory.",
+    "",
+    "    /C - Declare hard carraige return insertion character",
+    "         for those editors/readers which require them.",
+    "         Default is <CR> only.",
+    "",
+    "    /M - Forces a recompilation of the database currently",
+    "         specified, or the default if no file has been selected.",
+    "",
+    "    /L - Specifies which line to place the tagline on. Count indicates",
+    "         how many lines *between* the tag and tear lines. Default is 0.",
+    "",
+    " <press any key to continue>",
+};
+
+constexpr std::string_view kHelpAfterPause[] = {
+    "    /D - Cancels implementation of tagline insertion.",
+    "         Handy when you only wish to work with the database.",
+    "",
+    "    /I - Specifies the path and filename of the message text",
+    "         into which you wish your tagline to be inserted. The",
+    "         defaults are the current directory and Golded.MSG",
+    "         File extensions ARE okay in this parameter.",
+    "",
+    "    /R - Generates a report on currently specified database.",
+    "",
+    "    /O - Returns tagline to CRT only. Does not insert a tagline",
+    "         into the message. Handy for spicing up batch files or",
+    "         testing a new database.",
+    "",
+    "    /A - Returns tagline to CRT and inserts same into the message.",
+    "         Nice for those who wish to watch the program work, or just",
+    "         casually curious.",
+    "",
+};
+
+}  // namespace
+
+void ParseCommandLine(Program& program) { CommandLineParser(program).Parse(); }
+
+void ShowHelp(Program& program) {
+  ScreenModel& screen = program.screen();
+  for (std::string_view line : kHelpBeforePause) screen.WriteLine(line);
+  // Keys typed before the prompt do not count; the key that ends the pause stays unread.
+  program.console.DiscardWaitingKeys();
+  while (!program.console.KeyPressed()) program.console.Delay(100);
+  for (std::string_view line : kHelpAfterPause) screen.WriteLine(line);
+  throw ProgramEnd{0};
+}
 
 }  // namespace quipster

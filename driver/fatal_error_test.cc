@@ -1,0 +1,66 @@
+// The fatal error report: an empty line, the code's message, a 150 Hz tone for 100 ms, and the
+// end of the run with exit code 9, except for the tone-only codes from 99 on, which return.
+#include "driver/fatal_error.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/memory_console.h"
+
+namespace quipster {
+namespace {
+
+struct FatalCase {
+  int8_t code;
+  const char* message;  // row 2; the text before the call stays on row 1
+  bool returns;
+};
+
+const FatalCase kFatalCases[] = {
+    {7, "Command line parameter syntax error", false},
+    {1, "Source file not found", false},
+    {18, "Pathname Specification Error.", false},
+    {0, "", false},
+    {19, "", false},
+    {50, "", false},
+    {98, "", false},
+    {-1, "", false},
+    {99, "", true},
+    {127, "", true},
+};
+
+TEST(FatalErrorTest, Table) {
+  for (const FatalCase& c : kFatalCases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    MemoryConsole console;
+    FileSystem files("/");
+    Program program(console, files, {});
+    console.Screen().Write("before");
+    int exit_code = -1;
+    try {
+      FatalError(program, c.code);
+    } catch (const ProgramEnd& end) {
+      exit_code = end.exit_code;
+    }
+    EXPECT_EQ(exit_code, c.returns ? -1 : kFatalExitCode);
+    EXPECT_EQ(console.Screen().Row(1), "before") << "the line at the cursor is ended, not cleared";
+    EXPECT_EQ(console.Screen().Row(2), c.message);
+    bool has_message = c.message[0] != '\0';
+    EXPECT_EQ(console.Screen().CursorRow(), has_message ? 3 : 2);
+    EXPECT_EQ(console.Screen().CursorColumn(), 1);
+    EXPECT_EQ(console.Tones(), (std::vector<RecordedTone>{{150, 0, 100}}));
+    EXPECT_EQ(console.ElapsedMs(), 100);
+  }
+}
+
+TEST(FatalErrorTest, MessagesOnlyForOneToEighteen) {
+  EXPECT_EQ(FatalErrorMessage(9), "Line Number error");
+  EXPECT_EQ(FatalErrorMessage(6), "Tagline all ready installed in this message");
+  EXPECT_EQ(FatalErrorMessage(0), "");
+  EXPECT_EQ(FatalErrorMessage(19), "");
+  EXPECT_EQ(FatalErrorMessage(-5), "");
+}
+
+}  // namespace
+}  // namespace quipster

@@ -1,0 +1,155 @@
+// The driver's own steps: splitting the database name, the banner, the run lines, and the way
+// an input/output failure ends the run.
+#include "driver/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/memory_console.h"
+#include "driver/fatal_error.h"
+#include "tests/support/test_program.h"
+
+namespace quipster {
+namespace {
+
+struct SplitCase {
+  const char* name;
+  const char* current_dir;  // the host directory behind the current directory
+  const char* dir;          // expected DatabaseDir, or nullptr for FatalError(18)
+  const char* base;
+};
+
+const SplitCase kSplitCases[] = {
+    {"\\TAGS\\COOKIES", "/TAGS", "C:\\TAGS\\", "COOKIES"},
+    {"\\COOKIES", "/TAGS", "C:\\", "COOKIES"},
+    {"A:TAGS", "/TAGS", "A:\\", "TAGS"},
+    {"TAGS\\COOKIES", "/TAGS", "TAGS\\", "COOKIES"},
+    {"C:\\TAGS\\LONGNAMEDB", "/TAGS", "C:\\TAGS\\", "LONGNAME"},
+    {"C:", "/TAGS", "C:\\", "Quipster"},
+    {"TAGS\\", "/TAGS", "TAGS\\", "Quipster"},
+    {"\\", "/TAGS", "\\", "Quipster"},
+    {"ABCDEFGHIJ", "/TAGS", "C:\\TAGS\\", "ABCDEFGH"},
+    {"ABCDEFGHIJ", "/", "C:\\", "ABCDEFGH"},
+    {"Test1", "/home/ann/mail", "C:\\home\\ann\\mail\\", "Test1"},
+    {"DATA:X", "/TAGS", nullptr, nullptr},
+    {":X", "/TAGS", nullptr, nullptr},
+    {"C:\\A:B", "/TAGS", nullptr, nullptr},
+};
+
+TEST(SplitDatabaseNameTest, Table) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + c.current_dir);
+    MemoryConsole console;
+    FileSystem files(c.current_dir);
+    Program program(console, files, {});
+    program.run.DatabaseName = c.name;
+    int exit_code = -1;
+    try {
+      SplitDatabaseName(program);
+    } catch (const ProgramEnd& end) {
+      exit_code = end.exit_code;
+    }
+    EXPECT_EQ(program.run.DatabaseName.view(), c.name) << "the name itself is not changed";
+    if (c.dir == nullptr) {
+      EXPECT_EQ(exit_code, kFatalExitCode);
+      EXPECT_EQ(console.Screen().Row(2), "Pathname Specification Error.");
+      continue;
+    }
+    EXPECT_EQ(exit_code, -1);
+    EXPECT_EQ(program.run.DatabaseDir.view(), c.dir);
+    EXPECT_EQ(program.run.DatabaseBase.view(), c.base);
+  }
+}
+
+TEST(NameDatabaseFilesTest, NamesComeFromTheWholeDatabaseName) {
+  MemoryConsole console;
+  FileSystem files("/TAGS");
+  Program program(console, files, {});
+  program.run.DatabaseName = "\\TAGS\\LONGNAMEDB";
+  SplitDatabaseName(program);
+  NameDatabaseFiles(program);
+  EXPECT_EQ(program.names.SourceFile, "\\TAGS\\LONGNAMEDB.txt");
+  EXPECT_EQ(program.names.LineFile, "\\TAGS\\LONGNAMEDB.dta");
+  EXPECT_EQ(program.names.IndexFile, "\\TAGS\\LONGNAMEDB.idx");
+}
+
+class RunSequenceTest : public testing::ProgramTest {};
+
+TEST_F(RunSequenceTest, BannerThenThreeSeconds) {
+  screen().GotoXY(1, 3);
+  ShowBanner(*program);
+  EXPECT_EQ(Row(3), "Quipster Version 1.04");
+  EXPECT_EQ(Row(4), "");
+  EXPECT_EQ(screen().CursorRow(), 5);
+  EXPECT_EQ(console.ElapsedMs(), 2500 + 500);
+}
+
+// The later stages are not looked at here: only the lines the driver writes before them.
+TEST_F(RunSequenceTest, RunLinesWithoutInsertion) {
+  console.AddScript("<Esc><Esc><Esc>");
+  try {
+    Run({"/O", "/N", "/Fnothere"});
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_EQ(Row(1), "Quipster Version 1.04");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(Row(4), "Using file: nothere.*");
+  EXPECT_EQ(Row(5), "Insert to : ----");
+  EXPECT_EQ(Row(6), "");
+}
+
+TEST_F(RunSequenceTest, RunLinesWithInsertion) {
+  scratch.WriteFile("GOLDED.MSG",
+                    testing::Lines({"Hello Ann,", "", "the cookies are in the jar.", "",
+                                    "--- GoldED 2.50", " * Origin: Kitchen (1:2/3)"}));
+  console.AddScript("<Esc><Esc><Esc>");
+  try {
+    Run({"/N"});
+  } catch (const ScriptExhausted&) {
+  }
+  // The scan may write lines of its own first, and a long path wraps: look for the four lines
+  // as whole screen rows anywhere on the screen.
+  std::string cells;
+  for (int row = 1; row <= kScreenRows; ++row) cells += screen().Row(row, false);
+  auto rows = [](std::string line) {
+    line.resize((line.size() / kScreenColumns + 1) * kScreenColumns, ' ');
+    return line;
+  };
+  std::string expected = rows("") + rows("Using file: Test1.*") +
+                         rows("Insert to : " + scratch.DosPath() + "\\GOLDED.MSG") + rows("");
+  size_t at = cells.find(expected);
+  ASSERT_NE(at, std::string::npos) << screen().ToString();
+  EXPECT_EQ(at % kScreenColumns, 0u);
+}
+
+// A console whose delay fails, standing in for any stage whose file operation fails after
+// the file was opened.
+class FailingConsole : public MemoryConsole {
+ public:
+  void Delay(int) override {
+    Screen().Write("half a line");
+    throw IoError(kIoWriteFailed, "write", "GOLDED.MSG", "No space left on device");
+  }
+};
+
+TEST(RunProgramTest, AnInputOutputErrorIsOneLineAndItsNumber) {
+  FailingConsole console;
+  FileSystem files("/TAGS");
+  Program program(console, files, {"/N"});
+  EXPECT_EQ(RunProgram(program), kIoWriteFailed);
+  EXPECT_EQ(console.Screen().Row(3), "half a line");
+  EXPECT_EQ(console.Screen().Row(4),
+            "I/O error 101: write failed on GOLDED.MSG: No space left on device");
+  EXPECT_EQ(console.Screen().Row(5), "");
+}
+
+TEST_F(RunSequenceTest, ExitCodesOfTheDriver) {
+  EXPECT_EQ(Run({"x"}), kFatalExitCode);
+  EXPECT_EQ(Run({"/O", "/N", "/Fdata:x"}), kFatalExitCode);
+  EXPECT_NE(screen().ToString().find("Pathname Specification Error."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quipster
