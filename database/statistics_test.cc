@@ -247,5 +247,23 @@ TEST_F(StatisticsTest, TheKeyEndingTheReportIsTheMenusFirstKey) {
   EXPECT_EQ(console.KeysLeft(), 0u);
 }
 
+TEST_F(StatisticsTest, SlashRReportsBeforeTheMenu) {
+  WriteUseCounts(files, "Test1", {3, 0});
+  console.AddScript("<Down>");
+  EXPECT_THROW(Run({"/R", "/D"}), ScriptExhausted);
+  EXPECT_EQ(this->Row(15), "                   *** < Change the current Database > **");
+
+  console.AddScript("<Esc>");
+  EXPECT_EQ(Run({"/R", "/D"}), 0);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+}
+
+TEST_F(StatisticsTest, SlashROnAnEmptyDatabaseEndsNormally) {
+  WriteUseCounts(files, "Test1", {});
+  console.AddScript("<Esc>");
+  EXPECT_EQ(Run({"/R", "/D"}), 0);
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), "");
+}
+
 }  // namespace
 }  // namespace quipster::testing
