@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "driver/run_sequence.h"
+#include "menu/database_menu.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
 
@@ -156,6 +157,15 @@ TEST_F(ChangeDatabaseTest, ALongNameOpensTheWholeName) {
   EXPECT_EQ(program->run.DatabaseBase, "Aphorism");
   EXPECT_EQ(program->names.IndexFile, ".\\Aphorisms.idx");
   EXPECT_FALSE(ScreenShows("Saving Source"));  // its source was found, not written anew
+}
+
+// Menu item 2: after the change the title names the new database.
+TEST_F(ChangeDatabaseTest, TheMenuTitleFollowsTheChange) {
+  console.AddScript("<Down><Enter><Down><Enter>");
+  EXPECT_THROW(RunDatabaseMenu(*program), ScriptExhausted);
+  EXPECT_EQ(Row(3), "Current Database:     Beta        Current Path: .\\");
+  EXPECT_EQ(Row(11), "                   ****** Quipster Database System ******");
+  EXPECT_EQ(Row(14), "                   ***   Edit/View the current DBase   **");
 }
 
 }  // namespace
