@@ -71,8 +71,9 @@ class Console {
   virtual TimeOfDay Now() = 0;
   virtual CalendarDate Today() = 0;
 
-  // Shows the screen model now (the terminal otherwise refreshes only when the program waits,
-  // or at most about 60 times a second).
+  // Shows the screen model when a frame is due (at most about 60 a second). The terminal
+  // refreshes by itself whenever the program waits; a long loop that never waits calls this
+  // as it goes, so its progress lines show. Cheap enough to call for every line.
   virtual void Refresh() {}
 
   // The original console's two writing paths; on this console they show the same text.

@@ -42,12 +42,8 @@ const ScreenCase kScreenCases[] = {
        s.WriteLine("last");
      },
      24, "last", 1, 25},
-    {"writing the last cell scrolls",
-     [](ScreenModel& s) {
-       s.WriteAt(80, 25, "!");
-     },
-     24, "                                                                               !", 1,
-     25},
+    {"writing the last cell scrolls", [](ScreenModel& s) { s.WriteAt(80, 25, "!"); }, 24,
+     "                                                                               !", 1, 25},
     {"clear to end of line keeps what is left of the cursor",
      [](ScreenModel& s) {
        s.WriteAt(1, 4, "keep this part");

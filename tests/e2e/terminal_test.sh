@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# End to end: the real program in an 80 x 25 tmux pane. The banner shows; the help shows its
+# two blocks and stays readable after the end; a bad parameter ends with code 9 and leaves the
+# terminal usable (echo and line mode back); a too small terminal is refused with code 1.
+# Usage: terminal_test.sh <path-to-quipster> <build-dir>
+set -uo pipefail
+quipster="$(realpath "$1")"
+export LC_ALL=C.UTF-8
+scratch=$(mktemp -d)
+tmux=(tmux -u -L "quipster-terminal-$$" -f /dev/null)
+trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pane() { "${tmux[@]}" capture-pane -p -t term; }
+# wait_for <fixed text> [seconds]: true once the pane shows the text.
+wait_for() {
+  local tries=$(( ${2:-10} * 20 ))
+  for _ in $(seq "$tries"); do
+    pane | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The typed command lines spell the markers they wait for (END=, MODES:) split in two, so that
+# only the output matches.
+run() { "${tmux[@]}" send-keys -t term -l -- "$1"; "${tmux[@]}" send-keys -t term Enter; }
+fresh_screen() {
+  run "clear"
+  for _ in $(seq 100); do pane | grep -qF "END=" || return 0; sleep 0.05; done
+}
+
+cd "$scratch" || exit 1
+"${tmux[@]}" new-session -d -s term -x 80 -y 25 \
+  "env PS1='$ ' TERM=tmux-256color bash --norc --noprofile"
+wait_for '$' || { echo "no shell in the pane"; exit 1; }
+
+# The banner.
+run "'$quipster'; echo END''=\$?"
+wait_for "Quipster Version 1.04" || fail "no banner"
+# Leave whatever comes after the banner (the menu waits for Esc).
+for _ in $(seq 15); do
+  wait_for "END=" 1 && break
+  "${tmux[@]}" send-keys -t term Escape
+done
+wait_for "END=" 1 || fail "the plain run did not end"
+
+# The help: the first block, a key, the second block, exit code 0.
+fresh_screen
+run "'$quipster' /H; echo END''=\$?"
+if wait_for "<press any key to continue>"; then
+  pane | grep -qF "/H - Help [ this text ]" || fail "help: first block incomplete"
+  pane | grep -qF "/D - Cancels implementation" && fail "help: second block before the key"
+  [[ "$("${tmux[@]}" display -p -t term '#{alternate_on}')" == 0 ]] ||
+    fail "the program runs on the alternate screen"
+  "${tmux[@]}" send-keys -t term x
+  wait_for "END=" || fail "help: did not end after a key"
+  pane | grep -qF "END=0" || fail "help: exit code $(pane | grep -o 'END=[0-9]*')"
+  # After the end the help text is still there, with the prompt below its last line.
+  pane | grep -qF "/D - Cancels implementation of tagline insertion." ||
+    fail "help: second block not readable after the end"
+  last_help=$(pane | grep -nF "casually curious." | cut -d: -f1)
+  end_line=$(pane | grep -nF "END=" | cut -d: -f1)
+  [[ -n "$last_help" && -n "$end_line" && "$end_line" -gt "$last_help" ]] ||
+    fail "help: the shell wrote over the last help lines"
+  pane | grep -q '^\$ x' && fail "help: the key reached the shell"
+else
+  fail "help: no first block (needs the command line stage)"
+fi
+
+# A bad parameter: the message, exit code 9, and a terminal in its usual modes again.
+fresh_screen
+run "'$quipster' /Fbad.name; echo END''=\$?"
+if wait_for "END="; then
+  pane | grep -qF "Command line parameter syntax error" || fail "bad parameter: no message"
+  pane | grep -qF "END=9" || fail "bad parameter: exit code $(pane | grep -o 'END=[0-9]*')"
+else
+  fail "bad parameter: did not end"
+fi
+run "echo \"MO\"\"DES: \$(stty -a | grep -ow -E -- '-?(icanon|echo)' | sort | paste -sd' ')\""
+wait_for "MODES:" || fail "the terminal does not answer after the run"
+pane | grep -qF "MODES: echo icanon" || fail "terminal modes not restored: $(pane | grep MODES)"
+
+# Too small a terminal: refused before anything happens, with code 1.
+fresh_screen
+"${tmux[@]}" resize-window -t term -x 70 -y 20
+sleep 0.3
+run "'$quipster'; echo END''=\$?"
+wait_for "END=" || fail "small terminal: did not end"
+pane | grep -qF "END=1" || fail "small terminal: exit code $(pane | grep -o 'END=[0-9]*')"
+pane | grep -qF "it needs at least 80 x 24" || fail "small terminal: no message"
+pane | grep -qF "Quipster Version" && fail "small terminal: the program ran"
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures failures"
+  pane
+  exit 1
+fi
+echo "terminal behaves"
