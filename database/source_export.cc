@@ -46,6 +46,7 @@ void ExportSource(Program& program) {
     ++written;
     screen.WriteAt(20, 12, "ReWriting Record: " + std::to_string(written));
     screen.NewLine();
+    program.console.Refresh();
     program.IndexBuffer = index.ReadIndex();
     CheckLinesExist(program, written - 1, program.IndexBuffer, line_count);
     if (program.IndexBuffer.LineCount >= 1) lines.Seek(program.IndexBuffer.FirstLine);

@@ -20,8 +20,9 @@ std::string Percent(int64_t part, int64_t base) {
 }
 
 // Positions the cursor for the progress line and writes it over the previous one.
-void ShowProgress(ScreenModel& screen, int64_t progress, int64_t base) {
-  screen.WriteAt(1, 12, ProgressLine(progress, base));
+void ShowProgress(Program& program, int64_t progress, int64_t base) {
+  program.screen().WriteAt(1, 12, ProgressLine(progress, base));
+  program.console.Refresh();
 }
 
 void WaitForKey(Console& console) {
@@ -131,7 +132,7 @@ void StatisticsReport(Program& program) {
              "Evaluation complete"};
   } else {
     UseStatistics stats = GatherUseStatistics(
-        index, [&](int64_t progress, int64_t base) { ShowProgress(screen, progress, base); });
+        index, [&](int64_t progress, int64_t base) { ShowProgress(program, progress, base); });
     lines = ReportLines(stats);
   }
   index.Close();

@@ -49,7 +49,8 @@ void WaitingMarker::Step(ScreenModel& screen) {
     screen.GotoXY(p + 26, 20);
     screen.WriteChar(character);
   }
-  screen.GotoXY(58, 21);
+  // Only a move counts as a change of the screen, so an idle menu is not redrawn for nothing.
+  if (screen.CursorColumn() != 58 || screen.CursorRow() != 21) screen.GotoXY(58, 21);
   if (idle > kTestsPerSweep) {
     idle = 0;
     character = NextMarker(character);
