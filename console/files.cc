@@ -478,6 +478,19 @@ void File::Sync() {
   if (::fsync(fd_) != 0 && errno != EINVAL) Fail(kIoWriteFailed, "sync", errno);
 }
 
+void File::StartWriteBack() {
+  FlushWrites();
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a hint: a file system that cannot do it leaves the work to Sync. Only the part written
+  // since the last call is named, so calling it often stays cheap.
+  if (position_ > write_back_start_) {
+    ::sync_file_range(fd_, static_cast<off_t>(write_back_start_),
+                      static_cast<off_t>(position_ - write_back_start_), SYNC_FILE_RANGE_WRITE);
+    write_back_start_ = position_;
+  }
+#endif
+}
+
 void File::Close() {
   if (fd_ < 0) return;
   int fd = fd_;

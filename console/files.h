@@ -52,7 +52,7 @@ struct FaultPlan {
   FaultKind kind = FaultKind::kOpen;
   int countdown = 0;  // 0: no fault
   bool sticky = false;
-  int error = 5;      // errno to fail with (EIO)
+  int error = 5;  // errno to fail with (EIO)
 };
 
 // Identifies the file behind a path or a handle (device and inode).
@@ -86,6 +86,9 @@ class File {
   // Writes out the buffer; Sync also makes the data durable.
   void Flush();
   void Sync();
+  // Writes out the buffer and lets the system start putting the data written so far on the disk
+  // without waiting for it, so that a later Sync of a large file has less left to wait for.
+  void StartWriteBack();
   void Close();
   // Holds an exclusive lock on the whole file (waiting for it) until Unlock or close.
   void LockExclusive();
@@ -112,6 +115,7 @@ class File {
   uint64_t buffer_start_ = 0;
   size_t valid_ = 0;
   size_t dirty_ = 0;
+  uint64_t write_back_start_ = 0;  // where StartWriteBack has got to
 };
 
 // A complete new version of a file, written beside it and put in its place by Commit(), so a

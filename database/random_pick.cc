@@ -1,8 +1,75 @@
+// The freshness check and the random pick: the compiled files are rebuilt when they are
+// missing or when the source text was written after either of them, and then CurrentRecord is
+// drawn from the index records.
 #include "database/random_pick.h"
 
-namespace quipster {
+#include <cstdint>
+#include <memory>
 
-// Not built yet: the run sequence calls it in its place.
-void PickTagline(Program&) {}
+#include "database/compiler.h"
+#include "database/records.h"
+#include "driver/fatal_error.h"
+
+namespace quipster {
+namespace {
+
+// Opens a compiled file again after a compile has just made it; the compiler leaves both in
+// place when it returns, so a failure here is the platform's error.
+std::unique_ptr<File> Reopen(FileSystem& files, const std::string& name) {
+  int error = 0;
+  std::unique_ptr<File> file = files.Open(name, OpenMode::kRead, &error);
+  if (!file) throw IoError(error, "open", name, "cannot open the compiled file");
+  return file;
+}
+
+// True when the source text was written strictly after the compiled file. Times are compared
+// at the file system's full precision; equal times do not count as newer.
+bool NewerThan(std::optional<FileTime> source, std::optional<FileTime> compiled) {
+  if (!compiled) return true;
+  return source && *source > *compiled;
+}
+
+}  // namespace
+
+void PickTagline(Program& program) {
+  FileSystem& files = program.files;
+  const FileNames& names = program.names;
+
+  std::unique_ptr<File> index = files.Open(names.IndexFile, OpenMode::kRead);
+  if (!index) {
+    CompileDatabase(program);
+    index = Reopen(files, names.IndexFile);
+  }
+  std::unique_ptr<File> lines = files.Open(names.LineFile, OpenMode::kRead);
+  if (!lines) {
+    CompileDatabase(program);
+    index = Reopen(files, names.IndexFile);
+    lines = Reopen(files, names.LineFile);
+  }
+  std::unique_ptr<File> source = files.Open(names.SourceFile, OpenMode::kRead);
+  if (!source) FatalError(program, 1);
+
+  std::optional<FileTime> source_time = files.LastWriteTime(names.SourceFile);
+  if (NewerThan(source_time, files.LastWriteTime(names.LineFile)) ||
+      NewerThan(source_time, files.LastWriteTime(names.IndexFile))) {
+    // The compiler puts new files in place, so the handles held here would still count the
+    // old index.
+    index.reset();
+    lines.reset();
+    source.reset();
+    CompileDatabase(program);
+    index = Reopen(files, names.IndexFile);
+  }
+
+  const uint64_t count = index->Size() / kIndexRecordSize;
+  const uint32_t n = count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+  RandomGenerator& random = program.random;
+  // The generator is advanced by a random number of steps (1 to 1000) before the value that
+  // counts, so consecutive runs seeded close together still land far apart.
+  const uint32_t m = random.DrawRandom(1000);
+  uint32_t pick = 0;
+  for (uint32_t i = 0; i <= m; ++i) pick = random.DrawRandom(n);
+  program.run.CurrentRecord = static_cast<int32_t>(pick);
+}
 
 }  // namespace quipster

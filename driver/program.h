@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ struct RandomGenerator {
   uint32_t seed = 0;
   void SeedFromTime(const TimeOfDay& t);
   // A value from 0 to k - 1 (0 when k is 0), advancing the seed. For k up to 65,535 this is
-  // (seed div 65536) mod k; beyond that two steps give a 32-bit value, so every one of a larger
-  // range can come up.
+  // (seed div 65536) mod k; beyond that two steps give a 32-bit value, drawn again when it
+  // falls among the few that would favour the low numbers, so every one of a larger range is
+  // equally likely.
   uint32_t DrawRandom(uint32_t k);
 };
 
@@ -71,6 +73,9 @@ class Program {
   IndexRecord IndexBuffer;
   RandomGenerator random;
   EditorCursor editor;
+  // The temporary copy the message scan wrote, kept open so that the output reads back this
+  // run's own copy even when another run in the same directory has made the name afresh.
+  std::unique_ptr<File> TempCopy;
 
   ScreenModel& screen() { return console.Screen(); }
 };

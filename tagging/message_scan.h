@@ -1,4 +1,5 @@
-// Copies the message into the temporary file, obeying its embedded commands and marking its tear line.
+// Copies the message into the temporary file, obeying its embedded commands and marking its tear
+// line.
 #pragma once
 
 #include "driver/program.h"

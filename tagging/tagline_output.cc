@@ -1,8 +1,99 @@
 #include "tagging/tagline_output.h"
 
-namespace quipster {
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-// Not built yet: the run sequence calls it in its place.
-void OutputTagline(Program&) {}
+#include "database/tagline_reader.h"
+#include "database/text_file.h"
+#include "driver/fatal_error.h"
+#include "tagging/message_format.h"
+
+namespace quipster {
+namespace {
+
+// The tagline's lines as they go into the message and onto the console.
+std::vector<std::string> TaglineLines(const Tagline& tagline, std::string_view hard_return) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < tagline.lines.size(); ++i) {
+    std::string line(i == 0 ? kTaglineLead : kTaglineNextLead);
+    line += tagline.lines[i].Text();
+    line += hard_return;
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// Reads the whole temporary copy: this run's own through the handle the scan kept, or, when
+// there is none, the file of that name.
+std::unique_ptr<TextReader> OpenTempCopy(Program& program) {
+  std::unique_ptr<File> temp = std::move(program.TempCopy);
+  if (!temp) temp = program.files.Open(program.names.TempFile, OpenMode::kRead);
+  if (!temp) FatalError(program, 15);
+  temp->Seek(0);
+  return std::make_unique<TextReader>(std::move(temp));
+}
+
+// Removes the temporary copy's name, unless another run has made the name afresh since. The
+// copy was only read here, so closing it has nothing left to report.
+void DeleteTempCopy(Program& program, std::unique_ptr<TextReader> ours) {
+  std::optional<FileIdentity> named = program.files.Identity(program.names.TempFile);
+  FileIdentity identity = ours->file().Identity();
+  ours.reset();
+  if (named && *named == identity) program.files.Delete(program.names.TempFile);
+}
+
+}  // namespace
+
+void OutputTagline(Program& program) {
+  RunState& run = program.run;
+  ScreenModel& screen = program.screen();
+
+  std::unique_ptr<TextReader> temp;
+  std::vector<std::string> copy;
+  if (run.InsertWanted) {
+    temp = OpenTempCopy(program);
+    std::string line;
+    while (temp->ReadLine(line)) copy.push_back(line);
+  } else {
+    run.MessageLineNo = 0;
+    run.TagGap = 0;
+  }
+  CheckDatabaseFiles(program);
+
+  if (!run.InsertWanted) {
+    if (!run.EchoToConsole) return;
+    Tagline tagline = ReadAndCountTagline(program, run.CurrentRecord);
+    for (const std::string& line : TaglineLines(tagline, run.HardReturn)) screen.WriteLine(line);
+    return;
+  }
+
+  // The message is written beside the old one and put in its place only when complete, and
+  // the tagline is read and checked before that: any failure leaves the message as it was.
+  const int64_t target = int64_t{run.MessageLineNo} - run.TagGap + 1;
+  const int64_t lines = static_cast<int64_t>(copy.size());
+  std::unique_ptr<FileReplacement> message = program.files.BeginReplace(program.names.MessageFile);
+  if (!message) FatalError(program, 4);
+  std::vector<std::string> tagline_lines;
+  if (target >= 1 && target <= lines + 1) {
+    tagline_lines = TaglineLines(ReadAndCountTagline(program, run.CurrentRecord), run.HardReturn);
+  }
+
+  TextWriter out(message->file());
+  auto put_tagline = [&] {
+    for (const std::string& line : tagline_lines) {
+      out.WriteLine(line);
+      if (run.EchoToConsole) screen.WriteLine(line);
+    }
+  };
+  for (int64_t number = 1; number <= lines; ++number) {
+    if (number == target) put_tagline();
+    out.WriteLine(copy[number - 1]);
+  }
+  if (target == lines + 1) put_tagline();
+  message->Commit();
+  DeleteTempCopy(program, std::move(temp));
+}
 
 }  // namespace quipster

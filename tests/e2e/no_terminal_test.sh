@@ -19,6 +19,8 @@ run() {
   if [[ $code -ge 128 ]]; then fail "$name: ended by signal $((code - 128))"; fi
 }
 
+# The run without options scans the message first, so there must be one.
+printf 'Hello\r\n---\r\n' >GOLDED.MSG
 run plain
 grep -q $'\e' plain.err plain.out && fail "plain: terminal control sequences written"
 

@@ -1,0 +1,360 @@
+#include "database/compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "database/records.h"
+#include "driver/fatal_error.h"
+#include "tests/support/test_program.h"
+
+namespace quipster {
+namespace {
+
+using testing::Lines;
+
+struct Tagline {
+  int32_t first_line;
+  int16_t line_count;
+  bool operator==(const Tagline&) const = default;
+};
+
+void PrintTo(const Tagline& t, std::ostream* os) {
+  *os << "{" << t.first_line << ", " << t.line_count << "}";
+}
+
+const std::string kNul(1, '\0');
+
+class CompilerTest : public testing::ProgramTest {
+ protected:
+  CompilerTest() { NameDatabase(); }
+
+  void NameDatabase() {
+    program->run.DatabaseBase = "Test1";
+    program->names.SourceFile = "Test1.txt";
+    program->names.LineFile = "Test1.dta";
+    program->names.IndexFile = "Test1.idx";
+  }
+
+  // Runs the compiler; returns 0, the fatal exit code, or an input/output error's number.
+  int Compile() {
+    try {
+      CompileDatabase(*program);
+      return 0;
+    } catch (const ProgramEnd& end) {
+      return end.exit_code;
+    } catch (const IoError& error) {
+      return error.code();
+    }
+  }
+
+  std::vector<IndexRecord> IndexRecords() {
+    std::string bytes = scratch.ReadFile("Test1.idx");
+    EXPECT_EQ(bytes.size() % kIndexRecordSize, 0u);
+    std::vector<IndexRecord> records;
+    for (size_t at = 0; at + kIndexRecordSize <= bytes.size(); at += kIndexRecordSize) {
+      records.push_back(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
+    }
+    return records;
+  }
+
+  std::vector<Tagline> Taglines() {
+    std::vector<Tagline> taglines;
+    for (const IndexRecord& r : IndexRecords()) taglines.push_back({r.FirstLine, r.LineCount});
+    return taglines;
+  }
+
+  std::vector<std::string> StoredLines() {
+    std::string bytes = scratch.ReadFile("Test1.dta");
+    EXPECT_EQ(bytes.size() % kLineRecordSize, 0u);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at + kLineRecordSize <= bytes.size(); at += kLineRecordSize) {
+      lines.emplace_back(
+          DecodeLineRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)).Text());
+    }
+    return lines;
+  }
+
+  std::vector<std::string> DirectoryEntries() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Leaves a previous compile's files with recognisable contents.
+  void WriteOldCompiledFiles() {
+    scratch.WriteFile("Test1.dta", old_lines_);
+    scratch.WriteFile("Test1.idx", old_index_);
+  }
+  void ExpectOldCompiledFilesUnchanged() {
+    EXPECT_EQ(scratch.ReadFile("Test1.dta"), old_lines_);
+    EXPECT_EQ(scratch.ReadFile("Test1.idx"), old_index_);
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}))
+        << "no half-written file may stay behind";
+  }
+
+  const std::string old_lines_ = std::string(1, '\x03') + "old" + std::string(77, '#');
+  const std::string old_index_ = std::string(18, '\x07');
+};
+
+struct CompileCase {
+  const char* name;
+  std::string source;
+  std::vector<Tagline> taglines;
+  std::vector<std::string> lines;
+};
+
+const CompileCase kCompileCases[] = {
+    {"empty source", "", {}, {}},
+    {"one line without a line end", "A", {{0, 1}}, {"A"}},
+    {"final tagline without an empty line after it",
+     "A\r\nB\r\n\r\nC",
+     {{0, 2}, {2, 1}},
+     {"A", "B", "C"}},
+    {"trailing CR LF makes no extra tagline", Lines({"A", "B"}), {{0, 2}}, {"A", "B"}},
+    {"two empty lines are two empty taglines", Lines({"", ""}), {{0, 0}, {0, 0}}, {}},
+    {"a leading empty line is an empty record 0", Lines({"", "A"}), {{0, 0}, {0, 1}}, {"A"}},
+    {"three empty lines between taglines give two empty ones",
+     Lines({"A", "", "", "", "B"}),
+     {{0, 1}, {1, 0}, {1, 0}, {1, 1}},
+     {"A", "B"}},
+    {"several empty lines at the end", Lines({"A", "", "", ""}), {{0, 1}, {1, 0}, {1, 0}}, {"A"}},
+    {"a code-0 line is stored as one space",
+     Lines({"A", kNul, "B", "", kNul}),
+     {{0, 3}, {3, 1}},
+     {"A", " ", "B", " "}},
+    {"a line of spaces is not empty", Lines({"  ", "", "B"}), {{0, 1}, {1, 1}}, {"  ", "B"}},
+    {"80 characters are accepted",
+     Lines({std::string(80, 'x'), std::string(79, 'y') + " "}),
+     {{0, 2}},
+     {std::string(80, 'x'), std::string(79, 'y') + " "}},
+    {"a lone CR ends a line, a lone LF is part of it",
+     "A\rB\nC\r\n\r\nD",
+     {{0, 2}, {2, 1}},
+     {"A", "B\nC", "D"}},
+    {"code 26 ends the text", "A\r\n\x1a\r\nB\r\n", {{0, 1}}, {"A"}},
+};
+
+TEST_F(CompilerTest, CompilesSourceTexts) {
+  for (const CompileCase& c : kCompileCases) {
+    SCOPED_TRACE(c.name);
+    scratch.WriteFile("Test1.txt", c.source);
+    NewProgram();
+    NameDatabase();
+    ASSERT_EQ(Compile(), 0) << screen().ToString();
+    EXPECT_EQ(Taglines(), c.taglines);
+    EXPECT_EQ(StoredLines(), c.lines);
+    for (const IndexRecord& r : IndexRecords()) EXPECT_EQ(r.UseCount, 0);
+  }
+}
+
+TEST_F(CompilerTest, StoresPaddedLineRecords) {
+  scratch.WriteFile("Test1.txt", Lines({"Hi", kNul}));
+  ASSERT_EQ(Compile(), 0);
+  std::string expected = std::string(1, '\x02') + "Hi" + std::string(78, ' ') +
+                         std::string(1, '\x01') + std::string(80, ' ');
+  EXPECT_EQ(scratch.ReadFile("Test1.dta"), expected);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string bad_line;
+  std::string source;
+};
+
+std::string LfOnlyText() {
+  std::string text;
+  for (int i = 1; i <= 8; ++i) text += "Tagline number " + std::to_string(i) + "\n";
+  return text;
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"81 characters", std::string(81, 'z'), ""},
+    {"trailing spaces count", std::string(79, 'z') + "  ", ""},
+    {"a 300-character line", std::string(150, 'a') + std::string(150, 'b'), ""},
+    {"LF line ends only make one long line", LfOnlyText(), ""},
+};
+
+TEST_F(CompilerTest, RefusesLinesOver80CharactersAndKeepsTheOldFiles) {
+  for (const RefusedCase& c : kRefusedCases) {
+    SCOPED_TRACE(c.name);
+    WriteOldCompiledFiles();
+    // The bad line comes after a complete tagline: nothing of it may reach the compiled files.
+    scratch.WriteFile("Test1.txt", Lines({"good", "", c.bad_line, "more"}));
+    console.Screen().ClearScreen();
+    NewProgram();
+    NameDatabase();
+    EXPECT_EQ(Compile(), kFatalExitCode);
+    const std::string shown = c.bad_line.substr(0, 255);
+    EXPECT_EQ(screen().Row(15, false), shown.substr(0, 80));
+    EXPECT_EQ(screen().Row(16, false), (shown.substr(80, 80) + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(Row(18), "") << "row 18 is cleared before the message";
+    EXPECT_EQ(Row(19), "Error in Source (Text) File - Line too long.");
+    ExpectOldCompiledFilesUnchanged();
+  }
+}
+
+TEST_F(CompilerTest, ShowsProgressOverThePreviousLine) {
+  for (int row = 8; row <= 15; ++row) screen().WriteAt(1, row, std::string(80, 'X'));
+  std::vector<std::string> source(10, "line");
+  source.insert(source.end(), {"", "C", "", "D"});
+  scratch.WriteFile("Test1.txt", Lines(source));
+  ASSERT_EQ(Compile(), 0);
+  EXPECT_EQ(Row(8), std::string(80, 'X'));
+  EXPECT_EQ(Row(9), "");
+  EXPECT_EQ(Row(10), std::string(19, ' ') + "Creating DataFile: Test1");
+  EXPECT_EQ(Row(11), "");
+  EXPECT_EQ(Row(12), std::string(24, ' ') + "Working Record: 1");
+  // "11" after the first tagline, then "1", "2" and "1" written over it without clearing.
+  EXPECT_EQ(Row(13), std::string(24, ' ') + "Reading Line # 11");
+  EXPECT_EQ(Row(14), "");
+  EXPECT_EQ(Row(15), std::string(80, 'X'));
+  EXPECT_EQ(screen().CursorColumn(), 1);
+  EXPECT_EQ(screen().CursorRow(), 14);
+}
+
+TEST_F(CompilerTest, EmptySourceShowsOnlyTheHeading) {
+  scratch.WriteFile("Test1.txt", "");
+  ASSERT_EQ(Compile(), 0);
+  EXPECT_EQ(Row(10), std::string(19, ' ') + "Creating DataFile: Test1");
+  EXPECT_EQ(Row(12), "");
+  EXPECT_EQ(Row(13), "");
+  EXPECT_EQ(scratch.ReadFile("Test1.dta"), "");
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), "");
+}
+
+TEST_F(CompilerTest, DatesEveryTaglineWithToday) {
+  console.SetToday({2026, 12, 22, 2});
+  scratch.WriteFile("Test1.txt", Lines({"A", "", "", "B"}));
+  ASSERT_EQ(Compile(), 0);
+  std::vector<IndexRecord> records = IndexRecords();
+  ASSERT_EQ(records.size(), 3u);
+  for (const IndexRecord& r : records) {
+    EXPECT_EQ(r.DateAdded.year, 2026);
+    EXPECT_EQ(r.DateAdded.month, 12);
+    EXPECT_EQ(r.DateAdded.day, 22);
+    EXPECT_EQ(r.DateAdded.day_of_week, 2);
+  }
+}
+
+TEST_F(CompilerTest, ReplacesThePreviousCompileCompletely) {
+  WriteOldCompiledFiles();
+  scratch.WriteFile("Test1.txt", Lines({"new"}));
+  ASSERT_EQ(Compile(), 0);
+  EXPECT_EQ(StoredLines(), std::vector<std::string>{"new"});
+  EXPECT_EQ(Taglines(), (std::vector<Tagline>{{0, 1}}));
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+}
+
+struct FailureCase {
+  const char* name;
+  FaultPlan fault;
+  int exit_code;
+  const char* message;  // on row 16, or null for an input/output error
+};
+
+const FailureCase kFailureCases[] = {
+    {"line file cannot be created",
+     {FaultKind::kOpen, 2},
+     kFatalExitCode,
+     "Error creating Data File."},
+    {"index file cannot be created",
+     {FaultKind::kOpen, 3},
+     kFatalExitCode,
+     "Error creating Index File."},
+    {"first write fails", {FaultKind::kWrite, 1}, kIoWriteFailed, nullptr},
+    {"every write fails", {FaultKind::kWrite, 1, true}, kIoWriteFailed, nullptr},
+    {"the old index cannot be removed", {FaultKind::kDelete, 1}, kIoAccessDenied, nullptr},
+};
+
+TEST_F(CompilerTest, FailedCompileLeavesTheOldFilesAsTheyWere) {
+  for (const FailureCase& c : kFailureCases) {
+    SCOPED_TRACE(c.name);
+    WriteOldCompiledFiles();
+    scratch.WriteFile("Test1.txt", Lines({"A", "B", "", "C"}));
+    console.Screen().ClearScreen();
+    NewProgram();
+    NameDatabase();
+    files.SetFaultPlan(c.fault);
+    EXPECT_EQ(Compile(), c.exit_code);
+    files.SetFaultPlan({});
+    if (c.message != nullptr) {
+      EXPECT_EQ(Row(12), c.message) << screen().ToString();
+    }
+    ExpectOldCompiledFilesUnchanged();
+  }
+}
+
+TEST_F(CompilerTest, MissingSourceLeavesTheOldFiles) {
+  WriteOldCompiledFiles();
+  EXPECT_EQ(Compile(), kFatalExitCode);
+  EXPECT_EQ(Row(12), "Source file not found");
+  EXPECT_EQ(scratch.ReadFile("Test1.dta"), old_lines_);
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), old_index_);
+}
+
+TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
+  // The old index goes before the new line file comes in, so a stop between the two renames
+  // can never leave the old index describing the new line file; a missing index is compiled
+  // again by the next freshness check.
+  struct {
+    int failing_rename;
+    std::vector<std::string> lines;
+  } cases[] = {{1, {"old"}}, {2, {"A", "B", "C"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing_rename);
+    WriteOldCompiledFiles();
+    scratch.WriteFile("Test1.txt", Lines({"A", "B", "", "C"}));
+    NewProgram();
+    NameDatabase();
+    files.SetFaultPlan({FaultKind::kRename, c.failing_rename});
+    EXPECT_EQ(Compile(), kIoWriteFailed);
+    files.SetFaultPlan({});
+    EXPECT_EQ(StoredLines(), c.lines);
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.txt"}));
+  }
+}
+
+TEST_F(CompilerTest, CompilesALargeSourceWhole) {
+  // Large enough for the compiler's periodic write-back to come into play several times.
+  constexpr int kCount = 100000;
+  std::string source;
+  for (int i = 0; i < kCount; ++i) source += "Tagline " + std::to_string(i) + "\r\n\r\n";
+  scratch.WriteFile("Test1.txt", source);
+  ASSERT_EQ(Compile(), 0);
+  std::vector<Tagline> taglines = Taglines();
+  ASSERT_EQ(taglines.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(taglines.back(), (Tagline{kCount - 1, 1}));
+  std::vector<std::string> lines = StoredLines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(lines[54321], "Tagline 54321");
+  EXPECT_EQ(lines.back(), "Tagline 99999");
+  // The last progress shown is for the final empty line, read before its tagline was closed.
+  EXPECT_EQ(Row(12), std::string(24, ' ') + "Working Record: 99998");
+  EXPECT_EQ(Row(13), std::string(24, ' ') + "Reading Line # 2");
+}
+
+TEST_F(CompilerTest, CompilesTheShippedSample) {
+  std::ifstream in(std::string(QUIPSTER_SOURCE_DIR) + "/samples/Test1.txt", std::ios::binary);
+  std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sample.empty());
+  scratch.WriteFile("Test1.txt", sample);
+  ASSERT_EQ(Compile(), 0) << screen().ToString();
+  std::vector<Tagline> taglines = Taglines();
+  ASSERT_GE(taglines.size(), 30u);
+  for (const Tagline& t : taglines) EXPECT_GT(t.line_count, 0) << "no empty tagline in the sample";
+  std::vector<std::string> lines = StoredLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " "), lines.end())
+      << "the sample shows a blank line inside a tagline";
+}
+
+}  // namespace
+}  // namespace quipster

@@ -1,0 +1,101 @@
+#include "database/tagline_reader.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "database/record_file.h"
+#include "driver/fatal_error.h"
+
+namespace quipster {
+namespace {
+
+// A compile puts new files in place by renaming; a handle opened just before that names the old
+// file, and a lock on it would guard nothing. After this many changes in a row we give up.
+constexpr int kMaxReopens = 100;
+
+bool StillNames(FileSystem& files, const std::string& path, File& file) {
+  std::optional<FileIdentity> current = files.Identity(path);
+  return current && *current == file.Identity();
+}
+
+}  // namespace
+
+std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index_count,
+                                                   const IndexRecord& index, int64_t line_count) {
+  if (index_count <= 0) return kEmptyDatabase;
+  if (record < 0 || record >= index_count) return kRecordOutsideIndex;
+  if (index.FirstLine < 0 || index.LineCount < 0 ||
+      int64_t{index.FirstLine} + index.LineCount > line_count) {
+    return kLinesOutsideData;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> CheckTaglineLine(const LineRecord& line) {
+  if (line.length > kMaxLineText) return kLineTooLong;
+  return std::nullopt;
+}
+
+void ReportDamagedDatabase(Program& program, std::string_view text) {
+  ScreenModel& screen = program.screen();
+  screen.NewLine();
+  program.console.StartTone(150);
+  screen.WriteLine(text);
+  program.console.Delay(100);
+  program.console.StopTone();
+  throw ProgramEnd{kFatalExitCode};
+}
+
+void CheckDatabaseFiles(Program& program) {
+  if (!program.files.Open(program.names.LineFile, OpenMode::kRead)) FatalError(program, 3);
+  if (!program.files.Open(program.names.IndexFile, OpenMode::kRead)) FatalError(program, 2);
+}
+
+Tagline ReadAndCountTagline(Program& program, int32_t record) {
+  FileSystem& files = program.files;
+  const FileNames& names = program.names;
+  std::unique_ptr<File> line_file, index_file;
+  for (int attempt = 0;; ++attempt) {
+    line_file = files.Open(names.LineFile, OpenMode::kRead);
+    if (!line_file) FatalError(program, 3);
+    index_file = files.Open(names.IndexFile, OpenMode::kReadWrite);
+    if (!index_file) FatalError(program, 2);
+    index_file->LockExclusive();
+    if (attempt >= kMaxReopens || (StillNames(files, names.IndexFile, *index_file) &&
+                                   StillNames(files, names.LineFile, *line_file))) {
+      break;
+    }
+  }
+  RecordFile lines(std::move(line_file), kLineRecordSize);
+  RecordFile index(std::move(index_file), kIndexRecordSize);
+
+  // Everything is read and checked under the lock, so the count written back is the one on
+  // disk now, not one read before another run raised it.
+  Tagline tagline;
+  const int64_t index_count = index.Count();
+  if (record >= 0 && record < index_count) {
+    index.Seek(record);
+    tagline.index = index.ReadIndex();
+  }
+  if (auto fault = CheckTaglineRecord(record, index_count, tagline.index, lines.Count())) {
+    ReportDamagedDatabase(program, *fault);
+  }
+  program.IndexBuffer = tagline.index;
+  lines.Seek(tagline.index.FirstLine);
+  for (int i = 0; i < tagline.index.LineCount; ++i) {
+    program.LineBuffer = lines.ReadLine();
+    if (auto fault = CheckTaglineLine(program.LineBuffer)) ReportDamagedDatabase(program, *fault);
+    tagline.lines.push_back(program.LineBuffer);
+  }
+  // A count at its limit stays there rather than wrapping to a negative number.
+  if (tagline.index.UseCount < INT32_MAX) ++tagline.index.UseCount;
+  program.IndexBuffer = tagline.index;
+  index.Seek(record);
+  index.WriteIndex(tagline.index);
+  // Closing writes the record out and only then lets the next run in.
+  index.Close();
+  lines.Close();
+  return tagline;
+}
+
+}  // namespace quipster

@@ -1,0 +1,49 @@
+// Reading the one tagline that is about to be put out, with every check that must pass before a
+// message is rewritten: the record lies inside the index file, its lines lie inside the line
+// file, and every stored line is of a possible length. A damaged or empty database ends the run
+// with a clear one-line report, before anything has been written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/records.h"
+#include "driver/program.h"
+
+namespace quipster {
+
+struct Tagline {
+  IndexRecord index;
+  std::vector<LineRecord> lines;  // LineCount records from FirstLine, each checked
+};
+
+// The report for a tagline that cannot be put out, or none when the record and its lines are
+// sound. `index_count` and `line_count` are the whole records in the two files.
+std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index_count,
+                                                   const IndexRecord& index, int64_t line_count);
+std::optional<std::string_view> CheckTaglineLine(const LineRecord& line);
+
+// The reports: one line each, outside the numbered fatal error table.
+inline constexpr std::string_view kEmptyDatabase = "No taglines in this database.";
+inline constexpr std::string_view kRecordOutsideIndex = "Tagline not found in Index File.";
+inline constexpr std::string_view kLinesOutsideData = "Index File points outside Data File.";
+inline constexpr std::string_view kLineTooLong = "Data File holds a line too long.";
+
+// Makes sure LineFile (FatalError 3) and IndexFile (FatalError 2) can be opened.
+void CheckDatabaseFiles(Program& program);
+
+// Puts out the tagline `record` as far as the database is concerned: opens LineFile (FatalError
+// 3 when it cannot) and IndexFile (FatalError 2), reads the record and its lines, checks them,
+// and raises its UseCount by one. The read, the check and the write-back happen under an
+// exclusive lock on the index file, so two runs at once never lose a count. A failed check is
+// reported with ReportDamagedDatabase before anything is written.
+Tagline ReadAndCountTagline(Program& program, int32_t record);
+
+// Reports like FatalError (an empty line, the text, the 150 Hz tone) and ends the run with exit
+// code 9.
+[[noreturn]] void ReportDamagedDatabase(Program& program, std::string_view text);
+
+}  // namespace quipster
