@@ -124,6 +124,52 @@ TEST_F(ChangeDatabaseTest, TheOldDatabaseMustStillBeComplete) {
   EXPECT_EQ(program->names.IndexFile, ".\\Alpha.idx");
 }
 
+// Compiling gives every tagline a use count of 0, which tells a compiled index from the one
+// the test wrote.
+std::vector<int32_t> UseCounts(const std::string& index) {
+  std::vector<int32_t> uses;
+  for (size_t at = 0; at + kIndexRecordSize <= index.size(); at += kIndexRecordSize) {
+    uses.push_back(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(index.data() + at)).UseCount);
+  }
+  return uses;
+}
+
+struct CompileCase {
+  const char* name;
+  const char* missing;  // a compiled file to delete, or "" for a source newer than them
+};
+
+class ChangeDatabaseCompiles : public ChangeDatabaseTest,
+                               public ::testing::WithParamInterface<CompileCase> {};
+
+TEST_P(ChangeDatabaseCompiles, FromTheSource) {
+  if (std::string(GetParam().missing).empty()) {
+    SetAge("Beta.txt", 0);
+  } else {
+    ASSERT_TRUE(files.Delete(GetParam().missing));
+  }
+  Change("<Down><Enter>");
+  EXPECT_TRUE(ScreenShows("Creating DataFile: Beta"));
+  EXPECT_EQ(UseCounts(scratch.ReadFile("Beta.idx")), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(scratch.ReadFile("Beta.dta").size(), 4 * kLineRecordSize);
+  EXPECT_EQ(scratch.ReadFile("Beta.txt"),
+            Lines({"beta one", "beta one, line two", "", "beta two", "", "beta three", ""}));
+  EXPECT_EQ(program->run.DatabaseBase, "Beta");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChangeDatabaseCompiles,
+                         ::testing::Values(CompileCase{"MissingLineFile", "Beta.dta"},
+                                           CompileCase{"StaleSource", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChangeDatabaseTest, ChoosingTheCurrentDatabaseAgainKeepsItWhenFresh) {
+  std::string index = scratch.ReadFile("Alpha.idx");
+  Change("<Enter>");
+  EXPECT_EQ(program->run.DatabaseName, ".\\Alpha");
+  EXPECT_EQ(scratch.ReadFile("Alpha.idx"), index);
+  EXPECT_FALSE(ScreenShows("Creating DataFile"));
+}
+
 struct ClampCase {
   int32_t before;
   int32_t after;
