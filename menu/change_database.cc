@@ -27,14 +27,20 @@ void ReleaseOldDatabase(Program& program) {
   }
 }
 
-// Compiles when the source text was written after either compiled file.
+// True when the source text was written strictly after the compiled file (or it is gone).
+bool NewerThan(std::optional<FileTime> source, std::optional<FileTime> compiled) {
+  if (!compiled) return true;
+  return source && *source > *compiled;
+}
+
+// Compiles when the source text was written after either compiled file; equal times do not.
 void CompileWhenStale(Program& program) {
   FileSystem& files = program.files;
   std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
-  std::optional<FileTime> line = files.LastWriteTime(program.names.LineFile);
-  std::optional<FileTime> index = files.LastWriteTime(program.names.IndexFile);
-  if (!source || !line || !index) return;
-  if (*source > *line || *source > *index) CompileDatabase(program);
+  if (NewerThan(source, files.LastWriteTime(program.names.LineFile)) ||
+      NewerThan(source, files.LastWriteTime(program.names.IndexFile))) {
+    CompileDatabase(program);
+  }
 }
 
 void BringIntoStep(Program& program) {
