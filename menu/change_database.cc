@@ -17,11 +17,15 @@ bool Opens(Program& program, const std::string& name) {
   return program.files.Open(name, OpenMode::kRead) != nullptr;
 }
 
-// The old database's files must all still be there before it is let go of.
+// Lets go of the old database's files. A file that is not there holds nothing to let go of:
+// starting in a directory without the default database and changing to one that exists is
+// ordinary use, not an error. A file that is there but cannot be opened still ends the run.
 void ReleaseOldDatabase(Program& program) {
   const FileNames& names = program.names;
   for (const std::string* name : {&names.SourceFile, &names.LineFile, &names.IndexFile}) {
-    std::unique_ptr<File> file = program.files.Open(*name, OpenMode::kRead);
+    int error = 0;
+    std::unique_ptr<File> file = program.files.Open(*name, OpenMode::kRead, &error);
+    if (!file && error == kIoFileNotFound) continue;
     if (!file) FatalError(program, 16);
     file->Close();
   }

@@ -111,12 +111,21 @@ TEST_F(ChangeDatabaseTest, AMissingSourceIsWrittenFromTheCompiledFiles) {
   EXPECT_EQ(scratch.ReadFile("Beta.idx"), index);  // the export does not compile
 }
 
-TEST_F(ChangeDatabaseTest, TheOldDatabaseMustStillBeComplete) {
+TEST_F(ChangeDatabaseTest, AnOldDatabaseFileThatIsGoneIsNoError) {
   ASSERT_TRUE(files.Delete("Alpha.dta"));
+  ASSERT_TRUE(files.Delete("Alpha.txt"));
+  Change("<Down><Enter>");
+  EXPECT_EQ(program->names.IndexFile, ".\\Beta.idx");
+  EXPECT_FALSE(ScreenShows("Error closing previous database."));
+}
+
+TEST_F(ChangeDatabaseTest, AnOldDatabaseFileThatCannotBeOpenedEndsTheRun) {
+  // The third open of the release step (the old index) fails.
+  files.SetFaultPlan({FaultKind::kOpen, 3});
   console.AddScript("<Down><Enter>");
   try {
     ChangeDatabase(*program);
-    FAIL() << "changed away from a database with a missing file";
+    FAIL() << "changed away from a database whose file could not be opened";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 9);
   }
