@@ -52,6 +52,12 @@ struct FileNames {
   std::string IndexFile;
 };
 
+// Where the editor's cursor stands; the menu puts it on the first text row before each visit.
+struct EditorCursor {
+  int32_t CursorColumn = 1;
+  int32_t CursorRow = 7;
+};
+
 class Program {
  public:
   Program(Console& console, FileSystem& files, std::vector<std::string> arguments)
@@ -66,6 +72,7 @@ class Program {
   LineRecord LineBuffer;
   IndexRecord IndexBuffer;
   RandomGenerator random;
+  EditorCursor editor;
   // The temporary copy the message scan wrote, kept open so that the output reads back this
   // run's own copy even when another run in the same directory has made the name afresh.
   std::unique_ptr<File> TempCopy;

@@ -22,10 +22,14 @@ run() {
 # The run without options scans the message first, so there must be one.
 printf 'Hello\r\n---\r\n' >GOLDED.MSG
 run plain
-grep -qF "Quipster Version 1.04" plain.err || fail "plain: no banner on standard error"
-grep -qF "Using file:" plain.err || fail "plain: no 'Using file:' line on standard error"
-[[ -z "$(tail -n 1 plain.err)" ]] && fail "plain: trailing blank rows written"
 grep -q $'\e' plain.err plain.out && fail "plain: terminal control sequences written"
+
+# The menu leaves a cleared screen behind; without it the run lines are the last screen.
+run nomenu /O /N
+grep -qF "Quipster Version 1.04" nomenu.err || fail "nomenu: no banner on standard error"
+grep -qF "Using file:" nomenu.err || fail "nomenu: no 'Using file:' line on standard error"
+[[ -z "$(tail -n 1 nomenu.err)" ]] && fail "nomenu: trailing blank rows written"
+grep -q $'\e' nomenu.err nomenu.out && fail "nomenu: terminal control sequences written"
 
 run help /H
 [[ $code -eq 0 ]] || fail "help: exit code $code"

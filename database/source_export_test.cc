@@ -1,0 +1,131 @@
+#include "database/source_export.h"
+
+#include <gtest/gtest.h>
+
+#include "menu/test_databases.h"
+#include "tests/support/test_program.h"
+
+namespace quipster::testing {
+namespace {
+
+class SourceExportTest : public ProgramTest {
+ protected:
+  SourceExportTest() {
+    program->run.DatabaseBase = "Cookies";
+    program->names.SourceFile = "Cookies.txt";
+    program->names.LineFile = "Cookies.dta";
+    program->names.IndexFile = "Cookies.idx";
+  }
+};
+
+TEST_F(SourceExportTest, TwoTaglinesOfTwoAndOneLinesGiveFiveLines) {
+  WriteDatabase(files, "Cookies",
+                {{{"Never trust a quip", "that rhymes."}, 3}, {{"Short and sweet."}, 0}});
+  ExportSource(*program);
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"),
+            Lines({"Never trust a quip", "that rhymes.", "", "Short and sweet.", ""}));
+  EXPECT_EQ(Row(10), "                   Saving Source in: Cookies.TXT");
+  EXPECT_EQ(Row(12), "                   ReWriting Record: 2");
+}
+
+TEST_F(SourceExportTest, AnEmptyStoredLineBecomesCodeZero) {
+  WriteDatabase(files, "Cookies", {{{"first", "", "third"}, 0}, {{}, 0}, {{"last"}, 0}});
+  ExportSource(*program);
+  // The tagline without lines is a lone empty line.
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"),
+            Lines({"first", std::string(1, '\0'), "third", "", "", "last", ""}));
+}
+
+TEST_F(SourceExportTest, LinesAreTakenFromFirstLineOn) {
+  // Index records need not follow the line file's order.
+  WriteLineFile(files, "Cookies.dta", {"zero", "one", "two"});
+  IndexRecord later, earlier;
+  later.FirstLine = 2;
+  later.LineCount = 1;
+  earlier.FirstLine = 0;
+  earlier.LineCount = 2;
+  WriteIndexFile(files, "Cookies.idx", {later, earlier});
+  ExportSource(*program);
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"two", "", "zero", "one", ""}));
+}
+
+TEST_F(SourceExportTest, AnEmptyIndexGivesAnEmptySource) {
+  WriteDatabase(files, "Cookies", {});
+  scratch.WriteFile("Cookies.txt", Lines({"old text"}));
+  ExportSource(*program);
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"), "");
+  EXPECT_EQ(Row(10), "                   Saving Source in: Cookies.TXT");
+  EXPECT_EQ(Row(12), "");
+}
+
+TEST_F(SourceExportTest, ASourceThatDidNotExistIsCreated) {
+  WriteDatabase(files, "Cookies", {{{"only"}, 0}});
+  ASSERT_FALSE(scratch.Exists("Cookies.txt"));
+  ExportSource(*program);
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"only", ""}));
+}
+
+// A record that points past the line file is refused with a message naming it, and the old
+// source text stays as it was.
+TEST_F(SourceExportTest, LinesPastTheLineFileLeaveTheOldSource) {
+  WriteLineFile(files, "Cookies.dta", {"a", "b"});
+  IndexRecord fine, broken;
+  fine.FirstLine = 0;
+  fine.LineCount = 1;
+  broken.FirstLine = 1;
+  broken.LineCount = 2;
+  WriteIndexFile(files, "Cookies.idx", {fine, broken});
+  scratch.WriteFile("Cookies.txt", Lines({"kept"}));
+  try {
+    ExportSource(*program);
+    FAIL() << "the export went past the line file";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.code(), kIoReadPastEnd);
+    EXPECT_NE(error.cause().find("tagline 2"), std::string::npos) << error.cause();
+  }
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"kept"}));
+}
+
+TEST_F(SourceExportTest, AFailedWriteLeavesTheOldSource) {
+  WriteDatabase(files, "Cookies", {{{"new"}, 0}});
+  scratch.WriteFile("Cookies.txt", Lines({"kept"}));
+  files.SetFaultPlan({FaultKind::kWrite, 1});
+  EXPECT_THROW(ExportSource(*program), IoError);
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"kept"}));
+}
+
+struct MissingCase {
+  const char* missing;
+  const char* message;
+};
+
+class SourceExportMissing : public SourceExportTest,
+                            public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(SourceExportMissing, IsAFatalError) {
+  WriteDatabase(files, "Cookies", {{{"x"}, 0}});
+  scratch.WriteFile("Cookies.txt", Lines({"kept"}));
+  if (std::string(GetParam().missing) == "source") {
+    // The source cannot be created where the directory is not writable: fail the open.
+    files.SetFaultPlan({FaultKind::kOpen, 3});
+  } else {
+    ASSERT_TRUE(files.Delete(std::string("Cookies.") + GetParam().missing));
+  }
+  try {
+    ExportSource(*program);
+    FAIL();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 9);
+  }
+  EXPECT_NE(screen().ToString().find(GetParam().message), std::string::npos);
+  EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"kept"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SourceExportMissing,
+                         ::testing::Values(MissingCase{"idx", "Index file not found"},
+                                           MissingCase{"dta", "Database file not found"},
+                                           MissingCase{"source", "Source file not found"}),
+                         [](const auto& info) { return std::string(info.param.missing); });
+
+}  // namespace
+}  // namespace quipster::testing

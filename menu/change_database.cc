@@ -1,0 +1,108 @@
+#include "menu/change_database.h"
+
+#include <algorithm>
+
+#include "database/compiler.h"
+#include "database/database_picker.h"
+#include "database/record_file.h"
+#include "database/source_export.h"
+#include "driver/fatal_error.h"
+#include "driver/run_sequence.h"
+#include "menu/menu_screens.h"
+
+namespace quipster {
+namespace {
+
+bool Opens(Program& program, const std::string& name) {
+  return program.files.Open(name, OpenMode::kRead) != nullptr;
+}
+
+// Lets go of the old database's files. A file that is not there holds nothing to let go of:
+// starting in a directory without the default database and changing to one that exists is
+// ordinary use, not an error. A file that is there but cannot be opened still ends the run.
+void ReleaseOldDatabase(Program& program) {
+  const FileNames& names = program.names;
+  for (const std::string* name : {&names.SourceFile, &names.LineFile, &names.IndexFile}) {
+    int error = 0;
+    std::unique_ptr<File> file = program.files.Open(*name, OpenMode::kRead, &error);
+    if (!file && error == kIoFileNotFound) continue;
+    if (!file) FatalError(program, 16);
+    file->Close();
+  }
+}
+
+// True when the source text was written strictly after the compiled file (or it is gone).
+bool NewerThan(std::optional<FileTime> source, std::optional<FileTime> compiled) {
+  if (!compiled) return true;
+  return source && *source > *compiled;
+}
+
+// Compiles when the source text was written after either compiled file; equal times do not.
+void CompileWhenStale(Program& program) {
+  FileSystem& files = program.files;
+  std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
+  if (NewerThan(source, files.LastWriteTime(program.names.LineFile)) ||
+      NewerThan(source, files.LastWriteTime(program.names.IndexFile))) {
+    CompileDatabase(program);
+  }
+}
+
+void BringIntoStep(Program& program) {
+  if (!Opens(program, program.names.IndexFile)) CompileDatabase(program);
+  if (!Opens(program, program.names.LineFile)) CompileDatabase(program);
+  if (!Opens(program, program.names.SourceFile)) {
+    ExportSource(program);
+    return;
+  }
+  CompileWhenStale(program);
+}
+
+// The output at the end of the run must name a tagline of the new database.
+void KeepCurrentRecordWithin(Program& program) {
+  int64_t taglines = 0;
+  if (std::unique_ptr<File> file = program.files.Open(program.names.IndexFile, OpenMode::kRead)) {
+    taglines = RecordFile(std::move(file), kIndexRecordSize).Count();
+  }
+  int32_t& current = program.run.CurrentRecord;
+  current =
+      static_cast<int32_t>(std::clamp<int64_t>(current, 0, std::max<int64_t>(taglines - 1, 0)));
+}
+
+}  // namespace
+
+void ChangeDatabase(Program& program) {
+  ScreenModel& screen = program.screen();
+  Console& console = program.console;
+  IndexNameList list;
+  ReadIndexNameList(program, list);
+  ClearRows(screen, 5, 24);
+  ListWindow window;
+  screen.WriteAt(7, 14, "Name of new DataBase:");
+  screen.NewLine();
+
+  NameString chosen;
+  while (true) {
+    ShowIndexNameWindow(program, list, window);
+    screen.WriteAt(30, 15, RightAligned(list.names[window.selection], 8));
+    uint8_t key = console.ReadKey();
+    if (key == kKeyExtended) {
+      MoveInList(window, list.count, console.ReadKey());
+    } else if (key == kKeyEsc) {
+      return;
+    } else if (key == kKeyEnter) {
+      // Nothing to choose from: the same as Esc.
+      if (list.count == 0) return;
+      if (DatabaseNameFor(program, list.full_names[window.selection], chosen)) break;
+      PickerBeep(program);  // the path would not fit in a database name
+    }
+  }
+
+  program.run.DatabaseName = chosen;
+  ReleaseOldDatabase(program);
+  SplitDatabaseName(program);
+  NameDatabaseFiles(program);
+  BringIntoStep(program);
+  KeepCurrentRecordWithin(program);
+}
+
+}  // namespace quipster
