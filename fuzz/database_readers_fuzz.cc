@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "database/random_pick.h"
+#include "database/source_export.h"
 #include "database/statistics.h"
 #include "fuzz/fuzz_support.h"
 #include "tagging/tagline_output.h"
@@ -62,9 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Session report(sandbox);
   fuzz::NameSandboxFiles(report.program);
   fuzz::RunStage(report.program, StatisticsReport);
+  if (sandbox.ReadFile("Test1.txt") != kSource) fuzz::Violation("the report changed the source");
 
-  if (sandbox.ReadFile("Test1.txt") != kSource && code != 0) {
-    fuzz::Violation("a failed run changed the source text");
+  // The export writes the source anew from the two files, or leaves it as it was.
+  fuzz::Session export_run(sandbox);
+  fuzz::NameSandboxFiles(export_run.program);
+  if (fuzz::RunStage(export_run.program, ExportSource) != 0 &&
+      sandbox.ReadFile("Test1.txt") != kSource) {
+    fuzz::Violation("an export that failed changed the source text");
   }
   return 0;
 }
