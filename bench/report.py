@@ -18,14 +18,12 @@ def main():
             rows.append([
                 name, f"{int(count):,}", f"{int(size) / 1e6:.1f}",
                 f"{c['quipster']:.1f}", f"{c['strfile']:.1f}", f"{c['quipster'] / c['strfile']:.2f}",
-                f"{c['quipster-nosync']:.1f}", f"{c['quipster-nosync'] / c['strfile']:.2f}",
                 f"{p['quipster']:.2f}", f"{p['fortune']:.2f}", f"{p['true']:.2f}",
                 f"{p['quipster'] / p['fortune']:.2f}",
                 f"{int(rss_c) / 1024:.1f}", f"{int(rss_s) / 1024:.1f}",
                 f"{int(rss_p) / 1024:.1f}", f"{int(rss_f) / 1024:.1f}",
             ])
     head = ["corpus", "taglines", "source MB", "compile ms", "strfile ms", "ratio",
-            "compile, no fsync ms", "ratio",
             "/N ms", "fortune ms", "true ms", "ratio",
             "RSS compile MB", "RSS strfile MB", "RSS /N MB", "RSS fortune MB"]
     print("| " + " | ".join(head) + " |")
@@ -35,8 +33,7 @@ def main():
     print()
     print("Times are medians of hyperfine runs (ms), the commands of each group measured side by "
           "side in one hyperfine call; each ratio is the quipster figure before it divided by "
-          "strfile's or fortune's. \"no fsync\": the same compile with fsync made a no-op "
-          "(libeatmydata). RSS: median max RSS (MB).")
+          "strfile's or fortune's. RSS: median max RSS (MB).")
 
 
 if __name__ == "__main__":

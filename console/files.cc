@@ -404,6 +404,11 @@ void File::Fail(int code, const char* operation, int error) {
   throw IoError(code, operation, name_, std::strerror(error));
 }
 
+char* File::Buffer() {
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  return buffer_.get();
+}
+
 void File::FlushWrites() {
   if (dirty_ == 0) return;
   size_t done = 0;
@@ -413,7 +418,7 @@ void File::FlushWrites() {
       valid_ = 0;
       Fail(kIoWriteFailed, "write", fs_->FaultError());
     }
-    ssize_t n = ::pwrite(fd_, buffer_.data() + done, dirty_ - done,
+    ssize_t n = ::pwrite(fd_, Buffer() + done, dirty_ - done,
                          static_cast<off_t>(buffer_start_ + done));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -437,7 +442,7 @@ size_t File::Read(void* data, size_t n) {
     if (position_ >= buffer_start_ && position_ < buffer_start_ + valid_) {
       size_t offset = static_cast<size_t>(position_ - buffer_start_);
       size_t take = std::min(n - total, valid_ - offset);
-      std::memcpy(out + total, buffer_.data() + offset, take);
+      std::memcpy(out + total, Buffer() + offset, take);
       total += take;
       position_ += take;
       continue;
@@ -455,8 +460,7 @@ size_t File::Read(void* data, size_t n) {
       position_ += static_cast<uint64_t>(got);
       continue;
     }
-    buffer_.resize(kBufferSize);
-    ssize_t got = ::pread(fd_, buffer_.data(), kBufferSize, static_cast<off_t>(position_));
+    ssize_t got = ::pread(fd_, Buffer(), kBufferSize, static_cast<off_t>(position_));
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(kIoReadPastEnd, "read", errno);
@@ -482,9 +486,8 @@ void File::Write(const void* data, size_t n) {
     buffer_start_ = position_;
   }
   while (n > 0) {
-    if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
     size_t take = std::min(n, kBufferSize - dirty_);
-    std::memcpy(buffer_.data() + dirty_, in, take);
+    std::memcpy(Buffer() + dirty_, in, take);
     dirty_ += take;
     in += take;
     n -= take;
@@ -520,19 +523,6 @@ void File::Flush() { FlushWrites(); }
 void File::Sync() {
   FlushWrites();
   if (::fsync(fd_) != 0 && errno != EINVAL) Fail(kIoWriteFailed, "sync", errno);
-}
-
-void File::StartWriteBack() {
-  FlushWrites();
-#ifdef SYNC_FILE_RANGE_WRITE
-  // Only a hint: a file system that cannot do it leaves the work to Sync. Only the part written
-  // since the last call is named, so calling it often stays cheap.
-  if (position_ > write_back_start_) {
-    ::sync_file_range(fd_, static_cast<off_t>(write_back_start_),
-                      static_cast<off_t>(position_ - write_back_start_), SYNC_FILE_RANGE_WRITE);
-    write_back_start_ = position_;
-  }
-#endif
 }
 
 void File::Close() {
@@ -592,8 +582,8 @@ FileReplacement::~FileReplacement() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-void FileReplacement::Commit() {
-  file_->Sync();
+void FileReplacement::Commit(bool sync) {
+  if (sync) file_->Sync();
   file_->Close();
   if (fs_->InjectFault(FaultKind::kRename)) {
     throw IoError(kIoWriteFailed, "rename", target_name_, std::strerror(fs_->FaultError()));

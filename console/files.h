@@ -86,9 +86,6 @@ class File {
   // Writes out the buffer; Sync also makes the data durable.
   void Flush();
   void Sync();
-  // Writes out the buffer and lets the system start putting the data written so far on the disk
-  // without waiting for it, so that a later Sync of a large file has less left to wait for.
-  void StartWriteBack();
   void Close();
   // Holds an exclusive lock on the whole file (waiting for it) until Unlock or close.
   void LockExclusive();
@@ -110,12 +107,13 @@ class File {
   std::string name_;
   uint64_t position_ = 0;
   // One buffer, holding either read-ahead (valid_ bytes from buffer_start_) or pending writes
-  // (dirty_ bytes from buffer_start_).
-  std::vector<char> buffer_;
+  // (dirty_ bytes from buffer_start_). Allocated at first use and never zero-filled: a small
+  // run opens several files and would otherwise spend its time clearing buffers.
+  char* Buffer();
+  std::unique_ptr<char[]> buffer_;
   uint64_t buffer_start_ = 0;
   size_t valid_ = 0;
   size_t dirty_ = 0;
-  uint64_t write_back_start_ = 0;  // where StartWriteBack has got to
 };
 
 // A complete new version of a file, written beside it and put in its place by Commit(), so a
@@ -127,9 +125,12 @@ class FileReplacement {
  public:
   ~FileReplacement();
   File& file() { return *file_; }
-  // Makes the new version durable and renames it over the target (through a symbolic link, onto
-  // the link's target). Throws IoError on failure, leaving the old file as it was.
-  void Commit();
+  // Renames the new version over the target (through a symbolic link, onto the link's target).
+  // With `sync` the new version is made durable first; files that can be rebuilt from others
+  // at any time (the compiled database) skip that wait for the disk. A kill still leaves the
+  // old version or the complete new one either way. Throws IoError on failure, leaving the old
+  // file as it was.
+  void Commit(bool sync = true);
 
  private:
   friend class FileSystem;

@@ -28,10 +28,6 @@ constexpr int kReadingRow = 13;
 // The compiler shows at most this much of a refused line, as a line of the original's string
 // type would hold.
 constexpr size_t kShownLineMax = 255;
-// Both new files must be on the disk before they replace the old ones. For a large source the
-// disk is told to start on them every so many line records (about 2.6 MB), so that it works
-// while the compile goes on instead of all at the end.
-constexpr int64_t kWriteBackRecords = 1 << 15;
 
 // The two progress lines, each written over the previous one at its place. A source of a
 // million taglines updates them millions of times, so this stays to a few memory writes: the
@@ -153,10 +149,6 @@ void CompileDatabase(Program& program) {
     WriteRecord(lines, program.LineBuffer);
     ++lines_written;
     ++collected;
-    if (lines_written % kWriteBackRecords == 0) {
-      lines.StartWriteBack();
-      index.StartWriteBack();
-    }
   }
   if (collected > 0) close_tagline();
 
@@ -165,21 +157,24 @@ void CompileDatabase(Program& program) {
   // past the end of the file: the output would insert a wrong tagline or fail, and the editor
   // could save that mix back over the source text. The freshness check alone does not catch it:
   // after a forced compile the source need not be newer than the old index. So the old index is
-  // removed first, after both new files are on disk: from then until the new index is in place
+  // removed first, after both new files are written out: from then until the new index is in place
   // there is no index, which the freshness check answers with a fresh compile. Nothing is lost
   // that this compile was not replacing anyway (the use counts and dates start afresh), and the
   // line file goes in before the index, so an index never describes a line file older than
   // itself. Write failures all come before the removal and leave both old files untouched.
-  lines.StartWriteBack();
-  index.StartWriteBack();
-  lines.Sync();
-  index.Sync();
+  //
+  // The new files are not forced to the disk before they go in place: they are rebuilt from the
+  // source text whenever needed, and the wait would double the time of a large compile. A kill
+  // cannot tear them (the renames see to that); only a power failure in the seconds after a
+  // compile could leave them short, and /M rebuilds them.
+  lines.Flush();
+  index.Flush();
   int error = 0;
   if (!files.Delete(names.IndexFile, &error) && error != kIoFileNotFound) {
     throw IoError(error, "delete", names.IndexFile, "cannot remove the old index");
   }
-  line_file->Commit();
-  index_file->Commit();
+  line_file->Commit(/*sync=*/false);
+  index_file->Commit(/*sync=*/false);
   source.Close();
 }
 

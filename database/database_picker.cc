@@ -45,8 +45,10 @@ void ShowIndexNameWindow(Program& program, const IndexNameList& list, const List
     int entry = window.top + i;
     std::string_view name = entry < list.count ? list.names[entry].view() : std::string_view();
     bool selected = entry == window.selection;
-    screen.WriteAt(kListColumn, kListFirstRow + i,
-                   (selected ? "[" : " ") + Shown(name) + (selected ? "]" : " "));
+    std::string row(1, selected ? '[' : ' ');
+    row += Shown(name);
+    row += selected ? ']' : ' ';
+    screen.WriteAt(kListColumn, kListFirstRow + i, row);
     screen.NewLine();
   }
 }

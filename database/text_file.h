@@ -28,8 +28,11 @@ class TextReader {
   bool Fill();  // false at the physical end of the file
 
   std::unique_ptr<File> file_;
-  std::string buffer_;
+  // Read-ahead: the unread text is buffer_[pos_, end_). Not zero-filled on allocation.
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t pos_ = 0;
+  size_t end_ = 0;
   bool ended_ = false;  // code 26 seen, or the end of the file
 };
 
