@@ -36,16 +36,6 @@ std::optional<std::string_view> CheckTaglineLine(const LineRecord& line) {
   return std::nullopt;
 }
 
-void ReportDamagedDatabase(Program& program, std::string_view text) {
-  ScreenModel& screen = program.screen();
-  screen.NewLine();
-  program.console.StartTone(150);
-  screen.WriteLine(text);
-  program.console.Delay(100);
-  program.console.StopTone();
-  throw ProgramEnd{kFatalExitCode};
-}
-
 void CheckDatabaseFiles(Program& program) {
   if (!program.files.Open(program.names.LineFile, OpenMode::kRead)) FatalError(program, 3);
   if (!program.files.Open(program.names.IndexFile, OpenMode::kRead)) FatalError(program, 2);
@@ -78,13 +68,13 @@ Tagline ReadAndCountTagline(Program& program, int32_t record) {
     tagline.index = index.ReadIndex();
   }
   if (auto fault = CheckTaglineRecord(record, index_count, tagline.index, lines.Count())) {
-    ReportDamagedDatabase(program, *fault);
+    FatalReport(program, *fault);
   }
   program.IndexBuffer = tagline.index;
   lines.Seek(tagline.index.FirstLine);
   for (int i = 0; i < tagline.index.LineCount; ++i) {
     program.LineBuffer = lines.ReadLine();
-    if (auto fault = CheckTaglineLine(program.LineBuffer)) ReportDamagedDatabase(program, *fault);
+    if (auto fault = CheckTaglineLine(program.LineBuffer)) FatalReport(program, *fault);
     tagline.lines.push_back(program.LineBuffer);
   }
   // A count at its limit stays there rather than wrapping to a negative number.

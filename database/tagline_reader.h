@@ -39,11 +39,7 @@ void CheckDatabaseFiles(Program& program);
 // 3 when it cannot) and IndexFile (FatalError 2), reads the record and its lines, checks them,
 // and raises its UseCount by one. The read, the check and the write-back happen under an
 // exclusive lock on the index file, so two runs at once never lose a count. A failed check is
-// reported with ReportDamagedDatabase before anything is written.
+// reported with FatalReport before anything is written.
 Tagline ReadAndCountTagline(Program& program, int32_t record);
-
-// Reports like FatalError (an empty line, the text, the 150 Hz tone) and ends the run with exit
-// code 9.
-[[noreturn]] void ReportDamagedDatabase(Program& program, std::string_view text);
 
 }  // namespace quipster

@@ -35,6 +35,12 @@ bool TextReader::Fill() {
   return got > 0;
 }
 
+void TextReader::Rewind() {
+  file_->Seek(0);
+  pos_ = end_ = 0;
+  ended_ = false;
+}
+
 bool TextReader::AtEnd() {
   while (pos_ >= end_) {
     if (!Fill()) return true;

@@ -21,6 +21,8 @@ class TextReader {
   // Reads the next line into `line` (without its line end); false at the end of the text.
   bool ReadLine(std::string& line);
   bool AtEnd();
+  // Starts again from the first line.
+  void Rewind();
   void Close() { file_->Close(); }
   File& file() { return *file_; }
 

@@ -52,6 +52,20 @@ TEST(TextReaderTest, LineEndsAndTheEndOfTheText) {
   }
 }
 
+TEST(TextReaderTest, RewindStartsAgainAfterTheEndOfTheText) {
+  ScratchDirectory scratch;
+  scratch.WriteFile("t.txt", "one\r\ntwo\x1A" "after");
+  FileSystem files(scratch.path().string());
+  TextReader reader(files.Open("t.txt", OpenMode::kRead));
+  std::string line;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::string> lines;
+    while (reader.ReadLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"})) << "pass " << pass;
+    reader.Rewind();
+  }
+}
+
 TEST(TextWriterTest, EndsEveryLineWithCrLf) {
   ScratchDirectory scratch;
   FileSystem files(scratch.path().string());

@@ -28,15 +28,28 @@ std::string_view FatalErrorMessage(int code) {
   return kMessages[code];
 }
 
-void FatalError(Program& program, int8_t code) {
+namespace {
+
+// An empty line, the message (if any) with the 150 Hz tone for 100 ms.
+void Report(Program& program, std::string_view message) {
   ScreenModel& screen = program.screen();
   screen.NewLine();
   program.console.StartTone(150);
-  std::string_view message = FatalErrorMessage(code);
   if (!message.empty()) screen.WriteLine(message);
   program.console.Delay(100);
   program.console.StopTone();
+}
+
+}  // namespace
+
+void FatalError(Program& program, int8_t code) {
+  Report(program, FatalErrorMessage(code));
   if (code < 99) throw ProgramEnd{kFatalExitCode};
+}
+
+void FatalReport(Program& program, std::string_view message) {
+  Report(program, message);
+  throw ProgramEnd{kFatalExitCode};
 }
 
 }  // namespace quipster

@@ -18,4 +18,8 @@ std::string_view FatalErrorMessage(int code);
 // Returns only for codes 99 and above; otherwise throws ProgramEnd{9}.
 void FatalError(Program& program, int8_t code);
 
+// Ends the run exactly as FatalError does, with a message of its own: for failures that no
+// numbered code names, such as a damaged database.
+[[noreturn]] void FatalReport(Program& program, std::string_view message);
+
 }  // namespace quipster

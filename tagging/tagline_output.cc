@@ -50,12 +50,14 @@ void OutputTagline(Program& program) {
   RunState& run = program.run;
   ScreenModel& screen = program.screen();
 
+  // The copy is read twice, to count its lines and then to write them out, rather than held:
+  // a message may be of any size.
   std::unique_ptr<TextReader> temp;
-  std::vector<std::string> copy;
+  std::string line;
+  int64_t lines = 0;
   if (run.InsertWanted) {
     temp = OpenTempCopy(program);
-    std::string line;
-    while (temp->ReadLine(line)) copy.push_back(line);
+    while (temp->ReadLine(line)) ++lines;
   } else {
     run.MessageLineNo = 0;
     run.TagGap = 0;
@@ -72,7 +74,6 @@ void OutputTagline(Program& program) {
   // The message is written beside the old one and put in its place only when complete, and
   // the tagline is read and checked before that: any failure leaves the message as it was.
   const int64_t target = int64_t{run.MessageLineNo} - run.TagGap + 1;
-  const int64_t lines = static_cast<int64_t>(copy.size());
   std::unique_ptr<FileReplacement> message = program.files.BeginReplace(program.names.MessageFile);
   if (!message) FatalError(program, 4);
   std::vector<std::string> tagline_lines;
@@ -87,9 +88,10 @@ void OutputTagline(Program& program) {
       if (run.EchoToConsole) screen.WriteLine(line);
     }
   };
-  for (int64_t number = 1; number <= lines; ++number) {
+  temp->Rewind();
+  for (int64_t number = 1; temp->ReadLine(line); ++number) {
     if (number == target) put_tagline();
-    out.WriteLine(copy[number - 1]);
+    out.WriteLine(line);
   }
   if (target == lines + 1) put_tagline();
   message->Commit();
