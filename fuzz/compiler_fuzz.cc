@@ -9,6 +9,7 @@
 #include "database/compiler.h"
 #include "database/records.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/database_bytes.h"
 
 using namespace quipster;
 
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   sandbox.Reset();
   // An older database the compile replaces.
-  static const fuzz::EncodedDatabase old = fuzz::EncodeDatabase({{"Old one."}, {"Old", "two."}}, 7);
+  static const testing::DatabaseBytes old =
+      testing::EncodeTaglines({{"Old one."}, {"Old", "two."}}, 7);
   sandbox.WriteFile("Test1.idx", old.index);
   sandbox.WriteFile("Test1.dta", old.lines);
   sandbox.WriteFile("Test1.txt", source);

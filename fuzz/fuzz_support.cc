@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "database/records.h"
-
 namespace quipster::fuzz {
 
 void Violation(const char* what) {
@@ -54,19 +52,6 @@ std::string Sandbox::ReadFile(const std::string& name) const {
   return all.str();
 }
 
-bool Sandbox::Exists(const std::string& name) const {
-  return std::filesystem::exists(std::filesystem::path(path_) / name);
-}
-
-std::vector<std::string> Sandbox::Entries() const {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
 Session::Session(Sandbox& sandbox, std::vector<std::string> arguments)
     : program(console, sandbox.files(), std::move(arguments)) {
   console.AddIdle(1);
@@ -81,36 +66,6 @@ void NameSandboxFiles(Program& program) {
   program.names.SourceFile = "Test1.txt";
   program.names.LineFile = "Test1.dta";
   program.names.IndexFile = "Test1.idx";
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-EncodedDatabase EncodeDatabase(const std::vector<std::vector<std::string>>& taglines,
-                               int32_t uses) {
-  EncodedDatabase db;
-  int32_t first = 0;
-  for (const auto& tagline : taglines) {
-    IndexRecord index;
-    index.FirstLine = first;
-    index.LineCount = static_cast<int16_t>(tagline.size());
-    index.UseCount = uses;
-    uint8_t bytes[kIndexRecordSize];
-    EncodeIndexRecord(index, bytes);
-    db.index.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
-    for (const std::string& text : tagline) {
-      LineRecord line;
-      line.SetText(text);
-      uint8_t record[kLineRecordSize];
-      EncodeLineRecord(line, record);
-      db.lines.append(reinterpret_cast<const char*>(record), sizeof record);
-    }
-    first += static_cast<int32_t>(tagline.size());
-  }
-  return db;
 }
 
 }  // namespace quipster::fuzz

@@ -35,9 +35,6 @@ class Sandbox {
 
   void WriteFile(const std::string& name, std::string_view bytes) const;
   std::string ReadFile(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  // Every entry of the directory, for checks that no stray file was left.
-  std::vector<std::string> Entries() const;
 
  private:
   std::string path_;
@@ -74,14 +71,10 @@ int RunStage(Program& program, Stage&& stage) {
 void NameSandboxFiles(Program& program);
 
 // Bytes of a CR LF text.
-std::string Lines(const std::vector<std::string>& lines);
-
-// Index and line file bytes for a database of the given taglines, as the compiler would write
-// them (every use count `uses`).
-struct EncodedDatabase {
-  std::string index, lines;
-};
-EncodedDatabase EncodeDatabase(const std::vector<std::vector<std::string>>& taglines,
-                               int32_t uses = 0);
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
 
 }  // namespace quipster::fuzz

@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tagging/message_scan.h"
 #include "tagging/tagline_output.h"
+#include "tests/support/database_bytes.h"
 
 using namespace quipster;
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view message(reinterpret_cast<const char*>(data + 1), size - 1);
 
   sandbox.Reset();
-  static const fuzz::EncodedDatabase db = fuzz::EncodeDatabase(
+  static const testing::DatabaseBytes db = testing::EncodeTaglines(
       {{"A pun a day keeps the thesaurus away."}, {}, {"Two lines,", "second one."}});
   sandbox.WriteFile("Test1.txt", "");
   sandbox.WriteFile("Test1.idx", db.index);
