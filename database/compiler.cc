@@ -146,6 +146,9 @@ void CompileDatabase(Program& program) {
     } else {
       program.LineBuffer.SetText(line);
     }
+    // LineCount is a 16-bit field: a longer tagline cannot be stored, and wrapping the count
+    // would lose its lines.
+    if (collected == INT16_MAX) FatalReport(program, kTaglineTooLong);
     WriteRecord(lines, program.LineBuffer);
     ++lines_written;
     ++collected;

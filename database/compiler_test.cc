@@ -324,7 +324,7 @@ TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
 }
 
 TEST_F(CompilerTest, CompilesALargeSourceWhole) {
-  // Large enough for the compiler's periodic write-back to come into play several times.
+  // Large enough to cross the reader's and the writer's buffers many times over.
   constexpr int kCount = 100000;
   std::string source;
   for (int i = 0; i < kCount; ++i) source += "Tagline " + std::to_string(i) + "\r\n\r\n";
@@ -340,6 +340,24 @@ TEST_F(CompilerTest, CompilesALargeSourceWhole) {
   // The last progress shown is for the final empty line, read before its tagline was closed.
   EXPECT_EQ(Row(12), std::string(24, ' ') + "Working Record: 99998");
   EXPECT_EQ(Row(13), std::string(24, ' ') + "Reading Line # 2");
+}
+
+TEST_F(CompilerTest, RefusesATaglineLongerThanALineCountHolds) {
+  // 32,767 lines is the most LineCount can hold; one more line in the same tagline would wrap it.
+  std::string longest;
+  for (int i = 0; i < 32767; ++i) longest += "x\r\n";
+  scratch.WriteFile("Test1.txt", longest);
+  ASSERT_EQ(Compile(), 0);
+  EXPECT_EQ(Taglines(), (std::vector<Tagline>{{0, 32767}}));
+
+  WriteOldCompiledFiles();
+  scratch.WriteFile("Test1.txt", longest + "one too many\r\n");
+  NewProgram();
+  NameDatabase();
+  EXPECT_EQ(Compile(), kFatalExitCode);
+  EXPECT_NE(screen().ToString().find("Error in Source (Text) File - Tagline too long."),
+            std::string::npos);
+  ExpectOldCompiledFilesUnchanged();
 }
 
 TEST_F(CompilerTest, CompilesTheShippedSample) {
