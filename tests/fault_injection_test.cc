@@ -42,14 +42,18 @@ const char* KindName(FaultKind kind) {
   return kNames[static_cast<int>(kind)];
 }
 
-class FaultInjectionTest : public ProgramTest {
+// The run finds a stale compiled database (true) or none at all (false); it compiles either way.
+class FaultInjectionTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
  protected:
+  bool CompiledBefore() const { return GetParam(); }
+
   void Prepare() {
     for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
-    scratch.WriteFile("Test1.idx", kOldDatabase.index);
-    scratch.WriteFile("Test1.dta", kOldDatabase.lines);
     scratch.WriteFile("GOLDED.MSG", kMessage);
     scratch.WriteFile("Test1.txt", kSource);
+    if (!CompiledBefore()) return;
+    scratch.WriteFile("Test1.idx", kOldDatabase.index);
+    scratch.WriteFile("Test1.dta", kOldDatabase.lines);
     // The source was saved after the last compile: the pick compiles again.
     auto compiled = fs::last_write_time(scratch.path() / "Test1.txt") - std::chrono::hours(1);
     fs::last_write_time(scratch.path() / "Test1.idx", compiled);
@@ -80,11 +84,17 @@ class FaultInjectionTest : public ProgramTest {
     return s;
   }
 
-  // The compiled files are the old ones, or the new compile with at most one use more, or the
-  // index is missing beside a whole line file (old or new), which the next run compiles anew.
-  static bool CompiledFilesWhole(const FileState& s, const FileState& good) {
-    if (s.index == kOldDatabase.index && s.lines == kOldDatabase.lines) return true;
-    if (!s.has_index) return !s.has_lines || s.lines == kOldDatabase.lines || s.lines == good.lines;
+  // The compiled files are as they were (the old ones, or none), or the new compile with at most
+  // one use more, or the index is missing beside a whole line file (old or new), which the next
+  // run compiles anew.
+  bool CompiledFilesWhole(const FileState& s, const FileState& good) const {
+    if (CompiledBefore() && s.index == kOldDatabase.index && s.lines == kOldDatabase.lines) {
+      return true;
+    }
+    if (!s.has_index && !s.has_lines) return !CompiledBefore();
+    if (!s.has_index) {
+      return s.lines == good.lines || (CompiledBefore() && s.lines == kOldDatabase.lines);
+    }
     std::vector<IndexRecord> got, want;
     if (s.lines != good.lines || !ConsistentDatabase(s.index, s.lines, &got)) return false;
     ConsistentDatabase(good.index, good.lines, &want);
@@ -100,7 +110,7 @@ class FaultInjectionTest : public ProgramTest {
   }
 };
 
-TEST_F(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
+TEST_P(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
   Prepare();
   files.SetFaultPlan(FaultPlan{});
   ASSERT_EQ(RunFresh(), 0) << "the run without faults must complete";
@@ -146,13 +156,18 @@ TEST_F(FaultInjectionTest, EveryFailurePointLeavesWholeFiles) {
       }
     }
   }
-  std::cout << "reliability fault-injection points=" << points << " failed-runs=" << failed_runs
-            << " damaged=" << damaged;
+  std::cout << "reliability fault-injection " << (CompiledBefore() ? "stale" : "uncompiled")
+            << " points=" << points << " failed-runs=" << failed_runs << " damaged=" << damaged;
   for (FaultKind kind : kinds)
     std::cout << " " << KindName(kind) << "=" << counts[static_cast<int>(kind)];
   std::cout << "\n";
   EXPECT_EQ(damaged, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, FaultInjectionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Stale" : "NotCompiledYet";
+                         });
 
 }  // namespace
 }  // namespace quipster::testing
