@@ -32,6 +32,13 @@ bool NewerThan(std::optional<FileTime> source, std::optional<FileTime> compiled)
 
 }  // namespace
 
+bool SourceIsNewer(Program& program) {
+  FileSystem& files = program.files;
+  std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
+  return NewerThan(source, files.LastWriteTime(program.names.LineFile)) ||
+         NewerThan(source, files.LastWriteTime(program.names.IndexFile));
+}
+
 void PickTagline(Program& program) {
   FileSystem& files = program.files;
   const FileNames& names = program.names;
@@ -58,9 +65,7 @@ void PickTagline(Program& program) {
   std::unique_ptr<File> source = files.Open(names.SourceFile, OpenMode::kRead);
   if (!source) FatalError(program, 1);
 
-  std::optional<FileTime> source_time = files.LastWriteTime(names.SourceFile);
-  if (NewerThan(source_time, files.LastWriteTime(names.LineFile)) ||
-      NewerThan(source_time, files.LastWriteTime(names.IndexFile))) {
+  if (SourceIsNewer(program)) {
     // The compiler puts new files in place, so the handles held here would still count the
     // old index.
     index.reset();

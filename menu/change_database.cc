@@ -4,6 +4,7 @@
 
 #include "database/compiler.h"
 #include "database/database_picker.h"
+#include "database/random_pick.h"
 #include "database/record_file.h"
 #include "database/source_export.h"
 #include "driver/fatal_error.h"
@@ -31,22 +32,6 @@ void ReleaseOldDatabase(Program& program) {
   }
 }
 
-// True when the source text was written strictly after the compiled file (or it is gone).
-bool NewerThan(std::optional<FileTime> source, std::optional<FileTime> compiled) {
-  if (!compiled) return true;
-  return source && *source > *compiled;
-}
-
-// Compiles when the source text was written after either compiled file; equal times do not.
-void CompileWhenStale(Program& program) {
-  FileSystem& files = program.files;
-  std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
-  if (NewerThan(source, files.LastWriteTime(program.names.LineFile)) ||
-      NewerThan(source, files.LastWriteTime(program.names.IndexFile))) {
-    CompileDatabase(program);
-  }
-}
-
 void BringIntoStep(Program& program) {
   if (!Opens(program, program.names.IndexFile)) CompileDatabase(program);
   if (!Opens(program, program.names.LineFile)) CompileDatabase(program);
@@ -54,7 +39,7 @@ void BringIntoStep(Program& program) {
     ExportSource(program);
     return;
   }
-  CompileWhenStale(program);
+  if (SourceIsNewer(program)) CompileDatabase(program);
 }
 
 // The output at the end of the run must name a tagline of the new database.
