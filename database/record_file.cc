@@ -1,5 +1,6 @@
 #include "database/record_file.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quipster {
@@ -18,6 +19,7 @@ RecordFile::RecordFile(std::unique_ptr<File> file, size_t record_size)
     Damaged(*file_, std::to_string(size) + " bytes is not a whole number of " +
                         std::to_string(record_size_) + "-byte records");
   }
+  count_ = static_cast<int64_t>(size / record_size_);
 }
 
 void RecordFile::Seek(int64_t record) {
@@ -42,6 +44,7 @@ void RecordFile::WriteLine(const LineRecord& record) {
   uint8_t bytes[kLineRecordSize];
   EncodeLineRecord(record, bytes);
   file_->Write(bytes, sizeof bytes);
+  count_ = std::max(count_, Position());
 }
 
 IndexRecord RecordFile::ReadIndex() {
@@ -63,6 +66,7 @@ void RecordFile::WriteIndex(const IndexRecord& record) {
   uint8_t bytes[kIndexRecordSize];
   EncodeIndexRecord(record, bytes);
   file_->Write(bytes, sizeof bytes);
+  count_ = std::max(count_, Position());
 }
 
 }  // namespace quipster

@@ -22,9 +22,10 @@ class RecordFile {
 
   void Seek(int64_t record);
   int64_t Position() const { return static_cast<int64_t>(file_->Position() / record_size_); }
-  // Whole records in the file.
-  int64_t Count() { return static_cast<int64_t>(file_->Size() / record_size_); }
-  bool AtEnd() { return Position() >= Count(); }
+  // Whole records in the file. Kept as the file is written, so the loops that test AtEnd()
+  // before every record do not ask the system for the file's size each time.
+  int64_t Count() const { return count_; }
+  bool AtEnd() const { return Position() >= count_; }
 
   LineRecord ReadLine();
   void WriteLine(const LineRecord& record);
@@ -32,7 +33,10 @@ class RecordFile {
   void WriteIndex(const IndexRecord& record);
 
   // Cuts the file after the current record position.
-  void Truncate() { file_->Truncate(); }
+  void Truncate() {
+    file_->Truncate();
+    count_ = Position();
+  }
   void Close() { file_->Close(); }
   File& file() { return *file_; }
   size_t record_size() const { return record_size_; }
@@ -40,6 +44,7 @@ class RecordFile {
  private:
   std::unique_ptr<File> file_;
   size_t record_size_;
+  int64_t count_ = 0;
 };
 
 }  // namespace quipster
