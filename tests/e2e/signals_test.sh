@@ -125,11 +125,14 @@ done
 prepare
 (cd case && exec "$bin" /N </dev/null >/dev/null 2>&1) &
 pid=$!
-sleep "$(awk -v ms="$run_ms" 'BEGIN { printf "%.3f", ms / 2000 }')"
+# A quarter of the way in: inside the compile, whatever the machine's speed that moment.
+sleep "$(awk -v ms="$run_ms" 'BEGIN { printf "%.3f", ms / 4000 }')"
 kill -KILL "$pid" 2>/dev/null || true
 { wait "$pid"; } 2>/dev/null || true
 left_by_kill=$(find case -name '.*~' | wc -l)
 find case -name '.*~' -exec touch -d '1 hour ago' {} +
+# Should the killed run have finished after all, the next one still gets an untagged message.
+cp message case/GOLDED.MSG
 (cd case && "$bin" /N </dev/null >/dev/null 2>&1) || { echo "FAIL: the run after a kill failed"; exit 1; }
 left_after=$(find case -name '.*~' | wc -l)
 echo "reliability sweep left-by-kill=$left_by_kill left-after-next-run=$left_after"
