@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the README's first command on a fresh checkout. Clones the committed tree, runs
-# tools/demo there in an 80 x 25 tmux pane, and checks the console lines of the run and the
-# tagged sample message: body, one tagline, the marker line, the tear line, the origin line.
+# tools/demo there in a tmux pane (the program on a real terminal), and checks the console
+# lines of the run as the pane shows them and the tagged sample message: body, one tagline, the
+# marker line, the tear line, the origin line.
 # Usage: demo_test.sh <path-to-quipster> <build-dir>
 set -uo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -18,10 +19,12 @@ if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
 fi
 git clone -q "$source_dir" "$scratch/quipster" || { echo "clone failed"; exit 1; }
 
-"${tmux[@]}" new-session -d -s demo -x 80 -y 25 \
+# The demo runs on the pane's terminal, so the program draws its screen there; the pane is
+# tall enough to keep the program's last screen and the listing of the message below it.
+"${tmux[@]}" new-session -d -s demo -x 80 -y 60 \
   "env PS1='$ ' TERM=tmux-256color bash --norc --noprofile"
 "${tmux[@]}" send-keys -t demo -l -- \
-  "cd '$scratch/quipster' && tools/demo > '$scratch/out' 2>&1; echo \$? > '$scratch/rc'"
+  "cd '$scratch/quipster' && tools/demo; echo \$? > '$scratch/rc'"
 "${tmux[@]}" send-keys -t demo Enter
 for _ in $(seq 600); do
   [[ -s "$scratch/rc" ]] && break
@@ -29,11 +32,13 @@ for _ in $(seq 600); do
 done
 [[ -s "$scratch/rc" ]] || { echo "tools/demo did not finish"; exit 1; }
 [[ "$(cat "$scratch/rc")" == 0 ]] || fail "tools/demo exit code $(cat "$scratch/rc")"
+"${tmux[@]}" capture-pane -p -S - -t demo >"$scratch/out"
 
 out="$scratch/out"
 grep -qF "Using file: Test1.*" "$out" || fail "no 'Using file' line"
 grep -qE 'Insert to : C:\\.*\\GOLDED\.MSG' "$out" || fail "no 'Insert to' line"
-message="$(sed -n '/^== .*GOLDED.MSG after the run/,$p' "$out" | tail -n +2)"
+# The listing runs from its heading to the shell's next prompt.
+message="$(sed -n '/^== .*GOLDED.MSG after the run/,/^\$ *$/p' "$out" | sed '1d;$d')"
 expected_tail=$'|X| Quipster 1.04\n--- GoldED/LNX 1.1.5\n * Origin: The Lighthouse BBS, Harbour Point (2:280/1234)'
 [[ "$message" == *"$expected_tail" ]] || fail "the message does not end with marker, tear and origin lines"
 [[ "$message" == "Hello Marge,"* ]] || fail "the message body is not first"
