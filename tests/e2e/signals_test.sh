@@ -90,6 +90,27 @@ run_ms=$((($(date +%s%N) - start) / 1000000))
 echo "a whole run takes ${run_ms} ms"
 
 tried=0 damaged=0 strays=0
+# judge DESCRIPTION EXTRA: after a kill, the files are each as they were or complete; a state
+# without an index is sound when the next run recovers from it (it compiles and tags).
+judge() {
+  local msg db src=untouched
+  msg=$(message_state)
+  db=$(compiled_state)
+  cmp -s case/Test1.txt big.txt || src=DAMAGED
+  tried=$((tried + 1))
+  echo "reliability kill $1 message=$msg compiled=$db source=$src${2:+ $2}"
+  if [[ $msg == DAMAGED || $db == DAMAGED || $src == DAMAGED ]]; then
+    damaged=$((damaged + 1))
+  elif [[ $db == no-index ]]; then
+    cp message case/GOLDED.MSG
+    (cd case && "$bin" /N </dev/null >/dev/null 2>&1) || true
+    if [[ $(message_state) != tagged || $(compiled_state) != complete ]]; then
+      echo "the run after that kill did not recover"
+      damaged=$((damaged + 1))
+    fi
+  fi
+}
+
 for signal in INT TERM HUP KILL; do
   for percent in 2 10 25 50 75 90 98; do
     prepare
@@ -99,25 +120,9 @@ for signal in INT TERM HUP KILL; do
     kill -s "$signal" "$pid" 2>/dev/null || true
     rc=0
     { wait "$pid"; } 2>/dev/null || rc=$?
-    msg=$(message_state)
-    db=$(compiled_state)
-    src=untouched
-    cmp -s case/Test1.txt big.txt || src=DAMAGED
     left=$(find case -name '.*~' | wc -l)
-    tried=$((tried + 1))
     strays=$((strays + left))
-    echo "reliability kill signal=$signal at=$percent% exit=$rc message=$msg compiled=$db source=$src strays=$left"
-    if [[ $msg == DAMAGED || $db == DAMAGED || $src == DAMAGED ]]; then
-      damaged=$((damaged + 1))
-    elif [[ $db == no-index ]]; then
-      # The next run recovers: it compiles and tags.
-      cp message case/GOLDED.MSG
-      (cd case && "$bin" /N </dev/null >/dev/null 2>&1) || true
-      if [[ $(message_state) != tagged || $(compiled_state) != complete ]]; then
-        echo "the run after that kill did not recover"
-        damaged=$((damaged + 1))
-      fi
-    fi
+    judge "signal=$signal at=$percent% exit=$rc" "strays=$left"
   done
 done
 # The unfinished copies a SIGKILL leaves are removed by the next run that replaces the same
@@ -164,22 +169,7 @@ if command -v tmux >/dev/null; then
       modes=restored
       if [[ ! -s after ]] || ! cmp -s before after; then modes=NOT-RESTORED; fi
       [[ $modes == restored ]] && restored=$((restored + 1))
-      msg=$(message_state)
-      db=$(compiled_state)
-      src=untouched
-      cmp -s case/Test1.txt big.txt || src=DAMAGED
-      tried=$((tried + 1))
-      echo "reliability kill terminal signal=$signal after=${delay}s terminal=$modes message=$msg compiled=$db source=$src"
-      if [[ $msg == DAMAGED || $db == DAMAGED || $src == DAMAGED ]]; then
-        damaged=$((damaged + 1))
-      elif [[ $db == no-index ]]; then
-        cp message case/GOLDED.MSG
-        (cd case && "$bin" /N </dev/null >/dev/null 2>&1) || true
-        if [[ $(message_state) != tagged || $(compiled_state) != complete ]]; then
-          echo "the run after that kill did not recover"
-          damaged=$((damaged + 1))
-        fi
-      fi
+      judge "terminal signal=$signal after=${delay}s terminal=$modes" ""
     done
   done
 fi
