@@ -418,8 +418,8 @@ void File::FlushWrites() {
       valid_ = 0;
       Fail(kIoWriteFailed, "write", fs_->FaultError());
     }
-    ssize_t n = ::pwrite(fd_, Buffer() + done, dirty_ - done,
-                         static_cast<off_t>(buffer_start_ + done));
+    ssize_t n =
+        ::pwrite(fd_, Buffer() + done, dirty_ - done, static_cast<off_t>(buffer_start_ + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;

@@ -10,14 +10,12 @@ void MemoryConsole::AddKeys(std::string_view codes) {
 
 void MemoryConsole::AddScript(std::string_view script) {
   static const std::map<std::string, std::vector<uint8_t>, std::less<>> kNames = {
-      {"Enter", {13}},       {"Esc", {27}},           {"BS", {8}},
-      {"C-BS", {127}},       {"Tab", {9}},            {"0", {0}},
-      {"Up", {0, 72}},       {"Down", {0, 80}},       {"Left", {0, 75}},
-      {"Right", {0, 77}},    {"PgUp", {0, 73}},       {"PgDn", {0, 81}},
-      {"Home", {0, 71}},     {"End", {0, 79}},        {"Ins", {0, 82}},
-      {"Del", {0, 83}},      {"F1", {0, 59}},         {"A-Y", {0, 21}},
-      {"C-Left", {0, 115}},  {"C-Right", {0, 116}},   {"C-End", {0, 117}},
-      {"C-Home", {0, 119}},  {"C-Del", {0, 255}},
+      {"Enter", {13}},     {"Esc", {27}},        {"BS", {8}},          {"C-BS", {127}},
+      {"Tab", {9}},        {"0", {0}},           {"Up", {0, 72}},      {"Down", {0, 80}},
+      {"Left", {0, 75}},   {"Right", {0, 77}},   {"PgUp", {0, 73}},    {"PgDn", {0, 81}},
+      {"Home", {0, 71}},   {"End", {0, 79}},     {"Ins", {0, 82}},     {"Del", {0, 83}},
+      {"F1", {0, 59}},     {"A-Y", {0, 21}},     {"C-Left", {0, 115}}, {"C-Right", {0, 116}},
+      {"C-End", {0, 117}}, {"C-Home", {0, 119}}, {"C-Del", {0, 255}},
   };
   size_t i = 0;
   while (i < script.size()) {

@@ -1,4 +1,5 @@
-// Compiles the database when its compiled files are missing or stale, then sets CurrentRecord at random.
+// Compiles the database when its compiled files are missing or stale, then sets CurrentRecord at
+// random.
 #pragma once
 
 #include "driver/program.h"

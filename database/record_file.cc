@@ -56,8 +56,8 @@ IndexRecord RecordFile::ReadIndex() {
                       : record.UseCount < 0  ? "UseCount"
                                              : nullptr;
   if (field != nullptr) {
-    Damaged(*file_, "index record " + std::to_string(Position() - 1) + " has a " + field +
-                        " below 0");
+    Damaged(*file_,
+            "index record " + std::to_string(Position() - 1) + " has a " + field + " below 0");
   }
   return record;
 }

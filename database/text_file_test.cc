@@ -42,7 +42,10 @@ TEST(TextReaderTest, LineEndsAndTheEndOfTheText) {
       {"an empty line", "\r\n", {""}},
       {"two CRs give an empty line between", "a\r\r\nb", {"a", "", "b"}},
       {"code 26 ends the text", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
-      {"code 26 first", "\x1A" "after\r\n", {}},
+      {"code 26 first",
+       "\x1A"
+       "after\r\n",
+       {}},
       {"bytes untranslated", std::string("\0\xFF\x80x\r\n", 5), {std::string("\0\xFF\x80x", 4)}},
       {"CR LF split over two reads", chunk_edge + "\r\nnext\r\n", {chunk_edge, "next"}},
       {"a line longer than any buffer", long_line + "\r\nz", {long_line, "z"}},
@@ -54,7 +57,9 @@ TEST(TextReaderTest, LineEndsAndTheEndOfTheText) {
 
 TEST(TextReaderTest, RewindStartsAgainAfterTheEndOfTheText) {
   ScratchDirectory scratch;
-  scratch.WriteFile("t.txt", "one\r\ntwo\x1A" "after");
+  scratch.WriteFile("t.txt",
+                    "one\r\ntwo\x1A"
+                    "after");
   FileSystem files(scratch.path().string());
   TextReader reader(files.Open("t.txt", OpenMode::kRead));
   std::string line;

@@ -19,9 +19,8 @@ ScratchDirectory::ScratchDirectory() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  path_ = std::filesystem::temp_directory_path() /
-          ("quipster-" + std::to_string(::getpid()) + "-" + std::to_string(scratch_counter++) +
-           "-" + name);
+  path_ = std::filesystem::temp_directory_path() / ("quipster-" + std::to_string(::getpid()) + "-" +
+                                                    std::to_string(scratch_counter++) + "-" + name);
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }
