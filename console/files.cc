@@ -550,11 +550,6 @@ void File::LockExclusive() {
   }
 }
 
-void File::Unlock() {
-  FlushWrites();
-  flock(fd_, LOCK_UN);
-}
-
 FileIdentity File::Identity() {
   struct stat st;
   if (fstat(fd_, &st) != 0) Fail(kIoReadPastEnd, "stat", errno);

@@ -87,9 +87,8 @@ class File {
   void Flush();
   void Sync();
   void Close();
-  // Holds an exclusive lock on the whole file (waiting for it) until Unlock or close.
+  // Holds an exclusive lock on the whole file (waiting for it) until the file is closed.
   void LockExclusive();
-  void Unlock();
   FileIdentity Identity();
 
   // The name the program used, for error reports.

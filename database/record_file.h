@@ -39,7 +39,6 @@ class RecordFile {
   }
   void Close() { file_->Close(); }
   File& file() { return *file_; }
-  size_t record_size() const { return record_size_; }
 
  private:
   std::unique_ptr<File> file_;
