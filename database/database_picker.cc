@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/run_sequence.h"
+#include "database/database_names.h"
 
 namespace quipster {
 namespace {

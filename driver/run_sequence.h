@@ -14,10 +14,5 @@ void RunSequence(Program& program);
 int RunProgram(Program& program);
 
 void ShowBanner(Program& program);
-// Splits DatabaseName into DatabaseDir (always ending with a backslash) and DatabaseBase (at
-// most 8 characters). A colon anywhere but second is FatalError(18).
-void SplitDatabaseName(Program& program);
-// Associates SourceFile, LineFile and IndexFile with DatabaseName + ".txt", ".dta", ".idx".
-void NameDatabaseFiles(Program& program);
 
 }  // namespace quipster

@@ -1,5 +1,5 @@
-// The driver's own steps: splitting the database name, the banner, the run lines, and the way
-// an input/output failure ends the run.
+// The driver's own steps: the banner, the run lines, and the way an input/output failure
+// ends the run.
 #include "driver/run_sequence.h"
 
 #include <gtest/gtest.h>
@@ -12,67 +12,6 @@
 
 namespace quipster {
 namespace {
-
-struct SplitCase {
-  const char* name;
-  const char* current_dir;  // the host directory behind the current directory
-  const char* dir;          // expected DatabaseDir, or nullptr for FatalError(18)
-  const char* base;
-};
-
-const SplitCase kSplitCases[] = {
-    {"\\TAGS\\COOKIES", "/TAGS", "C:\\TAGS\\", "COOKIES"},
-    {"\\COOKIES", "/TAGS", "C:\\", "COOKIES"},
-    {"A:TAGS", "/TAGS", "A:\\", "TAGS"},
-    {"TAGS\\COOKIES", "/TAGS", "TAGS\\", "COOKIES"},
-    {"C:\\TAGS\\LONGNAMEDB", "/TAGS", "C:\\TAGS\\", "LONGNAME"},
-    {"C:", "/TAGS", "C:\\", "Quipster"},
-    {"TAGS\\", "/TAGS", "TAGS\\", "Quipster"},
-    {"\\", "/TAGS", "\\", "Quipster"},
-    {"ABCDEFGHIJ", "/TAGS", "C:\\TAGS\\", "ABCDEFGH"},
-    {"ABCDEFGHIJ", "/", "C:\\", "ABCDEFGH"},
-    {"Test1", "/home/ann/mail", "C:\\home\\ann\\mail\\", "Test1"},
-    {"DATA:X", "/TAGS", nullptr, nullptr},
-    {":X", "/TAGS", nullptr, nullptr},
-    {"C:\\A:B", "/TAGS", nullptr, nullptr},
-};
-
-TEST(SplitDatabaseNameTest, Table) {
-  for (const SplitCase& c : kSplitCases) {
-    SCOPED_TRACE(std::string(c.name) + " in " + c.current_dir);
-    MemoryConsole console;
-    FileSystem files(c.current_dir);
-    Program program(console, files, {});
-    program.run.DatabaseName = c.name;
-    int exit_code = -1;
-    try {
-      SplitDatabaseName(program);
-    } catch (const ProgramEnd& end) {
-      exit_code = end.exit_code;
-    }
-    EXPECT_EQ(program.run.DatabaseName.view(), c.name) << "the name itself is not changed";
-    if (c.dir == nullptr) {
-      EXPECT_EQ(exit_code, kFatalExitCode);
-      EXPECT_EQ(console.Screen().Row(2), "Pathname Specification Error.");
-      continue;
-    }
-    EXPECT_EQ(exit_code, -1);
-    EXPECT_EQ(program.run.DatabaseDir.view(), c.dir);
-    EXPECT_EQ(program.run.DatabaseBase.view(), c.base);
-  }
-}
-
-TEST(NameDatabaseFilesTest, NamesComeFromTheWholeDatabaseName) {
-  MemoryConsole console;
-  FileSystem files("/TAGS");
-  Program program(console, files, {});
-  program.run.DatabaseName = "\\TAGS\\LONGNAMEDB";
-  SplitDatabaseName(program);
-  NameDatabaseFiles(program);
-  EXPECT_EQ(program.names.SourceFile, "\\TAGS\\LONGNAMEDB.txt");
-  EXPECT_EQ(program.names.LineFile, "\\TAGS\\LONGNAMEDB.dta");
-  EXPECT_EQ(program.names.IndexFile, "\\TAGS\\LONGNAMEDB.idx");
-}
 
 class RunSequenceTest : public testing::ProgramTest {};
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database/database_names.h"
 #include "driver/command_line.h"
-#include "driver/run_sequence.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace quipster;

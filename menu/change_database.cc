@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "database/compiler.h"
+#include "database/database_names.h"
 #include "database/database_picker.h"
 #include "database/random_pick.h"
 #include "database/record_file.h"
 #include "database/source_export.h"
 #include "driver/fatal_error.h"
-#include "driver/run_sequence.h"
 #include "menu/menu_screens.h"
 
 namespace quipster {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "driver/run_sequence.h"
+#include "database/database_names.h"
 #include "menu/database_menu.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"

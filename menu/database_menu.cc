@@ -1,7 +1,7 @@
 #include "menu/database_menu.h"
 
+#include "database/database_names.h"
 #include "database/statistics.h"
-#include "driver/run_sequence.h"
 #include "menu/change_database.h"
 #include "menu/menu_screens.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "database/database_names.h"
 #include "database/tagline_reader.h"
-#include "driver/run_sequence.h"
 #include "tagging/message_scan.h"
 #include "tagging/tagging_test_fixture.h"
 #include "tests/support/test_program.h"

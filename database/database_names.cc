@@ -1,0 +1,49 @@
+#include "database/database_names.h"
+
+#include "driver/fatal_error.h"
+
+namespace quipster {
+
+void SplitDatabaseName(Program& program) {
+  RunState& run = program.run;
+  std::string_view name = run.DatabaseName;
+  run.DatabaseDir.Clear();
+  run.DatabaseBase.Clear();
+  bool separator_seen = false, separator_last = false, rooted = false;
+  size_t last_separator = 0;  // counted from 1
+  const size_t n = name.size();
+  for (size_t i = 1; i <= n; ++i) {
+    char c = name[i - 1];
+    if (c == ':' && i != 2) FatalError(program, 18);
+    if (c == '\\' || c == ':') {
+      if (c == '\\' && i == 1) rooted = true;
+      separator_seen = true;
+      last_separator = i;
+      separator_last = (i == n);
+    }
+  }
+  std::string current = program.files.CurrentDirectory();
+  if (rooted) run.DatabaseDir = std::string_view(current).substr(0, 2);
+  if (separator_seen && !separator_last) {
+    std::string dir = run.DatabaseDir.str();
+    dir += name.substr(0, last_separator);
+    run.DatabaseDir = dir;
+    run.DatabaseBase = name.substr(last_separator);
+  } else if (separator_seen) {
+    run.DatabaseDir = name;
+    run.DatabaseBase = "Quipster";
+  } else {
+    run.DatabaseBase = name;
+    run.DatabaseDir = current;
+  }
+  if (run.DatabaseDir.empty() || run.DatabaseDir.back() != '\\') run.DatabaseDir.Append('\\');
+}
+
+void NameDatabaseFiles(Program& program) {
+  std::string base = program.run.DatabaseName.str();
+  program.names.SourceFile = base + ".txt";
+  program.names.LineFile = base + ".dta";
+  program.names.IndexFile = base + ".idx";
+}
+
+}  // namespace quipster
