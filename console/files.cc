@@ -342,6 +342,18 @@ std::optional<FileTime> FileSystem::LastWriteTime(std::string_view path) {
   return static_cast<FileTime>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+bool FileSystem::SetLastWriteTime(std::string_view path, FileTime time) {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(time / 1000000000);
+  times[0].tv_nsec = static_cast<long>(time % 1000000000);
+  if (times[0].tv_nsec < 0) {
+    times[0].tv_nsec += 1000000000;
+    times[0].tv_sec -= 1;
+  }
+  times[1] = times[0];
+  return utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0) == 0;
+}
+
 std::optional<FileIdentity> FileSystem::Identity(std::string_view path) {
   struct stat st;
   if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;

@@ -184,6 +184,8 @@ class FileSystem {
   std::unique_ptr<DirectoryLock> LockDirectory(std::string_view directory);
 
   std::optional<FileTime> LastWriteTime(std::string_view path);
+  // Sets a file's last-write time (and its last-access time to the same); false when it cannot.
+  bool SetLastWriteTime(std::string_view path, FileTime time);
   std::optional<FileIdentity> Identity(std::string_view path);
   bool Exists(std::string_view path);
   // Deletes a file; false (and the error number) when it cannot.

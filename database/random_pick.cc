@@ -3,7 +3,9 @@
 // drawn from the index records.
 #include "database/random_pick.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -37,6 +39,18 @@ bool SourceIsNewer(Program& program) {
   std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
   return NewerThan(source, files.LastWriteTime(program.names.LineFile)) ||
          NewerThan(source, files.LastWriteTime(program.names.IndexFile));
+}
+
+void LeaveCompiledFresh(Program& program) {
+  FileSystem& files = program.files;
+  std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
+  if (!source) return;
+  for (const std::string* name : {&program.names.LineFile, &program.names.IndexFile}) {
+    std::optional<FileTime> compiled = files.LastWriteTime(*name);
+    if (compiled && *compiled < *source && !files.SetLastWriteTime(*name, *source)) {
+      throw IoError(FileSystem::ErrorCode(errno), "set the time of", *name, std::strerror(errno));
+    }
+  }
 }
 
 void PickTagline(Program& program) {

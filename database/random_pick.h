@@ -12,5 +12,10 @@ void PickTagline(Program& program);
 // index file (a missing compiled file counts as older). Times are compared at the file system's
 // full precision; equal times are not newer.
 bool SourceIsNewer(Program& program);
+// After the program has written the source text from the compiled files (or compiled them from
+// it), dates the line and index files no earlier than the source text, so that the next
+// freshness check keeps them and every use count and date survives. Files that are missing, or
+// already as new as the source, are left alone.
+void LeaveCompiledFresh(Program& program);
 
 }  // namespace quipster

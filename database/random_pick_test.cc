@@ -164,6 +164,23 @@ TEST_F(PickTest, RecompilesExactlyWhenTheSourceIsStrictlyNewer) {
   }
 }
 
+TEST_F(PickTest, CompiledFilesLeftFreshAreKeptByTheNextPick) {
+  // A source text written after the compiled files, as an export writes it: once the compiled
+  // files are dated no earlier, the next pick keeps them and their use counts.
+  MakeDatabase(3);
+  SetTime("Test1.dta", base_);
+  SetTime("Test1.idx", base_ + std::chrono::seconds(20));
+  SetTime("Test1.txt", base_ + std::chrono::seconds(10));
+  LeaveCompiledFresh(*program);
+  auto source = std::filesystem::last_write_time(scratch.path() / "Test1.txt");
+  EXPECT_EQ(std::filesystem::last_write_time(scratch.path() / "Test1.dta"), source);
+  EXPECT_EQ(std::filesystem::last_write_time(scratch.path() / "Test1.idx"),
+            base_ + std::chrono::seconds(20))
+      << "a file already newer than the source keeps its time";
+  ASSERT_EQ(Pick(), 0);
+  EXPECT_FALSE(Recompiled());
+}
+
 TEST_F(PickTest, DrawsFromTheRecompiledRecords) {
   MakeDatabase(1);
   // The source grows after the compile; the pick must be able to reach the new taglines.

@@ -12,6 +12,7 @@
 #include "console/files.h"
 #include "database/records.h"
 #include "driver/counted_string.h"
+#include "editor/editor_state.h"
 
 namespace quipster {
 
@@ -52,12 +53,6 @@ struct FileNames {
   std::string IndexFile;
 };
 
-// Where the editor's cursor stands; the menu puts it on the first text row before each visit.
-struct EditorCursor {
-  int32_t CursorColumn = 1;
-  int32_t CursorRow = 7;
-};
-
 class Program {
  public:
   Program(Console& console, FileSystem& files, std::vector<std::string> arguments)
@@ -72,7 +67,8 @@ class Program {
   LineRecord LineBuffer;
   IndexRecord IndexBuffer;
   RandomGenerator random;
-  EditorCursor editor;
+  // The tagline editor's window, editing area, cursor and values.
+  EditorState editor;
   // The temporary copy the message scan wrote, kept open so that the output reads back this
   // run's own copy even when another run in the same directory has made the name afresh.
   std::unique_ptr<File> TempCopy;

@@ -62,7 +62,9 @@ void RunDatabaseMenu(Program& program) {
   Console& console = program.console;
   screen.ClearScreen();
   WaitingMarker marker;
-  program.editor = EditorCursor{};  // the editor starts on its first text row
+  // The editor starts on its first text row.
+  program.editor.CursorColumn = 1;
+  program.editor.CursorRow = 7;
   int selection = 1;
   if (!program.run.TaggingWanted) program.run.CurrentRecord = 0;
   ClearRows(screen, 5, 24);

@@ -184,7 +184,8 @@ TEST_F(DatabaseMenuTest, StatisticsItemShowsTheReportAndComesBack) {
 }
 
 TEST_F(DatabaseMenuTest, EscLeavesWithTheScreenClearedAndTheCursorOnRowFive) {
-  program->editor = EditorCursor{30, 12};
+  program->editor.CursorColumn = 30;
+  program->editor.CursorRow = 12;
   program->run.CurrentRecord = 6;
   console.AddScript("<Down><Esc>");
   RunDatabaseMenu(*program);

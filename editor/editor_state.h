@@ -1,0 +1,120 @@
+// The tagline editor's state: the window of line slots over the database files, the editing
+// area laid out from it, the cursor, and the editor's own values. One EditorState lives in the
+// Program for the whole run; each editor file holds free functions on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "database/record_file.h"
+#include "driver/counted_string.h"
+
+namespace quipster {
+
+inline constexpr int kWindowSlots = 100;
+inline constexpr int kEditRows = 19;     // editing-area rows 1..19
+inline constexpr int kFirstEditRow = 6;  // screen row of editing-area row 1
+inline constexpr int kLineCells = 80;
+inline constexpr char kHeaderMark = 2;     // first character of a header row
+inline constexpr int kUndeleteSlots = 51;  // UndeleteStack 0..50, 50 the newest
+
+// A counted line of up to 80 characters with all 80 cells: cells after the length hold blanks
+// (or, on the screen, whatever the Parts leave there; PaintScreen shows all 80).
+struct EditLine {
+  uint8_t length = 0;
+  std::array<char, kLineCells> cells = Blanks();
+
+  static constexpr std::array<char, kLineCells> Blanks() {
+    std::array<char, kLineCells> b{};
+    b.fill(' ');
+    return b;
+  }
+  std::string_view Text() const { return std::string_view(cells.data(), length); }
+  // Sets the text (cut to 80) and blanks every cell after it.
+  void Set(std::string_view text) {
+    length = static_cast<uint8_t>(text.size() < kLineCells ? text.size() : kLineCells);
+    cells = Blanks();
+    for (size_t i = 0; i < length; ++i) cells[i] = text[i];
+  }
+  char At(int column) const { return cells[column - 1]; }  // column from 1
+  bool operator==(const EditLine&) const = default;
+};
+
+// One line of a tagline with a copy of its tagline's index record.
+struct LineSlot {
+  int32_t RecordNo = 0;
+  int32_t LoadedRecordNo = 0;
+  int16_t LineNo = 0;
+  int32_t FirstLine = 0;
+  int32_t LoadedFirstLine = 0;
+  int16_t LineCount = 0;  // 0: an empty slot
+  CalendarDate DateAdded;
+  int32_t UseCount = 0;
+  EditLine Text;
+
+  bool Used() const { return LineCount >= 1; }
+};
+
+// A header row opens each tagline on the screen: code 2 first. Several readers accept any code
+// up to 2 as the header mark.
+inline bool IsHeaderRow(const EditLine& row) { return static_cast<uint8_t>(row.cells[0]) <= 2; }
+// The characters above the blank in columns [first, last], read as decimal digits.
+inline int64_t ReadHeaderNumber(const EditLine& row, int first, int last) {
+  int64_t n = 0;
+  for (int c = first; c <= last; ++c) {
+    uint8_t ch = static_cast<uint8_t>(row.cells[c - 1]);
+    if (ch > ' ') n = n * 10 + (static_cast<int>(ch) - '0');
+  }
+  return n;
+}
+// The record number of a header row (columns 10 to 22) and its line count (32 to 35).
+inline int32_t HeaderRecordNo(const EditLine& row) {
+  return static_cast<int32_t>(ReadHeaderNumber(row, 10, 22));
+}
+inline int32_t HeaderLineCount(const EditLine& row) {
+  return static_cast<int32_t>(ReadHeaderNumber(row, 32, 35));
+}
+
+struct EditorState {
+  // The window of line slots and the editing area (index 1..19; index 0 is not used).
+  std::array<LineSlot, kWindowSlots> EditWindow;
+  std::array<EditLine, kEditRows + 1> ScreenLines;
+
+  // The cursor and what the screen shows. CurrentRecord is the run state's.
+  int32_t LastShownRecord = 0;
+  int CursorColumn = 1;  // 1..80
+  int CursorRow = 7;     // screen row 6..24
+  int LastScreenRow = 0;
+  bool LineDirty = false;
+
+  // The editor's own values, set afresh each time the editor starts.
+  bool InsertMode = false;
+  bool EditsMade = false;
+  bool SaveOnExit = false;
+  bool Done = false;
+  std::array<CountedString<80>, kUndeleteSlots> UndeleteStack;
+  CountedString<80> SearchText;
+  CountedString<80> LastSearchText;
+  int32_t LastFoundRecord = 0;
+  int LastFoundColumn = 0;
+  int LastFoundLine = 0;
+  int32_t RecordAtCursor = 0;
+  int32_t PreviousRecordAtCursor = 0;
+  int32_t LastIndexRecord = 0;
+
+  // The files the window reads and writes: the editing run's working copies of the line and
+  // index files (see editor_files.h), open between the window's operations.
+  std::string WorkLineFile;
+  std::string WorkIndexFile;
+  std::unique_ptr<RecordFile> LineFile;
+  std::unique_ptr<RecordFile> IndexFile;
+
+  EditLine& Row(int row) { return ScreenLines[row]; }            // editing-area row 1..19
+  EditLine& CursorLine() { return ScreenLines[CursorRow - 5]; }  // the row under the cursor
+};
+
+}  // namespace quipster
