@@ -257,7 +257,7 @@ void MergeDatabases(Program& program) {
   SplitDatabaseName(program);
   // The current database, put back whenever the merge is left early and before the copy. Kept
   // as it stands rather than rebuilt from the split, whose base name is cut to 8 characters.
-  const NameString saved = run.DatabaseName;
+  const PathString saved = run.DatabaseName;
   auto restore = [&] {
     run.DatabaseName = saved;
     SplitDatabaseName(program);
