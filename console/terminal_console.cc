@@ -27,6 +27,7 @@
 #include "console/cp437.h"
 #include "console/platform_console.h"
 #include "console/terminal_keys.h"
+#include "console/unfinished_copies.h"
 
 namespace quipster {
 namespace {
@@ -75,11 +76,13 @@ void RescueTerminal() {
 
 void OnTerminationSignal(int signal_number) {
   RescueTerminal();
+  RemoveUnfinishedCopies();
   _exit(128 + signal_number);
 }
 
 void OnCrashSignal(int signal_number) {
   RescueTerminal();
+  RemoveUnfinishedCopies();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
