@@ -1,0 +1,70 @@
+#include "editor/commands/line_insertion.h"
+
+#include "editor/cursor_row.h"
+#include "editor/editor_window.h"
+
+namespace quipster {
+
+bool CanInsertLine(const Program& program) {
+  const EditorState& editor = program.editor;
+  if (!CursorRowEditable(editor)) return false;
+  int first = FirstSlotOf(editor, PlaceOfCursor(editor).record);
+  return first >= 0 && editor.EditWindow[first].LineCount < kMaxTaglineLines;
+}
+
+bool InsertLine(Program& program, const EditLine& text) {
+  if (!CanInsertLine(program)) return false;
+  EditorState& editor = program.editor;
+  auto& window = editor.EditWindow;
+  const CursorPlace place = PlaceOfCursor(editor);
+  const int32_t tagline = place.record;
+  const int line_no = place.line_no;
+  int first = FirstSlotOf(editor, tagline);
+  const int count = window[first].LineCount;
+
+  // The tagline fills the window up to its last slot: write the window back and load it again
+  // from this tagline, which leaves it room to grow. It then comes first on the screen.
+  if (first + count == kWindowSlots) {
+    program.run.CurrentRecord = tagline;
+    FlushWindow(program);
+    if (FirstSlotOf(editor, tagline) != 0) LoadWindowAt(program);
+    first = FirstSlotOf(editor, tagline);
+    if (first != 0) return false;  // the files no longer hold it where the screen said
+    editor.CursorRow = kFirstEditRow + line_no;
+  }
+
+  // The tagline in the last slot leaves the window whole; the next write-back reads it again
+  // from the files, moved by the shift.
+  if (window[kWindowSlots - 1].Used()) {
+    const int32_t leaving = window[kWindowSlots - 1].RecordNo;
+    for (int s = kWindowSlots - 1; s >= 0 && window[s].Used() && window[s].RecordNo == leaving;
+         --s) {
+      window[s].LineCount = 0;
+      window[s].FirstLine = 0;
+    }
+  }
+  int last_used = first;
+  while (last_used + 1 < kWindowSlots && window[last_used + 1].Used()) ++last_used;
+  const int last = first + count - 1;
+
+  // Every later slot one place on, its tagline one line further on in the line file.
+  for (int s = last_used; s > last; --s) {
+    window[s + 1] = window[s];
+    ++window[s + 1].FirstLine;
+  }
+  // The tagline's lines after the cursor line one place on and numbered one higher.
+  for (int s = last; s >= first + line_no; --s) {
+    window[s + 1] = window[s];
+    ++window[s + 1].LineNo;
+  }
+  // The new line shares the tagline's record fields.
+  LineSlot& added = window[first + line_no];
+  added = window[first + line_no - 1];
+  added.Text = text;
+  for (int c = added.Text.length; c < kLineCells; ++c) added.Text.cells[c] = ' ';
+  added.LineNo = static_cast<int16_t>(line_no + 1);
+  for (int s = first; s <= last + 1; ++s) window[s].LineCount = static_cast<int16_t>(count + 1);
+  return true;
+}
+
+}  // namespace quipster
