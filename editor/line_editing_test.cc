@@ -245,6 +245,53 @@ TEST_F(WindowInMemoryTest, DeletedWordGoesBackAtTheNewPlace) {
   EXPECT_EQ(Text(7), "big Hello world");
 }
 
+// ^N splits the line in the window at once and leaves the cursor where it was.
+struct SplitCase {
+  const char* name;
+  std::string line;
+  int column;
+  std::string stays;
+  std::string moves;
+};
+
+class SplitStayTest : public WindowInMemoryTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitStayTest, AddsTheRestAsTheNextLine) {
+  const SplitCase& c = GetParam();
+  Show({{"above", c.line, "below"}, {"next"}}, c.column, 8);
+  SplitLine(*program, false);
+  EXPECT_EQ(Text(8), c.stays);
+  EXPECT_EQ(Text(9), c.moves);
+  EXPECT_EQ(Text(10), "below");
+  EXPECT_EQ(HeaderLineCount(Area(6)), 4) << "the header row shows the new size";
+  EXPECT_EQ(HeaderRecordNo(Area(11)), 1);
+  EXPECT_EQ(editor().CursorRow, 8);
+  EXPECT_EQ(editor().CursorColumn, c.column);
+  EXPECT_TRUE(editor().LineDirty);
+  EXPECT_EQ(SlotTexts(), (std::vector<std::string>{"above", c.stays, c.moves, "below", "next"}));
+  EXPECT_EQ(Slot(4).FirstLine - Slot(4).LoadedFirstLine, 1);
+  EXPECT_EQ(Row(9), c.moves.substr(0, c.moves.find_last_not_of(' ') + 1));
+}
+
+const SplitCase kSplitCases[] = {
+    {"InTheMiddle", "Hello world", 6, "Hello", " world"},
+    {"AtColumn1", "Hello", 1, "", "Hello"},
+    {"AfterTheEnd", "Hello", 9, "Hello", ""},
+    {"AtTheLastCharacter", "Hello", 5, "Hell", "o"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CtrlN, SplitStayTest, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowInMemoryTest, SplitOfATaglineOfTheMostLinesIsRefused) {
+  Show({std::vector<std::string>(100, "line")}, 3, 7);
+  SplitLine(*program, false);
+  EXPECT_EQ(Tones(), 1);
+  EXPECT_EQ(Text(7), "line");
+  EXPECT_EQ(Slot(0).LineCount, 100);
+  EXPECT_FALSE(editor().LineDirty);
+}
+
 TEST(UndeleteStackTest, PushDropsTheOldestAndPopKeepsIt) {
   EditorState editor;
   for (int k = 0; k < kUndeleteSlots + 1; ++k) PushUndelete(editor, std::to_string(k));

@@ -67,4 +67,25 @@ bool InsertLine(Program& program, const EditLine& text) {
   return true;
 }
 
+void TakeBackLine(Program& program, int32_t record, int line_no) {
+  auto& window = program.editor.EditWindow;
+  const int first = FirstSlotOf(program.editor, record);
+  if (first < 0 || line_no < 1 || line_no > window[first].LineCount) return;
+  const int count = window[first].LineCount;
+  const int last = first + count - 1;
+  int last_used = last;
+  while (last_used + 1 < kWindowSlots && window[last_used + 1].Used()) ++last_used;
+  for (int s = first; s <= last; ++s) window[s].LineCount = static_cast<int16_t>(count - 1);
+  for (int s = first + line_no - 1; s < last; ++s) {
+    window[s] = window[s + 1];
+    --window[s].LineNo;
+  }
+  for (int s = last; s < last_used; ++s) {
+    window[s] = window[s + 1];
+    --window[s].FirstLine;
+  }
+  window[last_used].LineCount = 0;
+  window[last_used].FirstLine = 0;
+}
+
 }  // namespace quipster

@@ -21,4 +21,9 @@ bool CanInsertLine(const Program& program);
 // false.
 bool InsertLine(Program& program, const EditLine& text);
 
+// Takes line `line_no` of tagline `record` out of the window again, the exact reverse of the
+// InsertLine that added it (every later slot one place back, one line back in the line file).
+// For an opened line that the edit that needed it cannot use after all.
+void TakeBackLine(Program& program, int32_t record, int line_no);
+
 }  // namespace quipster

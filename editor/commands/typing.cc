@@ -41,10 +41,16 @@ bool PrepareWrap(Program& program, int moving) {
   SyncScreenToWindow(program);
   EditLine empty;
   if (!InsertLine(program, empty)) return false;
+  const int32_t record = PlaceOfCursor(editor).record;
   BuildScreen(program);
   PaintScreen(program);
   // The new line may have landed below the last row shown.
-  return BringLineOnScreen(program, place.record, line_no + 1, line_no);
+  if (BringLineOnScreen(program, record, line_no + 1, line_no)) return true;
+  // The tagline comes first on the screen and still the new line cannot be shown: take it back.
+  TakeBackLine(program, record, line_no + 1);
+  BuildScreen(program);
+  PaintScreen(program);
+  return false;
 }
 
 }  // namespace
@@ -55,7 +61,12 @@ void TypeCharacter(Program& program, char key) {
   const bool insert = editor.InsertMode;
 
   int moving = 0;  // d: the positions that go to the next row
-  if (insert && std::max<int>(editor.CursorLine().length, editor.CursorColumn) == kLineCells) {
+  // In insert mode a row of 80 pushes its last cell past column 80. When that cell is a blank
+  // nothing of the text is lost: the blank is dropped and the row stays at 80. Wrapping it would
+  // only put a stray blank in front of the next line, or open a line holding just that blank.
+  const bool pushes_text_out = editor.CursorLine().cells[kLineCells - 1] != ' ';
+  if (insert && std::max<int>(editor.CursorLine().length, editor.CursorColumn) == kLineCells &&
+      pushes_text_out) {
     // The row would pass 80 characters: it wraps at its last blank. Everything that can refuse
     // is decided before anything changes.
     const int p = LastBlank(editor.CursorLine());
@@ -70,7 +81,7 @@ void TypeCharacter(Program& program, char key) {
   int c = editor.CursorColumn;
   EditLine* row = &editor.CursorLine();
   if (c > row->length) row->length = static_cast<uint8_t>(c);
-  if (insert) ++row->length;
+  if (insert && row->length < kLineCells) ++row->length;
 
   if (moving > 0) {
     // Word wrap: the row's characters after its last blank, and the position pushed past column
