@@ -32,27 +32,32 @@ rm -f entries
 
 runs=7
 ((quick)) && runs=2
-# The editor's own Enter (code 13, the second key read: the first opens the editor).
-enter_ms=()
+# The time of each key of one run: the menu's Enter that opens the editor, the editor's Enter,
+# and its Esc (which drops the edit again).
+open_ms=() enter_ms=() esc_ms=()
 for ((i = 0; i < runs; ++i)); do
-  enter_ms+=("$("$driver" '<Enter><Esc>' | awk '$1 == "key" && $2 == 13 { n++; if (n == 2) print $3 }')")
+  read -r o e x < <("$driver" '<Enter><Esc>' | awk '$1 == "key" { t[++n] = $3 } END { print t[1], t[2], t[3] }')
+  open_ms+=("$o") enter_ms+=("$e") esc_ms+=("$x")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+open="$(median "${open_ms[@]}")"
 enter="$(median "${enter_ms[@]}")"
+esc="$(median "${esc_ms[@]}")"
 
 hyperfine -N --style basic --output=pipe --warmup 1 --runs "$runs" --export-json "$work/runs.json" \
   -n "open, Esc" "$driver '<Esc>'" \
   -n "open, Enter, Esc" "$driver '<Enter><Esc>'" >&2
 
-python3 - "$work/runs.json" "$enter" "$count" <<'PY'
+python3 - "$work/runs.json" "$count" "$open" "$enter" "$esc" <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-enter = float(sys.argv[2])
-count = int(sys.argv[3])
+count = int(sys.argv[2])
+opening, enter, esc = (float(v) for v in sys.argv[3:6])
 base = runs["open, Esc"]["median"] * 1000
 edit = runs["open, Enter, Esc"]["median"] * 1000
 print(f"line editing, {count:,} taglines:")
 print(f"  Enter on the first tagline: {enter:.1f} ms (median key time; budget 500 ms, {enter / 500:.2f} of it)")
+print(f"  the same runs: opening the editor {opening:.1f} ms, Esc after the edit {esc:.1f} ms")
 print(f"  whole runs side by side: open+Esc {base:.1f} ms, open+Enter+Esc {edit:.1f} ms, "
       f"ratio {edit / base:.2f}, difference {edit - base:.1f} ms")
 PY

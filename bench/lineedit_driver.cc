@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   TimedConsole console;
   console.AddScript("<Enter>");
   console.AddScript(argv[1]);
-  console.AddScript("<Esc>");
+  // The menu throws away keys typed ahead when an item ends; a pause keeps its Esc.
+  console.AddScript("<Idle 1><Esc>");
   quipster::FileSystem files(quipster::FileSystem::HostWorkingDirectory());
   quipster::Program program(console, files, {"/D"});
   int code = 0;

@@ -33,13 +33,13 @@ int FirstSlotOf(const EditorState& editor, int32_t record) {
 bool CursorRowEditable(const EditorState& editor) {
   int row = editor.CursorRow - 5;
   if (row < 1 || row > editor.LastScreenRow || row > kEditRows) return false;
-  if (IsHeaderRow(editor.ScreenLines[row])) return false;
+  if (IsHeaderRow(editor.ScreenLines[row]) || editor.RowReadOnly[row]) return false;
   CursorPlace place = PlaceOfCursor(editor);
   if (!IsHeaderRow(editor.ScreenLines[place.header_row])) return false;
   // A tagline too long for the window is shown without being in it: its rows have no slot to
   // go back to.
   int first = FirstSlotOf(editor, place.record);
-  if (first < 0) return false;
+  if (first < 0 || editor.EditWindow[first].ReadOnly) return false;
   return place.line_no >= 1 && place.line_no <= editor.EditWindow[first].LineCount;
 }
 

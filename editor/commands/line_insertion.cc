@@ -5,6 +5,32 @@
 
 namespace quipster {
 
+namespace {
+
+// Takes the last tagline out of a window that has just been loaded, without removing it from the
+// files: the window's range ends in front of it, so the next write-back moves it with the rest
+// of the files. Read-only slots (the first lines of a tagline too long for the window) are never
+// written back and are simply let go.
+void ReleaseLastTagline(EditorState& editor) {
+  auto& window = editor.EditWindow;
+  const LineSlot& last = window[kWindowSlots - 1];
+  const bool read_only = last.ReadOnly;
+  const int32_t loaded_from = last.LoadedRecordNo;
+  for (int s = kWindowSlots - 1; s >= 0 && window[s].Used() && window[s].ReadOnly == read_only &&
+                                 window[s].LoadedRecordNo == loaded_from;
+       --s) {
+    window[s].LineCount = 0;
+    window[s].FirstLine = 0;
+    window[s].ReadOnly = false;
+  }
+  if (read_only || editor.LoadedTaglines == 0) return;
+  --editor.LoadedTaglines;
+  editor.WindowEndRecord = editor.LoadedRecords[editor.LoadedTaglines];
+  editor.WindowEndLine = editor.LoadedFirstLines[editor.LoadedTaglines];
+}
+
+}  // namespace
+
 bool CanInsertLine(const Program& program) {
   const EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return false;
@@ -22,26 +48,22 @@ bool InsertLine(Program& program, const EditLine& text) {
   int first = FirstSlotOf(editor, tagline);
   const int count = window[first].LineCount;
 
-  // The tagline fills the window up to its last slot: write the window back and load it again
-  // from this tagline, which leaves it room to grow. It then comes first on the screen.
-  if (first + count == kWindowSlots) {
-    program.run.CurrentRecord = tagline;
-    FlushWindow(program);
-    if (FirstSlotOf(editor, tagline) != 0) LoadWindowAt(program);
-    first = FirstSlotOf(editor, tagline);
-    if (first != 0) return false;  // the files no longer hold it where the screen said
-    editor.CursorRow = kFirstEditRow + line_no;
-  }
-
-  // The tagline in the last slot leaves the window whole; the next write-back reads it again
-  // from the files, moved by the shift.
+  // A full window: write it back first, so that no edit is lost when a tagline leaves it. The
+  // reload starts where the screen does, so the screen stays as it is.
   if (window[kWindowSlots - 1].Used()) {
-    const int32_t leaving = window[kWindowSlots - 1].RecordNo;
-    for (int s = kWindowSlots - 1; s >= 0 && window[s].Used() && window[s].RecordNo == leaving;
-         --s) {
-      window[s].LineCount = 0;
-      window[s].FirstLine = 0;
+    FlushWindow(program);
+    first = FirstSlotOf(editor, tagline);
+    // The tagline itself fills the window up to its last slot: load the window again from it,
+    // which leaves it room to grow. It then comes first on the screen.
+    if (first < 0 || first + count == kWindowSlots) {
+      program.run.CurrentRecord = tagline;
+      LoadWindowAt(program);
+      first = FirstSlotOf(editor, tagline);
+      if (first != 0) return false;  // the files no longer hold it where the screen said
+      editor.CursorRow = kFirstEditRow + line_no;
     }
+    // The tagline in the last slot leaves the window, and stays in the files.
+    if (window[kWindowSlots - 1].Used()) ReleaseLastTagline(editor);
   }
   int last_used = first;
   while (last_used + 1 < kWindowSlots && window[last_used + 1].Used()) ++last_used;

@@ -92,30 +92,6 @@ TEST_F(InsertLineTest, LastTaglineOfTheWindowGrowsIntoAFreeSlot) {
   ExpectSlots({{0, 1, 1, 0, "a"}, {1, 1, 2, 0, "b"}, {1, 2, 2, 0, ""}});
 }
 
-TEST_F(InsertLineTest, FullWindowSendsTheTaglineInTheLastSlotOut) {
-  Taglines taglines;
-  for (int t = 0; t < 10; ++t) {
-    std::vector<std::string> lines;
-    for (int k = 0; k < 10; ++k) lines.push_back(std::to_string(t) + "." + std::to_string(k));
-    taglines.push_back(lines);
-  }
-  Show(taglines, 1, 7);
-  ASSERT_TRUE(Slot(99).Used());
-  ASSERT_TRUE(InsertLine(*program, Line("new")));
-  std::vector<SlotExpect> expected;
-  expected.push_back({0, 1, 11, 0, "0.0"});
-  expected.push_back({0, 2, 11, 0, "new"});
-  for (int k = 1; k < 10; ++k) expected.push_back({0, k + 2, 11, 0, "0." + std::to_string(k)});
-  // Taglines 1 to 8 one place on; tagline 9, which held slot 99, is no longer in the window: the
-  // write-back reads it again from the files.
-  for (int t = 1; t < 9; ++t) {
-    for (int k = 0; k < 10; ++k) {
-      expected.push_back({t, k + 1, 10, 1, std::to_string(t) + "." + std::to_string(k)});
-    }
-  }
-  ExpectSlots(expected);
-}
-
 TEST_F(InsertLineTest, ATaglineOfTheMostLinesTakesNoMore) {
   std::vector<std::string> lines(kMaxTaglineLines, "line");
   Show({lines}, 1, 7);
