@@ -2,6 +2,7 @@
 
 #include "database/database_names.h"
 #include "database/statistics.h"
+#include "editor/tagline_editor.h"
 #include "menu/change_database.h"
 #include "menu/menu_screens.h"
 
@@ -27,6 +28,9 @@ void WaitForKey(Program& program, WaitingMarker& marker) {
 
 void RunItem(Program& program, int item) {
   switch (item) {
+    case 1:
+      TaglineEditor(program);
+      break;
     case 2:
       ChangeDatabase(program);
       break;
@@ -34,7 +38,7 @@ void RunItem(Program& program, int item) {
       StatisticsReport(program);
       break;
     default:
-      // The editor (1) and the merge (4) are not part of this menu yet.
+      // The merge (4) is not part of this menu yet.
       break;
   }
 }
