@@ -147,7 +147,9 @@ void DispatchExtendedKey(Program& program, uint8_t scan) {
   // clang-format on
 }
 
-void RunTurn(Program& program) {
+}  // namespace
+
+void RunEditorTurn(Program& program) {
   EditorState& editor = program.editor;
   Console& console = program.console;
   ShowInsertStatus(program);
@@ -165,6 +167,8 @@ void RunTurn(Program& program) {
   }
 }
 
+namespace {
+
 // The number of taglines in the compiled index file, as the end of editing left it; -1 when
 // it cannot be read.
 int64_t CompiledTaglineCount(Program& program) {
@@ -172,6 +176,8 @@ int64_t CompiledTaglineCount(Program& program) {
   if (!file) return -1;
   return RecordFile(std::move(file), kIndexRecordSize).Count();
 }
+
+}  // namespace
 
 void EndEditing(Program& program) {
   EditorState& editor = program.editor;
@@ -204,9 +210,7 @@ void EndEditing(Program& program) {
   }
 }
 
-}  // namespace
-
-void TaglineEditor(Program& program) {
+void StartTaglineEditor(Program& program) {
   EditorState& editor = program.editor;
   SplitDatabaseName(program);
   BeginEditing(program);
@@ -215,7 +219,11 @@ void TaglineEditor(Program& program) {
   PaintScreen(program);
   program.screen().WriteAt(45, kStatusRow, "<* Press F1 for Help *>");
   ResetEditorValues(editor);
-  while (!editor.Done) RunTurn(program);
+}
+
+void TaglineEditor(Program& program) {
+  StartTaglineEditor(program);
+  while (!program.editor.Done) RunEditorTurn(program);
   EndEditing(program);
 }
 
