@@ -65,7 +65,7 @@ void ChangeDatabase(Program& program) {
   screen.WriteAt(7, 14, "Name of new DataBase:");
   screen.NewLine();
 
-  NameString chosen;
+  PathString chosen;
   while (true) {
     ShowIndexNameWindow(program, list, window);
     screen.WriteAt(30, 15, RightAligned(list.names[window.selection], 8));
@@ -77,8 +77,8 @@ void ChangeDatabase(Program& program) {
     } else if (key == kKeyEnter) {
       // Nothing to choose from: the same as Esc.
       if (list.count == 0) return;
-      if (DatabaseNameFor(program, list.full_names[window.selection], chosen)) break;
-      PickerBeep(program);  // the path would not fit in a database name
+      chosen = DatabaseNameFor(program, list.full_names[window.selection]);
+      break;
     }
   }
 
