@@ -91,8 +91,18 @@ int RowLength(const Program& program, int screen_row) {
 }
 
 bool CursorMayStandOn(const Program& program, int screen_row) {
-  return screen_row >= kFirstTextRow && InUse(program, screen_row) &&
-         !IsHeaderRow(ScreenRow(program, screen_row));
+  if (screen_row < kFirstTextRow || !InUse(program, screen_row) ||
+      IsHeaderRow(ScreenRow(program, screen_row))) {
+    return false;
+  }
+  const EditorState& editor = program.editor;
+  if (!editor.RowReadOnly[screen_row - (kFirstEditRow - 1)]) return true;
+  // The lines of a tagline too long for the window are skipped like header rows, unless they
+  // are all the area shows: the cursor has to stand somewhere.
+  for (int r = 1; r <= editor.LastScreenRow; ++r) {
+    if (!IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r]) return false;
+  }
+  return true;
 }
 
 void CarryPendingEdits(Program& program) {
@@ -262,11 +272,17 @@ void PageUp(Program& program) {
     current = shown;
     j = FirstSlotFrom(program, current);
   }
-  if (j >= 0) {
-    // The first tagline that starts at least 8 lines before the one shown first.
+  int used = 0;
+  while (used < kWindowSlots && editor.EditWindow[used].Used()) ++used;
+  // The window ends before the tagline shown first when it stops at a tagline too long for
+  // it: the page back counts from the window's end.
+  if (j < 0) j = used;
+  if (used > 0) {
+    // The first tagline that starts at least 8 lines before the one shown first; when no
+    // tagline starts there but the last one, that one.
     j -= 8;
-    while (j < 0 || editor.EditWindow[j].LineNo > 1) ++j;
-    current = editor.EditWindow[j].RecordNo;
+    while (j < 0 || (j < used && editor.EditWindow[j].LineNo > 1)) ++j;
+    current = editor.EditWindow[std::min(j, used - 1)].RecordNo;
   }
   Rebuild(program);
   SettleAfterPage(program);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "database/database_names.h"
-#include "database/record_file.h"
 #include "editor/commands/help_screen.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/cursor_movement.h"
@@ -167,18 +166,6 @@ void RunEditorTurn(Program& program) {
   }
 }
 
-namespace {
-
-// The number of taglines in the compiled index file, as the end of editing left it; -1 when
-// it cannot be read.
-int64_t CompiledTaglineCount(Program& program) {
-  std::unique_ptr<File> file = program.files.Open(program.names.IndexFile, OpenMode::kRead);
-  if (!file) return -1;
-  return RecordFile(std::move(file), kIndexRecordSize).Count();
-}
-
-}  // namespace
-
 void EndEditing(Program& program) {
   EditorState& editor = program.editor;
   ScreenModel& screen = program.screen();
@@ -197,13 +184,9 @@ void EndEditing(Program& program) {
     KeepEdits(program);
   } else if (editor.EditsMade) {
     ShowMessage(program, "Restoring DataBase to Original Form");
+    // CurrentRecord stays within the restored database: a tagline added at the end may have
+    // been under the cursor.
     DropEdits(program);
-    // A tagline added at the end may have been under the cursor; it is gone again.
-    int64_t count = CompiledTaglineCount(program);
-    if (count >= 0) {
-      program.run.CurrentRecord = static_cast<int32_t>(
-          std::clamp<int64_t>(program.run.CurrentRecord, 0, std::max<int64_t>(count - 1, 0)));
-    }
   } else {
     // Without edits both ways out are alike: nothing is written.
     DropEdits(program);

@@ -262,7 +262,10 @@ TEST_F(EndOfEditing, KeepingEditsWritesTheSourceAndKeepsUseCountsAndDates) {
   EditAndEnd("<Down><Down>", true, "<C-K>d");
   EXPECT_TRUE(program->editor.EditsMade);
   EXPECT_EQ(Row(5), "Making Changes Permanent");
-  ExpectEditingAreaCleared();
+  // The export shows its progress in the cleared area.
+  EXPECT_EQ(Row(6), "");
+  EXPECT_EQ(Row(7), "");
+  EXPECT_EQ(Row(10), "                   Saving Source in: Tags.TXT");
   ExpectNoWorkingCopies();
   EXPECT_EQ(scratch.ReadFile("Tags.txt"), Lines({"Brevity is the soul of wit.", "", "Two lines",
                                                  "Changed while editing", "", "A third one.", ""}));

@@ -37,6 +37,9 @@ void BringIntoStep(Program& program) {
   if (!Opens(program, program.names.LineFile)) CompileDatabase(program);
   if (!Opens(program, program.names.SourceFile)) {
     ExportSource(program);
+    // The text just written must not look newer than the files it came from, or the next
+    // freshness check would compile it and reset every use count and date.
+    LeaveCompiledFresh(program);
     return;
   }
   if (SourceIsNewer(program)) CompileDatabase(program);

@@ -1,6 +1,7 @@
 #include "menu/database_menu.h"
 
 #include "database/database_names.h"
+#include "database/merge.h"
 #include "database/statistics.h"
 #include "editor/tagline_editor.h"
 #include "menu/change_database.h"
@@ -37,8 +38,10 @@ void RunItem(Program& program, int item) {
     case 3:
       StatisticsReport(program);
       break;
+    case 4:
+      MergeDatabases(program);
+      break;
     default:
-      // The merge (4) is not part of this menu yet.
       break;
   }
 }
