@@ -18,6 +18,7 @@
 
 #include "console/files.h"
 #include "console/host_files.h"
+#include "console/unfinished_copies.h"
 
 namespace quipster {
 namespace {
@@ -132,13 +133,15 @@ FileReplacement::FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int
       lock_fd_(lock_fd),
       temp_host_(std::move(temp_host)),
       target_host_(std::move(target_host)),
-      target_name_(std::move(target_name)) {}
+      target_name_(std::move(target_name)),
+      signal_entry_(NoteUnfinishedCopy(temp_host_)) {}
 
 FileReplacement::~FileReplacement() {
   if (!committed_) {
     file_.reset();
     ::unlink(temp_host_.c_str());
   }
+  ForgetUnfinishedCopy(signal_entry_);
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
@@ -152,6 +155,8 @@ void FileReplacement::Commit(bool sync) {
     throw IoError(FileSystem::ErrorCode(errno), "rename", target_name_, std::strerror(errno));
   }
   committed_ = true;
+  ForgetUnfinishedCopy(signal_entry_);
+  signal_entry_ = -1;
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;
   // Make the rename itself durable.

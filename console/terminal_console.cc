@@ -29,6 +29,7 @@
 #include "console/host_clock.h"
 #include "console/platform_console.h"
 #include "console/terminal_keys.h"
+#include "console/unfinished_copies.h"
 
 namespace quipster {
 namespace {
@@ -77,11 +78,13 @@ void RescueTerminal() {
 
 void OnTerminationSignal(int signal_number) {
   RescueTerminal();
+  RemoveUnfinishedCopies();
   _exit(128 + signal_number);
 }
 
 void OnCrashSignal(int signal_number) {
   RescueTerminal();
+  RemoveUnfinishedCopies();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }

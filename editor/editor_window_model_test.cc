@@ -222,8 +222,11 @@ class WindowModelTest : public EditorTest {
     const EditorState& editor = program->editor;
     int used = UsedSlots();
     if (used >= kWindowSlots) return;
-    const bool at_end = editor.WindowEndRecord == editor.IndexFile->Count() &&
-                        (used == 0 || !Window()[used - 1].ReadOnly);
+    // At the end of the database: the window reaches it, or only an over-long last tagline,
+    // shown read-only, lies between.
+    const bool behind_read_only = used > 0 && Window()[used - 1].ReadOnly;
+    const bool at_end =
+        editor.WindowEndRecord + (behind_read_only ? 1 : 0) == editor.IndexFile->Count();
     const int last = static_cast<int>(runs.size()) - (at_end ? 0 : 1);
     if (last < 0) return;
     int t = Random(0, last);
