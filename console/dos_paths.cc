@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdlib>
 
 #include "console/files.h"
 #include "console/host_files.h"
@@ -82,9 +82,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::string FileSystem::HostWorkingDirectory() {
-  char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) == nullptr) return "/";
-  return buf;
+  // Any length: a deep directory is still the one the program was started in.
+  char* path = getcwd(nullptr, 0);
+  if (path == nullptr) return "";
+  std::string directory = path;
+  std::free(path);
+  return directory;
 }
 
 std::string FileSystem::CurrentDirectory() const {

@@ -158,4 +158,11 @@ void FileReplacement::Commit(bool sync) {
   }
 }
 
+std::string FileReplacement::CopyName() const {
+  // The copy's host path is absolute; rooted in the program's syntax it resolves to itself.
+  std::string name = temp_host_;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
 }  // namespace quipster

@@ -26,6 +26,9 @@ class FileReplacement {
   // still leaves the old version or the complete new one either way. Throws IoError on failure,
   // leaving the old file as it was.
   void Commit(bool sync = true);
+  // The unfinished copy's name as the program names files (rooted, from the host's own
+  // path). Other handles may open it by this name while the replacement lives.
+  std::string CopyName() const;
 
  private:
   friend class FileSystem;

@@ -40,7 +40,7 @@ class FileSystem {
  public:
   // host_directory: the host's absolute working directory, the current directory of drive C:.
   explicit FileSystem(std::string host_directory);
-  // The process's working directory.
+  // The process's working directory; empty when it cannot be read (it was removed, say).
   static std::string HostWorkingDirectory();
 
   // "C:" followed by the working directory with '/' turned into '\', e.g. "C:\home\ann".
