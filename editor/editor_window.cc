@@ -307,8 +307,10 @@ void FlushWindow(Program& program) {
       continue;
     }
     WindowTagline t{k, 1};
+    // A tagline goes on until a slot opens the next one: line 1, or another record number.
     while (k + t.lines < kWindowSlots && window[k + t.lines].Used() &&
-           !window[k + t.lines].ReadOnly && window[k + t.lines].LineNo != 1) {
+           !window[k + t.lines].ReadOnly && window[k + t.lines].LineNo != 1 &&
+           window[k + t.lines].RecordNo == window[k].RecordNo) {
       ++t.lines;
     }
     (k > 0 && (window[k - 1].ReadOnly || !appended.empty()) ? appended : taglines).push_back(t);
