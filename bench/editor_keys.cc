@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
       refreshes = std::max(refreshes, next.refreshes_before - done.refreshes_before);
     }
     std::sort(times.begin(), times.end());
-    std::printf("key %s n %zu median_ms %.3f max_ms %.3f refreshes %d\n", kind->name,
-                times.size(), times[times.size() / 2], times.back(), refreshes);
+    std::printf("key %s n %zu median_ms %.3f max_ms %.3f refreshes %d\n", kind->name, times.size(),
+                times[times.size() / 2], times.back(), refreshes);
   }
   return 0;
 }
