@@ -62,7 +62,8 @@ inline int LastUsedSlot(const EditorState& editor) {
 
 // Elements 0 to 49 take 1 to 50 (the oldest text is lost) and element 50 takes the text.
 inline void PushUndelete(EditorState& editor, std::string_view text) {
-  for (int i = 0; i + 1 < kUndeleteSlots; ++i) editor.UndeleteStack[i] = editor.UndeleteStack[i + 1];
+  for (int i = 0; i + 1 < kUndeleteSlots; ++i)
+    editor.UndeleteStack[i] = editor.UndeleteStack[i + 1];
   editor.UndeleteStack[kUndeleteSlots - 1] = text;
 }
 

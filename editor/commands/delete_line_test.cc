@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "editor/commands/commands_test_fixture.h"
 #include "editor/commands/window_slots_for_test.h"
 #include "tests/support/test_program.h"
 
@@ -76,12 +77,15 @@ TEST(DeleteLineFromWindow, EachLineOfAThreeLineTagline) {
     std::vector<std::string> slots;
   };
   const Case cases[] = {
-      {1, {"0/0 0/0 1 of 1 r0l1", "1/1 1/1 1 of 2 r1l2", "1/1 1/1 2 of 2 r1l3",
-           "2/2 3/4 1 of 1 r2l1"}},
-      {2, {"0/0 0/0 1 of 1 r0l1", "1/1 1/1 1 of 2 r1l1", "1/1 1/1 2 of 2 r1l3",
-           "2/2 3/4 1 of 1 r2l1"}},
-      {3, {"0/0 0/0 1 of 1 r0l1", "1/1 1/1 1 of 2 r1l1", "1/1 1/1 2 of 2 r1l2",
-           "2/2 3/4 1 of 1 r2l1"}},
+      {1,
+       {"0/0 0/0 1 of 1 r0l1", "1/1 1/1 1 of 2 r1l2", "1/1 1/1 2 of 2 r1l3",
+        "2/2 3/4 1 of 1 r2l1"}},
+      {2,
+       {"0/0 0/0 1 of 1 r0l1", "1/1 1/1 1 of 2 r1l1", "1/1 1/1 2 of 2 r1l3",
+        "2/2 3/4 1 of 1 r2l1"}},
+      {3,
+       {"0/0 0/0 1 of 1 r0l1", "1/1 1/1 1 of 2 r1l1", "1/1 1/1 2 of 2 r1l2",
+        "2/2 3/4 1 of 1 r2l1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -174,6 +178,186 @@ TEST_F(ConfirmationTest, OtherKeysSoundTheToneAndKeepAsking) {
     EXPECT_EQ(tone.hertz, 220);
     EXPECT_EQ(tone.duration_ms, 100);
   }
+}
+
+using TaglineTexts = std::vector<std::vector<std::string>>;
+
+std::vector<TestTagline> Db(const TaglineTexts& taglines) {
+  std::vector<TestTagline> db;
+  for (const auto& lines : taglines) db.push_back({lines});
+  return db;
+}
+
+std::vector<std::string> Numbered(const std::string& stem, int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(stem + std::to_string(i));
+  return lines;
+}
+
+struct DeleteCase {
+  const char* name;
+  TaglineTexts before;
+  int32_t record;  // the cursor's tagline
+  int line;        // and line
+  const char* keys;
+  TaglineTexts after;
+  std::vector<std::string> shown;
+  int cursor_row;
+};
+
+class DeleteKey : public CommandsTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteKey, DeletesAndCutsTheFiles) {
+  const DeleteCase& c = GetParam();
+  Open(Db(c.before));
+  CursorOn(c.record, c.line, 3);
+  const std::string row = std::string(Row(editor().CursorRow));
+  console.AddScript(c.keys);
+  DeleteLineOrTagline(*program);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+
+  EXPECT_EQ(Taglines(), c.after);
+  int64_t lines = 0;
+  for (const auto& tagline : c.after) lines += static_cast<int64_t>(tagline.size());
+  EXPECT_EQ(LineRecords(), lines);  // nothing left over at the end of either file
+  std::vector<IndexRecord> index = IndexRecords();
+  int32_t first = 0;
+  for (const IndexRecord& record : index) {
+    EXPECT_EQ(record.FirstLine, first);
+    first += record.LineCount;
+  }
+  EXPECT_EQ(Shown(), c.shown);
+  EXPECT_EQ(editor().CursorRow, c.cursor_row);
+  EXPECT_EQ(editor().CursorColumn, c.after.empty() ? 1 : 3);  // the start position when empty
+  EXPECT_TRUE(editor().LineDirty);
+  EXPECT_TRUE(editor().EditsMade);
+  EXPECT_EQ(editor().UndeleteStack[50].view(), row);  // pushed, also when declined
+  EXPECT_EQ(Row(5), "");
+  EXPECT_TRUE(console.Tones().empty());
+}
+
+const DeleteCase kDeleteCases[] = {
+    {"SecondLineOfThree",
+     {{"one"}, {"a1", "a2", "a3"}, {"two"}},
+     1,
+     2,
+     "",
+     {{"one"}, {"a1", "a3"}, {"two"}},
+     {"#0", "one", "#1", "a1", "a3", "#2", "two"},
+     9},
+    {"FirstLineOfThree",
+     {{"one"}, {"a1", "a2", "a3"}, {"two"}},
+     1,
+     1,
+     "",
+     {{"one"}, {"a2", "a3"}, {"two"}},
+     {"#0", "one", "#1", "a2", "a3", "#2", "two"},
+     9},
+    {"LastLineOfTheLastTagline",
+     {{"one"}, {"a1", "a2"}},
+     1,
+     2,
+     "",
+     {{"one"}, {"a1"}},
+     {"#0", "one", "#1", "a1"},
+     9},
+    {"OnlyLineDeclined",
+     {{"one"}, {"two"}, {"three"}},
+     1,
+     1,
+     "n",
+     {{"one"}, {"two"}, {"three"}},
+     {"#0", "one", "#1", "two", "#2", "three"},
+     9},
+    {"OnlyLineRemoved",
+     {{"one"}, {"two"}, {"t1", "t2"}, {"four"}},
+     1,
+     1,
+     "<Idle 10>Y",
+     {{"one"}, {"t1", "t2"}, {"four"}},
+     {"#0", "one", "#1", "t1", "t2", "#2", "four"},
+     9},
+    {"TheFirstTaglineRemoved", {{"one"}, {"two"}}, 0, 1, "y", {{"two"}}, {"#0", "two"}, 7},
+    {"TheLastTaglineRemoved",
+     {{"one"}, {"two"}, {"three"}},
+     2,
+     1,
+     "y",
+     {{"one"}, {"two"}},
+     {"#0", "one", "#1", "two"},
+     9},
+    {"TheOnlyTaglineRemoved", {{"alone"}}, 0, 1, "y", {}, {}, 7},
+    // The window ends before a tagline too large to join it: what follows still moves.
+    {"BeforeATaglineThatDoesNotFit",
+     {{"one"}, {"two"}, {"three"}, Numbered("big", 99)},
+     2,
+     1,
+     "y",
+     {{"one"}, {"two"}, Numbered("big", 99)},
+     {"#0", "one", "#1", "two"},
+     9},
+    {"LineBeforeATaglineThatDoesNotFit",
+     {{"one"}, {"a1", "a2"}, Numbered("big", 99)},
+     1,
+     2,
+     "",
+     {{"one"}, {"a1"}, Numbered("big", 99)},
+     {"#0", "one", "#1", "a1"},
+     9},
+    {"BeforeATaglineTooLongForAnyWindow",
+     {{"one"}, {"two"}, Numbered("huge", 150), {"last"}},
+     1,
+     1,
+     "y",
+     {{"one"}, Numbered("huge", 150), {"last"}},
+     {"#0", "one"},
+     7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteKey, ::testing::ValuesIn(kDeleteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, DeleteLineShowsTheNewSizeInTheHeader) {
+  Open(Db({{"a1", "a2", "a3"}}));
+  CursorOn(0, 2);
+  DeleteLineOrTagline(*program);
+  EXPECT_EQ(HeaderLineCount(editor().ScreenLines[1]), 2);
+  EXPECT_EQ(IndexRecords().at(0).LineCount, 2);
+}
+
+// A removal that nothing in the window could carry past a tagline of 100 lines is refused with
+// the refusal tone; both files stay as they were.
+TEST_F(CommandsTest, RemovalInFrontOfAFullWindowTaglineIsRefused) {
+  const TaglineTexts before = {{"one"}, Numbered("big", 100)};
+  Open(Db(before));
+  CursorOn(0, 1);
+  console.AddScript("y");
+  DeleteLineOrTagline(*program);
+  EXPECT_EQ(Taglines(), before);
+  ASSERT_EQ(console.Tones().size(), 1u);
+  EXPECT_EQ(console.Tones()[0].hertz, 150);
+}
+
+// A line split with ^N waits in the window; the cut after a deletion must not take a line the
+// database still needs.
+TEST_F(CommandsTest, DeleteAfterAPendingSplitKeepsEveryLine) {
+  Open(Db({{"a1", "a2"}, {"b1", "b2"}, {"c1"}}));
+  // Tagline 0 gets a third line in the window only, as a split leaves it.
+  auto& window = editor().EditWindow;
+  for (int k = 99; k > 2; --k) {
+    window[k] = window[k - 1];
+    if (window[k].Used()) ++window[k].FirstLine;
+  }
+  window[2] = window[1];
+  window[2].LineNo = 3;
+  window[2].Text.Set("a3");
+  for (int k = 0; k < 3; ++k) window[k].LineCount = 3;
+  BuildScreen(*program);
+  PaintScreen(*program);
+  CursorOn(1, 1);
+  DeleteLineOrTagline(*program);
+  EXPECT_EQ(Taglines(), (TaglineTexts{{"a1", "a2", "a3"}, {"b2"}, {"c1"}}));
+  EXPECT_EQ(LineRecords(), 5);
 }
 
 }  // namespace

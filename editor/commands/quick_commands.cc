@@ -20,8 +20,21 @@ void CarryEditsOver(Program& program) {
   program.editor.LineDirty = false;
 }
 
+// Shows the editing area from CurrentRecord on. When the window, moved back from further on,
+// does not reach that far (taglines of several lines each), it is written back and started at
+// CurrentRecord itself.
 void Show(Program& program) {
+  EditorState& editor = program.editor;
   BuildScreen(program);
+  const int32_t current = program.run.CurrentRecord;
+  const bool shown = editor.LastScreenRow > 0 && IsHeaderRow(editor.ScreenLines[1]) &&
+                     HeaderRecordNo(editor.ScreenLines[1]) == current;
+  if (!shown && current >= 0 && current < editor.IndexFile->Count()) {
+    FlushWindow(program);
+    program.run.CurrentRecord = current;
+    LoadWindowAt(program);
+    BuildScreen(program);
+  }
   PaintScreen(program);
 }
 
@@ -131,7 +144,7 @@ void Search(Program& program, int32_t record, int line, int column) {
     Show(program);
     // A hit below what the editing area shows of a long tagline: the cursor stays on its last
     // shown line.
-    if (editor.CursorRow > editor.LastScreenRow + 5) editor.CursorRow = editor.LastScreenRow + 5;
+    if (editor.CursorRow > LastTextRow(editor)) editor.CursorRow = LastTextRow(editor);
     return;
   }
   ClearPromptRow(program);

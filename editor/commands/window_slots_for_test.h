@@ -38,10 +38,10 @@ inline std::vector<std::string> SlotView(const EditorState& editor) {
   std::vector<std::string> view;
   for (const LineSlot& slot : editor.EditWindow) {
     if (!slot.Used()) break;
-    view.push_back(std::to_string(slot.RecordNo) + "/" + std::to_string(slot.LoadedRecordNo) +
-                   " " + std::to_string(slot.FirstLine) + "/" +
-                   std::to_string(slot.LoadedFirstLine) + " " + std::to_string(slot.LineNo) +
-                   " of " + std::to_string(slot.LineCount) + " " + std::string(slot.Text.Text()));
+    view.push_back(std::to_string(slot.RecordNo) + "/" + std::to_string(slot.LoadedRecordNo) + " " +
+                   std::to_string(slot.FirstLine) + "/" + std::to_string(slot.LoadedFirstLine) +
+                   " " + std::to_string(slot.LineNo) + " of " + std::to_string(slot.LineCount) +
+                   " " + std::string(slot.Text.Text()));
   }
   return view;
 }
