@@ -17,10 +17,11 @@ inline void ClearPromptRow(Program& program) {
   program.screen().ClearToEndOfLine();
 }
 
-// Clears row 5 and writes the text at its column 1.
+// Clears row 5 and writes the text at its column 1, cut at column 80 so that a long search text
+// never runs on into the editing area.
 inline void ShowPrompt(Program& program, std::string_view text) {
   ClearPromptRow(program);
-  program.screen().Write(text);
+  program.screen().Write(text.substr(0, kLineCells));
 }
 
 // The editing-area row (1..19) of the header row at or above `row`, or 0 when there is none

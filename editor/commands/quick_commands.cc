@@ -149,7 +149,7 @@ void Search(Program& program, int32_t record, int line, int column) {
   }
   ClearPromptRow(program);
   SoundTone(program.console, 150, 150);
-  program.screen().WriteAt(1, kPromptRow, "\"" + std::string(text) + "\" not found");
+  ShowPrompt(program, "\"" + text + "\" not found");
   while (!program.console.KeyPressed()) program.console.Delay(100);
   if (program.console.ReadKey() == kKeyExtended) program.console.ReadKey();
   ClearPromptRow(program);

@@ -350,6 +350,16 @@ TEST_F(FindTest, ShowsWhatItSearchesFor) {
   EXPECT_EQ(console.Tones()[0].duration_ms, 150);
 }
 
+TEST_F(FindTest, ALongTextStaysOnRow5) {
+  Open(ManyLines(3, 1));
+  const std::string row6 = Row(6);
+  const std::string text(80, 'w');
+  console.AddScript("f" + text + "<Enter>");
+  EXPECT_THROW(QuickCommand(*program), ScriptExhausted);  // waiting after "not found"
+  EXPECT_EQ(Row(5), "\"" + text.substr(0, 79));
+  EXPECT_EQ(Row(6), row6);
+}
+
 TEST_F(FindTest, NotFoundLeavesEverythingAsItWas) {
   Open(ManyLines(30, 2), 12);
   CursorOn(13, 2, 6);
