@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Prints the benchmark table from tools/bench's results (one line per corpus)."""
+"""Prints the benchmark tables from tools/bench's results (one line per corpus).
+
+The times are hyperfine's medians (its commands side by side in one call); the ratios are the
+medians of the pair-by-pair ratios from bench/pairs.py, with the middle half of the pairs after
+them.
+"""
 import json
 import sys
 
@@ -9,31 +14,63 @@ def medians(path):
         return {r["command"]: r["median"] * 1000 for r in json.load(f)["results"]}
 
 
-def main():
-    rows = []
-    with open(sys.argv[1]) as f:
-        for line in f:
-            name, count, compile_json, pick_json, rss_c, rss_s, rss_p, rss_f, size = line.rstrip("\n").split("\t")
-            c, p = medians(compile_json), medians(pick_json)
-            rows.append([
-                name, f"{int(count):,}", f"{int(size) / 1e6:.1f}",
-                f"{c['quipster']:.1f}", f"{c['strfile']:.1f}", f"{c['quipster'] / c['strfile']:.2f}",
-                f"{p['quipster']:.2f}", f"{p['fortune']:.2f}", f"{p['true']:.2f}",
-                f"{p['quipster'] / p['fortune']:.2f}",
-                f"{int(rss_c) / 1024:.1f}", f"{int(rss_s) / 1024:.1f}",
-                f"{int(rss_p) / 1024:.1f}", f"{int(rss_f) / 1024:.1f}",
-            ])
-    head = ["corpus", "taglines", "source MB", "compile ms", "strfile ms", "ratio",
-            "/N ms", "fortune ms", "true ms", "ratio",
-            "RSS compile MB", "RSS strfile MB", "RSS /N MB", "RSS fortune MB"]
+def pairs(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def ratio(p, other):
+    r = p["ratios"][other]
+    return f"{r['median']:.2f} ({r['q1']:.2f}-{r['q3']:.2f})"
+
+
+def spread(p, other):
+    r = p["ratios"][other]
+    return f"{r['min']:.2f}-{r['max']:.2f}"
+
+
+def table(head, rows):
     print("| " + " | ".join(head) + " |")
     print("|" + "|".join("---" if i == 0 else "---:" for i in range(len(head))) + "|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
+
+
+def main():
+    compile_rows, pick_rows, memory_rows = [], [], []
+    with open(sys.argv[1]) as f:
+        for line in f:
+            (name, count, compile_json, pick_json, rss_c, rss_s, rss_p, rss_f, size,
+             compile_pairs, pick_pairs) = line.rstrip("\n").split("\t")
+            c, p = medians(compile_json), medians(pick_json)
+            cp, pp = pairs(compile_pairs), pairs(pick_pairs)
+            floor_ms = cp["commands"]["floor"]["median_ms"]
+            compile_rows.append([
+                name, f"{int(count):,}", f"{int(size) / 1e6:.1f}",
+                f"{c['quipster']:.1f}", f"{c['strfile']:.1f}",
+                ratio(cp, "strfile"), spread(cp, "strfile"),
+                f"{floor_ms:.1f}", ratio(cp, "floor"),
+            ])
+            pick_rows.append([
+                name, f"{p['quipster']:.2f}", f"{p['fortune']:.2f}", f"{p['true']:.2f}",
+                ratio(pp, "fortune"), spread(pp, "fortune"),
+            ])
+            memory_rows.append([
+                name, f"{int(rss_c) / 1024:.1f}", f"{int(rss_s) / 1024:.1f}",
+                f"{int(rss_p) / 1024:.1f}", f"{int(rss_f) / 1024:.1f}",
+            ])
+    table(["corpus", "taglines", "source MB", "compile ms", "strfile ms",
+           "compile / strfile", "all pairs", "floor ms", "compile / floor"], compile_rows)
     print()
-    print("Times are medians of hyperfine runs (ms), the commands of each group measured side by "
-          "side in one hyperfine call; each ratio is the quipster figure before it divided by "
-          "strfile's or fortune's. RSS: median max RSS (MB).")
+    table(["corpus", "/N ms", "fortune ms", "true ms", "/N / fortune", "all pairs"], pick_rows)
+    print()
+    table(["corpus", "RSS compile MB", "RSS strfile MB", "RSS /N MB", "RSS fortune MB"],
+          memory_rows)
+    print()
+    print("Times (ms): medians of hyperfine runs, the commands of a group side by side in one "
+          "call; the floor's from the pairs. Ratios: the median of the ratios within pairs run "
+          "in alternation (bench/pairs.py), the middle half of the pairs in brackets, then the "
+          "lowest and highest pair. RSS: median max RSS (MB).")
 
 
 if __name__ == "__main__":

@@ -78,11 +78,8 @@ bool MoveInList(ListWindow& window, int count, uint8_t scan) {
   }
 }
 
-bool DatabaseNameFor(const Program& program, std::string_view base, NameString& name) {
-  std::string full = program.run.DatabaseDir.str() + std::string(base);
-  if (full.size() > NameString::kMax) return false;
-  name = full;
-  return true;
+PathString DatabaseNameFor(const Program& program, std::string_view base) {
+  return PathString(program.run.DatabaseDir.str() + std::string(base));
 }
 
 void PickDatabase(Program& program, std::string_view label, int column) {
@@ -118,12 +115,8 @@ void PickDatabase(Program& program, std::string_view label, int column) {
         field.resize(std::min(field.size(), kTypedMax) - 1);
       }
     } else if (key == kKeyEnter) {
-      NameString chosen;
-      if (DatabaseNameFor(program, field, chosen)) {
-        program.run.DatabaseName = chosen;
-        return;
-      }
-      PickerBeep(program);  // the path would not fit in a database name
+      program.run.DatabaseName = DatabaseNameFor(program, field);
+      return;
     } else if (key == kKeyEsc) {
       program.run.DatabaseName.Clear();
       return;

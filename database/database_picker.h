@@ -36,8 +36,9 @@ void ShowIndexNameWindow(Program& program, const IndexNameList& list, const List
 // Up, Down, PgUp and PgDn move the highlight and, where needed, the window; true when `scan`
 // was one of them.
 bool MoveInList(ListWindow& window, int count, uint8_t scan);
-// DatabaseDir followed by `base`, or false when that does not fit in DatabaseName.
-bool DatabaseNameFor(const Program& program, std::string_view base, NameString& name);
+// DatabaseDir followed by `base`, whole: the directory may be a deep one completed from the
+// current directory.
+PathString DatabaseNameFor(const Program& program, std::string_view base);
 
 // Shows `label` at `column` of row 14 and lets the user highlight or type a base name. Enter
 // leaves DatabaseDir + the name in DatabaseName (the name need not exist); Esc leaves it empty.

@@ -195,16 +195,18 @@ TEST_F(DatabasePickerTest, ALongNameIsShownCutAndChosenWhole) {
   EXPECT_EQ(Beeps(), 1);
 }
 
-TEST_F(DatabasePickerTest, ANameThatWouldNotFitIsRefused) {
-  // A directory whose path leaves no room for the name in the 80 characters of a database
-  // name: Enter beeps instead of giving a cut name.
+TEST_F(DatabasePickerTest, ADeepDirectoryGivesTheWholeName) {
+  // The directory leaves no room for the name in the 80 characters a typed database name may
+  // hold: the name is given whole all the same, since a cut one would name another file.
   std::string deep = std::string(38, 'd') + "/" + std::string(38, 'e');
   std::filesystem::create_directories(scratch.path() / deep);
   program->run.DatabaseName = std::string(38, 'd') + "\\" + std::string(38, 'e') + "\\T";
   scratch.WriteFile(deep + "/Deep.IDX", "");
   console.AddScript("<Enter>");
-  EXPECT_THROW(PickDatabase(*program, "Source DataBase:", 15), ScriptExhausted);
-  EXPECT_EQ(Beeps(), 1);
+  PickDatabase(*program, "Source DataBase:", 15);
+  EXPECT_EQ(program->run.DatabaseName,
+            std::string(38, 'd') + "\\" + std::string(38, 'e') + "\\Deep");
+  EXPECT_EQ(Beeps(), 0);
 }
 
 }  // namespace

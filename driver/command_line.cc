@@ -143,15 +143,15 @@ class CommandLineParser {
         ShowHelp(program_);
       case 'F':
         BeginValue(kDatabaseValue);
-        ReadText(kDatabaseValue, run_.DatabaseName);
+        ReadText(kDatabaseValue, run_.DatabaseName, PathString::kTypedMax);
         break;
       case 'I':
         BeginValue(kMessageValue);
-        ReadText(kMessageValue, run_.MessagePath);
+        ReadText(kMessageValue, run_.MessagePath, PathString::kTypedMax);
         break;
       case 'C':
         BeginValue(kHardReturnValue);
-        ReadText(kHardReturnValue, run_.HardReturn);
+        ReadText(kHardReturnValue, run_.HardReturn, decltype(run_.HardReturn)::kMax);
         break;
       case 'L':
         BeginValue(kTagGapValue);
@@ -168,7 +168,7 @@ class CommandLineParser {
     if (marks_[kDatabaseValue]) Refuse(kSyntaxError);
     marks_[kDatabaseValue] = true;
     --p_;
-    ReadText(kDatabaseValue, run_.DatabaseName);
+    ReadText(kDatabaseValue, run_.DatabaseName, PathString::kTypedMax);
   }
 
   void BeginValue(ValueKind kind) {
@@ -178,9 +178,9 @@ class CommandLineParser {
   }
 
   // Reads a value up to the end of the argument or an ending character, which is left for the
-  // argument scan. Characters beyond the target's maximum are consumed and dropped.
-  template <size_t N>
-  void ReadText(ValueKind kind, CountedString<N>& target) {
+  // argument scan. Characters beyond `max` are consumed and dropped.
+  template <typename Target>
+  void ReadText(ValueKind kind, Target& target, size_t max) {
     target.Clear();
     for (; p_ < arg_.size(); ++p_) {
       unsigned char c = static_cast<unsigned char>(arg_[p_]);
@@ -190,7 +190,7 @@ class CommandLineParser {
         case Take::kRefuse:
           Refuse(kSyntaxError);
         case Take::kKeep:
-          target.Append(static_cast<char>(c));
+          if (target.size() < max) target.Append(static_cast<char>(c));
           break;
         case Take::kSkip:
           break;
@@ -212,7 +212,7 @@ class CommandLineParser {
   }
 
   // A message path without a drive is taken from the current directory, even one that begins
-  // with a backslash.
+  // with a backslash. The completed path is kept whole, however deep the directory.
   void CompleteMessagePath() {
     if (run_.MessagePath.size() >= 2 && run_.MessagePath[1] == ':') return;
     std::string path = program_.files.CurrentDirectory();

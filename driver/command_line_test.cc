@@ -46,6 +46,8 @@ std::string Flags(const RunState& run) {
 
 const std::string k85 = std::string(40, 'a') + std::string(45, 'b');
 const std::string kLongMessage = std::string(78, 'm');
+const std::string kDeepDirectory = "/home/" + std::string(90, 'h') + "/mail";
+const std::string kDeepDirectoryDos = "\\home\\" + std::string(90, 'h') + "\\mail";
 // Longer than the original's signed-byte scan position could count, and longer than 255.
 std::string LongArgument() {
   std::string argument = "/F" + std::string(300, 'z') + "/M";
@@ -141,9 +143,18 @@ const CommandLineCase kCases[] = {
      .args = {},
      .message = "C:\\GOLDED.MSG",
      .current_dir = "/"},
-    {.name = "the completed path is cut to 80",
+    // A path cut short would name another file: the completed one is kept whole, while the
+    // typed value keeps its 80 characters.
+    {.name = "the completed path is kept whole",
      .args = {"/I" + kLongMessage},
-     .message = std::string("C:\\TAGS\\" + kLongMessage, 0, 80)},
+     .message = "C:\\TAGS\\" + kLongMessage},
+    {.name = "a typed message path keeps 80 characters before it is completed",
+     .args = {"/I" + kLongMessage + "abcdef"},
+     .message = "C:\\TAGS\\" + kLongMessage + "ab"},
+    {.name = "a deep current directory is kept whole",
+     .args = {},
+     .message = "C:" + kDeepDirectoryDos + "\\GOLDED.MSG",
+     .current_dir = kDeepDirectory.c_str()},
     {.name = "/I twice", .args = {"/Ia", "/Ib"}, .exit_code = 9, .error_line = kSyntax},
     {.name = "? in a message path", .args = {"/Ia?"}, .exit_code = 9, .error_line = kSyntax},
 

@@ -69,4 +69,47 @@ class CountedString {
 
 using NameString = CountedString<80>;
 
+// A name or path that the program may complete from the current directory: the message path,
+// the database name and the database directory. It keeps every character, since a path cut
+// short names another file and directories here are often deeper than 80 characters. What the
+// user types into one is held to kTypedMax by the code that reads it.
+class PathString {
+ public:
+  static constexpr size_t kTypedMax = 80;
+
+  PathString() = default;
+  PathString(std::string_view text) : text_(text) {}  // NOLINT: implicit on purpose
+  PathString(const char* text) : text_(text) {}       // NOLINT: implicit on purpose
+  PathString& operator=(std::string_view text) {
+    text_ = text;
+    return *this;
+  }
+  PathString& operator=(const char* text) {
+    text_ = text;
+    return *this;
+  }
+
+  void Assign(std::string_view text) { text_ = text; }
+  void Append(char c) { text_ += c; }
+  void Append(std::string_view text) { text_ += text; }
+  void PopBack() {
+    if (!text_.empty()) text_.pop_back();
+  }
+  void Clear() { text_.clear(); }
+
+  size_t size() const { return text_.size(); }
+  bool empty() const { return text_.empty(); }
+  char operator[](size_t i) const { return text_[i]; }
+  char back() const { return text_.back(); }
+
+  std::string_view view() const { return text_; }
+  operator std::string_view() const { return text_; }  // NOLINT: implicit on purpose
+  const std::string& str() const { return text_; }
+
+  friend bool operator==(const PathString& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::string text_;
+};
+
 }  // namespace quipster

@@ -1,4 +1,5 @@
 // quipster: puts a random tagline into the message a mail editor has just written.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,32 @@
 #include "driver/program.h"
 #include "driver/run_sequence.h"
 
+namespace {
+
+// The current directory cannot be named in the program's paths: it cannot be read, or its path
+// holds a backslash, the separator paths are written with, so a path completed from it would
+// lead somewhere else. Nothing has been touched when the run ends with this code.
+constexpr int kUnnameableDirectory = 1;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string directory = quipster::FileSystem::HostWorkingDirectory();
+  if (directory.empty()) {
+    std::perror("quipster: the current directory cannot be read");
+    return kUnnameableDirectory;
+  }
+  if (directory.find('\\') != std::string::npos) {
+    std::fprintf(stderr,
+                 "quipster: the current directory's path holds a backslash, which paths here "
+                 "cannot name: %s\n",
+                 directory.c_str());
+    return kUnnameableDirectory;
+  }
   std::unique_ptr<quipster::PlatformConsole> console = quipster::OpenPlatformConsole();
   if (!console) return 1;
-  quipster::FileSystem files(quipster::FileSystem::HostWorkingDirectory());
+  quipster::FileSystem files(directory);
   quipster::Program program(*console, files, std::move(arguments));
   int code = quipster::RunProgram(program);
   console->Finish();

@@ -28,9 +28,10 @@ struct RandomGenerator {
 };
 
 struct RunState {
-  NameString DatabaseName{"Test1"};
-  NameString MessagePath{"GOLDED.MSG"};
-  NameString DatabaseDir;
+  // Completed from the current directory, these may be longer than anything the user types.
+  PathString DatabaseName{"Test1"};
+  PathString MessagePath{"GOLDED.MSG"};
+  PathString DatabaseDir;
   CountedString<8> DatabaseBase;
   CountedString<5> HardReturn;
   int32_t TagGap = 0;

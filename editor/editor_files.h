@@ -2,6 +2,26 @@
 // working copies of the line and index files made beside them when it starts, so that the
 // compiled files, the source text and other runs see nothing of the edits until ^K D keeps
 // them, and Esc leaves the database byte for byte as it was.
+//
+// What the editor does, in this order:
+//   1. BeginEditing, before anything reads the database (then LoadWindowFromStart and the
+//      rest of the editor's start). From here until step 3 the window's files are the copies.
+//   2. At the end of editing, the last FlushWindow as usual (it writes into the copies), then
+//      "Terminating Editor" and the clearing of rows 6 to 24.
+//   3. Exactly one of:
+//      - SaveOnExit and EditsMade: "Making Changes Permanent" on row 5, then KeepEdits;
+//      - EditsMade only: "Restoring DataBase to Original Form" on row 5, then DropEdits;
+//      - no edits (^K D or Esc alike): DropEdits, with no text of its own.
+//   After either, program.editor.LineFile and IndexFile are closed (null) and the working copy
+//   names empty; whatever runs next opens the compiled files by their own names.
+//
+// A run that ends any other way (a fatal error, an input/output error, a thrown end) leaves the
+// copies to their owners in program.editor, which remove them when the program goes. A kill
+// leaves them behind unlocked; the next replacement of the same compiled file (a compile, or the
+// next editing run) removes them, as it removes every unfinished copy of a killed run.
+//
+// Other runs on the same database meanwhile (a batch /N in another window) read and update the
+// compiled files as they were; KeepEdits replaces them, use counts such a run raised included.
 #pragma once
 
 #include "driver/program.h"
@@ -10,14 +30,19 @@ namespace quipster {
 
 // Brings the database up to date by the freshness rule (compiling when the compiled files are
 // missing or older than the source text), then makes the working copies and names them in
-// program.editor (WorkLineFile, WorkIndexFile).
+// program.editor (WorkLineFile, WorkIndexFile). A copy that cannot be made is FatalError(13)
+// for the line file and FatalError(14) for the index file, with the database untouched.
 void BeginEditing(Program& program);
-// ^K D after edits: writes the source text from the working copies (replaced whole), puts the
-// copies in place of the compiled files and leaves those fresh, so every use count and date
-// survives the next freshness check.
+// ^K D after edits: writes the source text from the working copies (replaced whole), dates the
+// copies no earlier than it, then puts them in place of the compiled files, the old index going
+// first: every use count and date survives the next freshness check. A kill or a failure at any
+// moment leaves the database as it was, or, once the new source text is in place, compiled
+// files the next freshness check rebuilds from it (old ones older than it, or no index) — never
+// an index over another line file, never a source text older than compiled files that differ.
 void KeepEdits(Program& program);
 // Esc, or an end without edits: removes the working copies; the compiled files and the source
-// text are as they were when the editor started.
+// text are as they were when the editor started. CurrentRecord is kept within the compiled
+// database (a tagline appended while editing is gone again).
 void DropEdits(Program& program);
 
 }  // namespace quipster

@@ -55,6 +55,10 @@ struct LineSlot {
   CalendarDate DateAdded;
   int32_t UseCount = 0;
   EditLine Text;
+  // A slot of a tagline too long for the window (more than 100 lines): it holds one of the
+  // first lines only for showing them. Such a tagline is never written back from the window
+  // and its rows must not be edited; see FillWindow.
+  bool ReadOnly = false;
 
   bool Used() const { return LineCount >= 1; }
 };
@@ -90,6 +94,9 @@ struct EditorState {
   int CursorRow = 7;     // screen row 6..24
   int LastScreenRow = 0;
   bool LineDirty = false;
+  // Set by BuildScreen for the text rows of a read-only slot (see LineSlot::ReadOnly): the
+  // cursor may be shown there only when nothing else is, and no key may change such a row.
+  std::array<bool, kEditRows + 1> RowReadOnly{};
 
   // The editor's own values, set afresh each time the editor starts.
   bool InsertMode = false;
@@ -112,6 +119,25 @@ struct EditorState {
   std::string WorkIndexFile;
   std::unique_ptr<RecordFile> LineFile;
   std::unique_ptr<RecordFile> IndexFile;
+  // The working copies themselves: unfinished replacements of the compiled files, removed
+  // again when they go without being put in place (editor_files.h).
+  std::unique_ptr<FileReplacement> LineCopy;
+  std::unique_ptr<FileReplacement> IndexCopy;
+
+  // What the window was filled from, in the numbering of the files as they were then
+  // (FillWindow sets it, FlushWindow relies on it): index records [WindowFirstRecord,
+  // WindowEndRecord) and line records [WindowFirstLine, WindowEndLine). Inside that range lie
+  // the taglines the window loaded (LoadedRecords, in order; their first lines in
+  // LoadedFirstLines) and the taglines of no lines, which take no slot and are moved along by
+  // the flush. A tagline the commands remove from the window is thus removed from the files;
+  // nothing outside the range is ever dropped.
+  int32_t WindowFirstRecord = 0;
+  int32_t WindowEndRecord = 0;
+  int32_t WindowFirstLine = 0;
+  int32_t WindowEndLine = 0;
+  int LoadedTaglines = 0;
+  std::array<int32_t, kWindowSlots> LoadedRecords{};
+  std::array<int32_t, kWindowSlots> LoadedFirstLines{};
 
   EditLine& Row(int row) { return ScreenLines[row]; }            // editing-area row 1..19
   EditLine& CursorLine() { return ScreenLines[CursorRow - 5]; }  // the row under the cursor

@@ -34,9 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code != 0 && code != 9) fuzz::Violation("the command line ended with an unexpected code");
   const RunState& run = program.run;
   if (code == 0) {
-    // The counted strings keep to their maximum lengths whatever the input.
-    if (run.DatabaseName.size() > 80 || run.MessagePath.size() > 80 || run.HardReturn.size() > 5 ||
-        run.DatabaseBase.size() > 8 || run.TagGap < 0) {
+    // Typed values keep to their maximum lengths whatever the input; the message path may
+    // have the current directory and a backslash in front of its 80 typed characters.
+    const size_t completed = program.files.CurrentDirectory().size() + 1 + 80;
+    if (run.DatabaseName.size() > 80 || run.MessagePath.size() > completed ||
+        run.HardReturn.size() > 5 || run.DatabaseBase.size() > 8 || run.TagGap < 0) {
       fuzz::Violation("a run value is out of its range after the command line");
     }
   }

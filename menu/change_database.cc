@@ -37,6 +37,9 @@ void BringIntoStep(Program& program) {
   if (!Opens(program, program.names.LineFile)) CompileDatabase(program);
   if (!Opens(program, program.names.SourceFile)) {
     ExportSource(program);
+    // The text just written must not look newer than the files it came from, or the next
+    // freshness check would compile it and reset every use count and date.
+    LeaveCompiledFresh(program);
     return;
   }
   if (SourceIsNewer(program)) CompileDatabase(program);
@@ -65,7 +68,7 @@ void ChangeDatabase(Program& program) {
   screen.WriteAt(7, 14, "Name of new DataBase:");
   screen.NewLine();
 
-  NameString chosen;
+  PathString chosen;
   while (true) {
     ShowIndexNameWindow(program, list, window);
     screen.WriteAt(30, 15, RightAligned(list.names[window.selection], 8));
@@ -77,8 +80,8 @@ void ChangeDatabase(Program& program) {
     } else if (key == kKeyEnter) {
       // Nothing to choose from: the same as Esc.
       if (list.count == 0) return;
-      if (DatabaseNameFor(program, list.full_names[window.selection], chosen)) break;
-      PickerBeep(program);  // the path would not fit in a database name
+      chosen = DatabaseNameFor(program, list.full_names[window.selection]);
+      break;
     }
   }
 

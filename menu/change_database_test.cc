@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "database/database_names.h"
+#include "database/random_pick.h"
 #include "menu/database_menu.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
@@ -109,6 +110,23 @@ TEST_F(ChangeDatabaseTest, AMissingSourceIsWrittenFromTheCompiledFiles) {
   EXPECT_EQ(Row(10).substr(0, 45), "                   Saving Source in: Beta.TXT");
   EXPECT_EQ(Row(12), "                   ReWriting Record: 3");
   EXPECT_EQ(scratch.ReadFile("Beta.idx"), index);  // the export does not compile
+}
+
+// The text written from the compiled files must not make them look stale: the next run's
+// freshness check keeps them, with their use counts and dates.
+TEST_F(ChangeDatabaseTest, TheWrittenSourceKeepsTheUseCountsOfTheNextRun) {
+  ASSERT_TRUE(files.Delete("Beta.txt"));
+  std::string index = scratch.ReadFile("Beta.idx");
+  Change("<Down><Enter>");
+  ASSERT_TRUE(scratch.Exists("Beta.txt"));
+  NewProgram();
+  program->run.DatabaseName = ".\\Beta";
+  SplitDatabaseName(*program);
+  NameDatabaseFiles(*program);
+  EXPECT_FALSE(SourceIsNewer(*program));
+  PickTagline(*program);
+  EXPECT_EQ(scratch.ReadFile("Beta.idx"), index);
+  EXPECT_FALSE(ScreenShows("Creating DataFile"));
 }
 
 TEST_F(ChangeDatabaseTest, AnOldDatabaseFileThatIsGoneIsNoError) {

@@ -1,6 +1,7 @@
 #include "menu/database_menu.h"
 
 #include "database/database_names.h"
+#include "database/merge.h"
 #include "database/statistics.h"
 #include "menu/change_database.h"
 #include "menu/menu_screens.h"
@@ -33,8 +34,11 @@ void RunItem(Program& program, int item) {
     case 3:
       StatisticsReport(program);
       break;
+    case 4:
+      MergeDatabases(program);
+      break;
     default:
-      // The editor (1) and the merge (4) are not part of this menu yet.
+      // The editor (1) is not part of this menu yet.
       break;
   }
 }

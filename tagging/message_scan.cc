@@ -50,7 +50,9 @@ void ObeyCommand(Program& program, std::string_view line, ScanState& scan) {
       ReadArgument(line, h, [&](unsigned char c) {
         if (c == '"') return;
         if (c < 48 || c > 126 || c == '?') FatalError(program, 8);
-        run.DatabaseName.Append(static_cast<char>(c));
+        if (run.DatabaseName.size() < PathString::kTypedMax) {
+          run.DatabaseName.Append(static_cast<char>(c));
+        }
       });
       break;
     case '$':

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # run <name> <arguments...>: runs the program, leaves its exit code in $code.
 run() {
   local name="$1"; shift
-  timeout 30 "$quipster" "$@" </dev/null 2>"$name.err" | cat >"$name.out"
+  timeout 30 "$quipster" "$@" </dev/null 2>"$scratch/$name.err" | cat >"$scratch/$name.out"
   code=${PIPESTATUS[0]}
   if [[ $code -eq 124 ]]; then fail "$name: blocked"; fi
   if [[ $code -ge 128 ]]; then fail "$name: ended by signal $((code - 128))"; fi
@@ -38,6 +38,31 @@ grep -qF "casually curious." help.err || fail "help: the help's last screen is n
 run bad /Fbad.name
 [[ $code -eq 9 ]] || fail "bad parameter: exit code $code"
 grep -qF "Command line parameter syntax error" bad.err || fail "bad parameter: no message"
+
+# A current directory whose path holds a backslash cannot be named in the program's paths: the
+# run is refused before any file is touched, and "a/b", where such a path would lead, is left
+# alone too.
+mkdir -p 'a\b' a/b
+for dir in 'a\b' a/b; do
+  printf 'Hello\r\n---\r\n' >"$dir/GOLDED.MSG"
+  printf 'A tagline.\r\n' >"$dir/Test1.txt"
+done
+cd 'a\b' && run backslash /N
+cd "$scratch" || exit 1
+[[ $code -eq 1 ]] || fail "backslash directory: exit code $code"
+[[ $(wc -l <backslash.err) -eq 1 ]] && grep -qF "backslash" backslash.err ||
+  fail "backslash directory: not one line naming the backslash"
+for dir in 'a\b' a/b; do
+  [[ "$(cat "$dir/GOLDED.MSG")" == $'Hello\r\n---\r' ]] || fail "backslash directory: $dir/GOLDED.MSG changed"
+  [[ -e "$dir/Test1.idx" || -e "$dir/Quipster.Tmp" ]] && fail "backslash directory: files made in $dir"
+done
+
+# A current directory that no longer exists cannot be read: refused, rather than run elsewhere.
+mkdir gone
+cd gone && rmdir ../gone && run gone /O /N
+cd "$scratch" || exit 1
+[[ $code -eq 1 ]] || fail "removed directory: exit code $code"
+grep -qF "current directory" gone.err || fail "removed directory: no message"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures failures"

@@ -3,13 +3,13 @@
 # marker moves meanwhile. Runs `quipster /D` in tmux at 80 x 25 with the menu shown, takes the
 # process's CPU time (utime + stime from /proc/PID/stat) over a few idle seconds, and prints it as
 # a percentage of one core.
-# Usage: bench/menu_idle.sh [path-to-quipster] [seconds]
+# Usage: bench/idle.sh [path-to-quipster] [seconds]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 quipster="$(realpath "${1:-$root/build/quipster}")"
 seconds="${2:-5}"
-socket="quipster-menu-idle-$$"
-work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-menu-idle.XXXXXX")"
+socket="quipster-idle-$$"
+work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-idle.XXXXXX")"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
@@ -28,7 +28,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 tmux -L "$socket" capture-pane -p -t idle | grep -qF "Quipster Database System" || {
-  echo "menu_idle: the menu did not appear" >&2
+  echo "idle: the menu did not appear" >&2
   exit 1
 }
 pid="$(tmux -L "$socket" display -p -t idle '#{pane_pid}')"
@@ -52,6 +52,6 @@ echo "menu idle CPU: ${percent}% of one core over ${seconds} s"
 echo "marker row before: [$before_row]"
 echo "marker row after:  [$after_row]"
 if [[ "$before_row" == "$after_row" ]]; then
-  echo "menu_idle: the waiting marker did not move" >&2
+  echo "idle: the waiting marker did not move" >&2
   exit 1
 fi

@@ -1,0 +1,74 @@
+// A buffered random-access file on a host descriptor. Failures of an operation on an open file
+// throw IoError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/io_error.h"
+
+namespace quipster {
+
+// Identifies the file behind a path or a handle (device and inode).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class FileSystem;
+
+// A buffered file opened on a host descriptor. Reads and writes may be mixed; the position is
+// a byte offset.
+class File {
+ public:
+  ~File();  // closes, ignoring errors; call Close() to see them
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
+  size_t Read(void* data, size_t n);
+  // Reads exactly n bytes; a short read is the "read past the end" error.
+  void ReadExact(void* data, size_t n);
+  void Write(const void* data, size_t n);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  void Seek(uint64_t offset);
+  uint64_t Position() const { return position_; }
+  uint64_t Size();
+  // Cuts the file at the current position.
+  void Truncate();
+  // Writes out the buffer; Sync also makes the data durable.
+  void Flush();
+  void Sync();
+  void Close();
+  // Holds an exclusive lock on the whole file (waiting for it) until the file is closed.
+  void LockExclusive();
+  FileIdentity Identity();
+
+  // The name the program used, for error reports.
+  const std::string& Name() const { return name_; }
+
+ private:
+  friend class FileSystem;
+  friend class FileReplacement;
+  File(FileSystem* fs, int fd, std::string name);
+  void FlushWrites();
+  [[noreturn]] void Fail(int code, const char* operation, int error);
+
+  FileSystem* fs_;
+  int fd_;
+  std::string name_;
+  uint64_t position_ = 0;
+  // One buffer, holding either read-ahead (valid_ bytes from buffer_start_) or pending writes
+  // (dirty_ bytes from buffer_start_). Allocated at first use and never zero-filled: a small
+  // run opens several files and would otherwise spend its time clearing buffers.
+  char* Buffer();
+  std::unique_ptr<char[]> buffer_;
+  uint64_t buffer_start_ = 0;
+  size_t valid_ = 0;
+  size_t dirty_ = 0;
+};
+
+}  // namespace quipster

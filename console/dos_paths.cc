@@ -1,0 +1,121 @@
+// Paths in the original syntax (drive letter, backslashes, names matched without regard to
+// case) mapped onto the host's file system.
+#include "console/dos_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "console/files.h"
+#include "console/host_files.h"
+
+namespace quipster {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string ResolveComponent(const std::string& dir, const std::string& name) {
+  if (name == "." || name == "..") return name;
+  struct stat st;
+  std::string exact = JoinHost(dir, name);
+  if (lstat(exact.c_str(), &st) == 0) return name;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return name;
+  std::string best;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    std::string_view entry = e->d_name;
+    if (!EqualNoCase(entry, name)) continue;
+    if (!found || entry < best) best = entry;
+    found = true;
+  }
+  closedir(d);
+  return found ? best : name;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool LessNoCase(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    char x = Lower(a[i]), y = Lower(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  }
+  return a.size() < b.size();
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  // Iterative glob with one backtrack point for the last '*'.
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string FileSystem::HostWorkingDirectory() {
+  // Any length: a deep directory is still the one the program was started in.
+  char* path = getcwd(nullptr, 0);
+  if (path == nullptr) return "";
+  std::string directory = path;
+  std::free(path);
+  return directory;
+}
+
+std::string FileSystem::CurrentDirectory() const {
+  std::string dos = "C:";
+  dos += host_directory_;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+std::string FileSystem::HostPath(std::string_view path) const {
+  std::string_view rest = path;
+  bool rooted = false;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    rest.remove_prefix(2);  // every drive letter is the one host file system
+  }
+  if (!rest.empty() && rest[0] == '\\') rooted = true;
+  std::string host = rooted ? "/" : host_directory_;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) {
+      std::string component(rest.substr(start, end - start));
+      host = JoinHost(host, ResolveComponent(host, component));
+    }
+    start = end + 1;
+  }
+  return host.empty() ? "/" : host;
+}
+
+}  // namespace quipster

@@ -1,0 +1,21 @@
+// The file system's operation counters and the planned faults they trigger.
+#include <algorithm>
+
+#include "console/files.h"
+
+namespace quipster {
+
+void FileSystem::SetFaultPlan(const FaultPlan& plan) {
+  plan_ = plan;
+  std::fill(std::begin(counts_), std::end(counts_), 0);
+}
+
+int FileSystem::OperationCount(FaultKind kind) const { return counts_[static_cast<int>(kind)]; }
+
+bool FileSystem::InjectFault(FaultKind kind) {
+  int count = ++counts_[static_cast<int>(kind)];
+  if (plan_.countdown <= 0 || plan_.kind != kind) return false;
+  return plan_.sticky ? count >= plan_.countdown : count == plan_.countdown;
+}
+
+}  // namespace quipster

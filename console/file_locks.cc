@@ -1,0 +1,36 @@
+// Locks on directories and open files, held with flock until their descriptor is closed.
+#include "console/file_locks.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/files.h"
+
+namespace quipster {
+
+std::unique_ptr<DirectoryLock> FileSystem::LockDirectory(std::string_view directory) {
+  std::string host = directory.empty() ? host_directory_ : HostPath(directory);
+  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return nullptr;
+    }
+  }
+  return std::unique_ptr<DirectoryLock>(new DirectoryLock(fd));
+}
+
+DirectoryLock::~DirectoryLock() { ::close(fd_); }
+
+void File::LockExclusive() {
+  FlushWrites();
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) Fail(kIoAccessDenied, "lock", errno);
+  }
+}
+
+}  // namespace quipster

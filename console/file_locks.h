@@ -1,0 +1,18 @@
+// Exclusive locks: on a directory (DirectoryLock, from FileSystem::LockDirectory) and on an open
+// file (File::LockExclusive).
+#pragma once
+
+namespace quipster {
+
+// An exclusive lock held until the object is destroyed.
+class DirectoryLock {
+ public:
+  ~DirectoryLock();
+
+ private:
+  friend class FileSystem;
+  explicit DirectoryLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace quipster

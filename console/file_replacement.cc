@@ -1,0 +1,167 @@
+// Whole-file replacement: the unfinished copy beside the target, its lock, the rename into
+// place, and the removal of copies that killed runs left behind.
+#include "console/file_replacement.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "console/files.h"
+#include "console/host_files.h"
+
+namespace quipster {
+namespace {
+
+// An unfinished copy untouched for this long, and not locked, belongs to no running
+// replacement. (The lock is taken right after the copy is made; the age covers that moment.)
+constexpr int64_t kAbandonedSeconds = 10;
+
+bool IsCopyName(std::string_view name, std::string_view base) {
+  // "." + base + "." + 8 hex digits + "~"
+  if (name.size() != base.size() + 11 || name[0] != '.' || name.substr(1, base.size()) != base ||
+      name[base.size() + 1] != '.' || name.back() != '~') {
+    return false;
+  }
+  return std::all_of(name.begin() + base.size() + 2, name.end() - 1,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Removes the unfinished copies of `base` that killed runs left in `dir`.
+void RemoveAbandonedCopies(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    if (!IsCopyName(e->d_name, base)) continue;
+    std::string path = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + e->d_name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        now - st.st_mtime >= kAbandonedSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error) {
+  std::string target = HostPath(path);
+  // Replace what a symbolic link points at, so the link itself survives.
+  char resolved[PATH_MAX];
+  struct stat lst;
+  if (lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
+      realpath(target.c_str(), resolved) != nullptr) {
+    target = resolved;
+  }
+  if (InjectFault(FaultKind::kOpen)) {
+    if (error) *error = ErrorCode(plan_.error);
+    return nullptr;
+  }
+  struct stat st;
+  bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Renaming over a directory, a FIFO or a device would put a file in its place.
+    if (error) *error = kIoAccessDenied;
+    return nullptr;
+  }
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  RemoveAbandonedCopies(dir, base);
+  std::random_device rd;
+  int fd = -1;
+  std::string temp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(rd()));
+    temp = dir + "." + base + suffix;
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (error) *error = OpenErrorCode(temp, errno);
+    return nullptr;
+  }
+  // The new version keeps the old one's permissions; a new file gets the usual ones.
+  mode_t mode = 0666;
+  if (exists) {
+    mode = st.st_mode & 07777;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not owner: keep our own ownership; the rename still replaces the file.
+    }
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  fchmod(fd, mode);
+  // Locked until the rename is done, through a second descriptor that outlives the file's own.
+  flock(fd, LOCK_EX | LOCK_NB);
+  int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  auto file = std::unique_ptr<File>(new File(this, fd, std::string(path)));
+  return std::unique_ptr<FileReplacement>(
+      new FileReplacement(this, std::move(file), lock_fd, temp, target, std::string(path)));
+}
+
+FileReplacement::FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd,
+                                 std::string temp_host, std::string target_host,
+                                 std::string target_name)
+    : fs_(fs),
+      file_(std::move(file)),
+      lock_fd_(lock_fd),
+      temp_host_(std::move(temp_host)),
+      target_host_(std::move(target_host)),
+      target_name_(std::move(target_name)) {}
+
+FileReplacement::~FileReplacement() {
+  if (!committed_) {
+    file_.reset();
+    ::unlink(temp_host_.c_str());
+  }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+void FileReplacement::Commit(bool sync) {
+  if (sync) file_->Sync();
+  file_->Close();
+  if (fs_->InjectFault(FaultKind::kRename)) {
+    throw IoError(kIoWriteFailed, "rename", target_name_, std::strerror(fs_->FaultError()));
+  }
+  if (::rename(temp_host_.c_str(), target_host_.c_str()) != 0) {
+    throw IoError(FileSystem::ErrorCode(errno), "rename", target_name_, std::strerror(errno));
+  }
+  committed_ = true;
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  // Make the rename itself durable.
+  size_t slash = target_host_.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target_host_.substr(0, slash + 1);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+std::string FileReplacement::CopyName() const {
+  // The copy's host path is absolute; rooted in the program's syntax it resolves to itself.
+  std::string name = temp_host_;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+}  // namespace quipster

@@ -1,0 +1,44 @@
+// Whole-file replacement: a complete new version written beside the old file and renamed into
+// its place.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/buffered_file.h"
+
+namespace quipster {
+
+class FileSystem;
+
+// A complete new version of a file, written beside it and put in its place by Commit(), so a
+// failure or a kill leaves the old file or the new one, never a torn one. Without Commit the new
+// version is removed again. The unfinished copy is a hidden file ".<name>.<8 hex digits>~" in the
+// target's directory, locked for as long as its replacement lives; a copy that a killed run left
+// behind is unlocked, and the next replacement of the same file removes it.
+class FileReplacement {
+ public:
+  ~FileReplacement();
+  File& file() { return *file_; }
+  // Renames the new version over the target (through a symbolic link, onto the link's target).
+  // With `sync` the new version is made durable first; files that can be rebuilt from others
+  // at any time (the compiled database) skip that wait for the disk. A kill still leaves the
+  // old version or the complete new one either way. Throws IoError on failure, leaving the old
+  // file as it was.
+  void Commit(bool sync = true);
+  // The unfinished copy's name as the program names files (rooted, from the host's own
+  // path). Other handles may open it by this name while the replacement lives.
+  std::string CopyName() const;
+
+ private:
+  friend class FileSystem;
+  FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd, std::string temp_host,
+                  std::string target_host, std::string target_name);
+  FileSystem* fs_;
+  std::unique_ptr<File> file_;
+  int lock_fd_;  // a second descriptor of the copy, holding its lock until the rename is done
+  std::string temp_host_, target_host_, target_name_;
+  bool committed_ = false;
+};
+
+}  // namespace quipster

@@ -1,0 +1,654 @@
+#include "database/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include "database/database_names.h"
+#include "database/random_pick.h"
+#include "menu/database_menu.h"
+#include "menu/menu_screens.h"
+#include "menu/test_databases.h"
+#include "tests/support/database_bytes.h"
+#include "tests/support/test_program.h"
+
+namespace quipster::testing {
+namespace {
+
+struct Tag {
+  std::vector<std::string> lines;
+  int32_t uses = 0;
+  CalendarDate date{1994, 3, 7, 1};
+};
+
+// A record as the test expects it in a merged index.
+struct Expected {
+  int32_t first;
+  int16_t count;
+  int32_t uses;
+  uint16_t year = 0;  // 0: not checked
+};
+
+std::vector<std::string> Numbered(const std::string& stem, int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back(stem + " " + std::to_string(i));
+  return lines;
+}
+
+class MergeTest : public ProgramTest {
+ protected:
+  // Alpha (current) has 3 taglines on lines 0 to 4, Beta 2 taglines on lines 0 to 2; each has a
+  // source text older than its compiled files.
+  MergeTest() {
+    MakeDatabase("Alpha", {{{"a one", "a one, second"}, 4, {1993, 1, 2, 6}},
+                           {{"a two"}, 0, {1993, 2, 3, 3}},
+                           {{"a three", "a three, 2", "a three, 3"}, 9, {1993, 4, 5, 1}}});
+    MakeDatabase("Beta",
+                 {{{"b one"}, 7, {1996, 5, 6, 1}}, {{"b two", "b two, 2"}, 1, {1996, 7, 8, 2}}});
+    program->run.DatabaseName = ".\\Alpha";
+    SplitDatabaseName(*program);
+    NameDatabaseFiles(*program);
+  }
+
+  // The compiled files record by record, and a source text older than them unless `source` is
+  // false.
+  void MakeDatabase(const std::string& base, const std::vector<Tag>& tags, bool source = true,
+                    const std::string& idx = ".idx", const std::string& dta = ".dta",
+                    const std::string& txt = ".txt") {
+    std::vector<IndexRecord> records;
+    std::vector<std::string> lines, text;
+    for (const Tag& tag : tags) {
+      IndexRecord record;
+      record.FirstLine = static_cast<int32_t>(lines.size());
+      record.LineCount = static_cast<int16_t>(tag.lines.size());
+      record.UseCount = tag.uses;
+      record.DateAdded = tag.date;
+      records.push_back(record);
+      lines.insert(lines.end(), tag.lines.begin(), tag.lines.end());
+      text.insert(text.end(), tag.lines.begin(), tag.lines.end());
+      text.push_back("");
+    }
+    WriteIndexFile(files, base + idx, records);
+    WriteLineFile(files, base + dta, lines);
+    if (source) {
+      scratch.WriteFile(base + txt, Lines(text));
+      SetAge(base + txt, -20);
+    }
+    SetAge(base + idx, -10);
+    SetAge(base + dta, -10);
+  }
+  void SetAge(const std::string& name, int seconds) {
+    std::filesystem::last_write_time(
+        scratch.path() / name,
+        std::filesystem::file_time_type::clock::now() + std::chrono::seconds(seconds));
+  }
+
+  void Merge(std::string_view keys) {
+    console.AddScript(keys);
+    MergeDatabases(*program);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+  }
+
+  std::vector<IndexRecord> Records(const std::string& name) {
+    std::string bytes = scratch.ReadFile(name);
+    EXPECT_EQ(bytes.size() % kIndexRecordSize, 0u);
+    std::vector<IndexRecord> records;
+    for (size_t at = 0; at + kIndexRecordSize <= bytes.size(); at += kIndexRecordSize) {
+      records.push_back(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
+    }
+    return records;
+  }
+  // The texts of a line file, each record checked to be padded with blanks.
+  std::vector<std::string> LineTexts(const std::string& name) {
+    std::string bytes = scratch.ReadFile(name);
+    EXPECT_EQ(bytes.size() % kLineRecordSize, 0u);
+    std::vector<std::string> texts;
+    for (size_t at = 0; at + kLineRecordSize <= bytes.size(); at += kLineRecordSize) {
+      LineRecord record = DecodeLineRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at));
+      texts.emplace_back(record.Text());
+      EXPECT_EQ(bytes.substr(at, kLineRecordSize), LineBytes(record.Text())) << "line " << at / 81;
+    }
+    return texts;
+  }
+  void ExpectRecords(const std::string& name, const std::vector<Expected>& expected) {
+    std::vector<IndexRecord> records = Records(name);
+    ASSERT_EQ(records.size(), expected.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i));
+      EXPECT_EQ(records[i].FirstLine, expected[i].first);
+      EXPECT_EQ(records[i].LineCount, expected[i].count);
+      EXPECT_EQ(records[i].UseCount, expected[i].uses);
+      if (expected[i].year != 0) {
+        EXPECT_EQ(records[i].DateAdded.year, expected[i].year);
+      }
+    }
+  }
+  bool ScreenShows(std::string_view text) {
+    return screen().ToString().find(text) != std::string::npos;
+  }
+  std::vector<std::string> Directory() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Alpha and Beta as the fixture made them.
+  const std::vector<std::string> alpha_lines{"a one",   "a one, second", "a two",
+                                             "a three", "a three, 2",    "a three, 3"};
+  const std::vector<std::string> beta_lines{"b one", "b two", "b two, 2"};
+};
+
+// Keys that leave the picker's field empty (it starts with the first listed name) and type one.
+std::string Typed(const std::string& shown_first, const std::string& name) {
+  std::string keys;
+  for (size_t i = 0; i < shown_first.size(); ++i) keys += "<BS>";
+  return keys + name + "<Enter>";
+}
+
+TEST_F(MergeTest, TheDialogueScreens) {
+  auto restart = [&](const std::string& keys) {
+    ClearRows(screen(), 1, 25);
+    program->run.DatabaseName = ".\\Alpha";
+    console.AddScript(keys);
+    EXPECT_THROW(MergeDatabases(*program), ScriptExhausted);
+  };
+  screen().WriteAt(1, 3, "title row");
+  console.AddScript("<Enter><Down>");
+  EXPECT_THROW(MergeDatabases(*program), ScriptExhausted);
+  EXPECT_EQ(Row(3), "title row");
+  EXPECT_EQ(Row(13), std::string(9, ' ') + "Select Second");
+  EXPECT_EQ(Row(14), std::string(14, ' ') + "Source DataBase:");
+  EXPECT_EQ(Row(15), std::string(32, ' ') + "    Beta");
+  EXPECT_EQ(screen().Row(10, false).substr(59, 10), "    Alpha ");
+  EXPECT_EQ(screen().Row(11, false).substr(59, 10), "[    Beta]");
+
+  restart("<Enter>");
+  EXPECT_EQ(Row(13), std::string(9, ' ') + "Select Second");
+
+  restart("");
+  EXPECT_EQ(Row(13), std::string(9, ' ') + "Select First");
+  EXPECT_EQ(Row(14), std::string(14, ' ') + "Source DataBase:");
+  EXPECT_EQ(Row(15), std::string(32, ' ') + "   Alpha");
+
+  restart("<Enter><Down><Enter>");
+  EXPECT_EQ(Row(13), "");
+  EXPECT_EQ(Row(14), std::string(6, ' ') + "Name of Source DataBase:");
+  EXPECT_EQ(Row(15), std::string(32, ' ') + "   Alpha");
+
+  restart("<Enter><Down><Enter>" + Typed("Alpha", "Gamma"));
+  const std::vector<std::string> rows{"",
+                                      "",
+                                      "",
+                                      "",
+                                      "",
+                                      "",
+                                      "    Function: Merge Bases",
+                                      "",
+                                      "    Source File A: Alpha",
+                                      "    Source File B: Beta",
+                                      "",
+                                      "    Desitation  C: Gamma",
+                                      "",
+                                      "    Destroy contents of A when completed? (y/N)"};
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(Row(row), row <= 14 ? rows[row - 1] : "") << "row " << row;
+  }
+  EXPECT_FALSE(scratch.Exists("Gamma.idx"));  // nothing is written before both answers
+
+  restart("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "x<Enter>");
+  EXPECT_EQ(Row(14), "    Destroy contents of A when completed?  No");
+  EXPECT_EQ(Row(15), "    Destroy contents of B when completed? (y/N)");
+}
+
+TEST_F(MergeTest, AAndBIntoANewC) {
+  program->run.CurrentRecord = 2;
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "<Enter><Enter>");
+  ExpectRecords(
+      "Gamma.idx",
+      {{0, 2, 4, 1993}, {2, 1, 0, 1993}, {3, 3, 9, 1993}, {6, 1, 7, 1996}, {7, 2, 1, 1996}});
+  std::vector<IndexRecord> records = Records("Gamma.idx");
+  EXPECT_EQ(records[4].DateAdded.month, 7);
+  EXPECT_EQ(records[4].DateAdded.day, 8);
+  EXPECT_EQ(records[4].DateAdded.day_of_week, 2);
+  std::vector<std::string> lines = alpha_lines;
+  lines.insert(lines.end(), beta_lines.begin(), beta_lines.end());
+  EXPECT_EQ(LineTexts("Gamma.dta"), lines);
+  EXPECT_EQ(scratch.ReadFile("Gamma.txt"),
+            Lines({"a one", "a one, second", "", "a two", "", "a three", "a three, 2", "a three, 3",
+                   "", "b one", "", "b two", "b two, 2", ""}));
+  // New files get the compiler's lower-case extensions; the sources are kept.
+  EXPECT_EQ(Directory(),
+            (std::vector<std::string>{"Alpha.dta", "Alpha.idx", "Alpha.txt", "Beta.dta", "Beta.idx",
+                                      "Beta.txt", "Gamma.dta", "Gamma.idx", "Gamma.txt"}));
+  // Gamma is the current database.
+  EXPECT_EQ(program->run.DatabaseName, ".\\Gamma");
+  EXPECT_EQ(program->run.DatabaseBase, "Gamma");
+  EXPECT_EQ(program->names.SourceFile, ".\\Gamma.txt");
+  EXPECT_EQ(program->names.LineFile, ".\\Gamma.dta");
+  EXPECT_EQ(program->names.IndexFile, ".\\Gamma.idx");
+  EXPECT_EQ(program->run.CurrentRecord, 2);
+  EXPECT_TRUE(ScreenShows("Saving Source in: Gamma.TXT"));
+  EXPECT_TRUE(ScreenShows("ReWriting Record: 5"));
+}
+
+struct IntoSourceCase {
+  const char* name;
+  const char* keys;  // the pickers and the one question asked
+  const char* destination;
+  std::vector<Expected> records;
+  std::vector<std::string> lines;
+  const char* question_row;  // the answered row
+};
+
+class MergeIntoASource : public MergeTest, public ::testing::WithParamInterface<IntoSourceCase> {};
+
+TEST_P(MergeIntoASource, AppendsOnlyTheOtherSource) {
+  const IntoSourceCase& c = GetParam();
+  Merge(c.keys);
+  const std::string destination = c.destination;
+  ExpectRecords(destination + ".idx", c.records);
+  EXPECT_EQ(LineTexts(destination + ".dta"), c.lines);
+  EXPECT_EQ(program->run.DatabaseBase, c.destination);
+  EXPECT_TRUE(ScreenShows(c.question_row)) << screen().ToString();
+  EXPECT_TRUE(scratch.Exists("Alpha.txt") && scratch.Exists("Beta.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MergeIntoASource,
+                         ::testing::Values(
+                             // C is A: A's question is answered No without a key; B's is asked.
+                             IntoSourceCase{
+                                 "CIsA",
+                                 "<Enter><Down><Enter><Enter>n",
+                                 "Alpha",
+                                 {{0, 2, 4}, {2, 1, 0}, {3, 3, 9}, {6, 1, 7}, {7, 2, 1}},
+                                 {"a one", "a one, second", "a two", "a three", "a three, 2",
+                                  "a three, 3", "b one", "b two", "b two, 2"},
+                                 "Destroy contents of A when completed?  No\n"
+                                 "    Destroy contents of B when completed?  No"},
+                             // C is B: A's taglines follow B's.
+                             IntoSourceCase{"CIsB",
+                                            "<Enter><Down><Enter><Down><Enter><Enter>",
+                                            "Beta",
+                                            {{0, 1, 7}, {1, 2, 1}, {3, 2, 4}, {5, 1, 0}, {6, 3, 9}},
+                                            {"b one", "b two", "b two, 2", "a one", "a one, second",
+                                             "a two", "a three", "a three, 2", "a three, 3"},
+                                            "Destroy contents of B when completed?  No"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MergeTest, ADestinationOfOneTwoLineTaglineGetsTheCopiedLinesFromLine2) {
+  MakeDatabase("Dest", {{{"d one", "d one, 2"}, 5}});
+  // The list: Alpha, Beta, Dest.
+  Merge("<Enter><Down><Enter><Down><Down><Enter>nn");
+  ExpectRecords("Dest.idx", {{0, 2, 5}, {2, 2, 4}, {4, 1, 0}, {5, 3, 9}, {8, 1, 7}, {9, 2, 1}});
+  std::vector<std::string> lines{"d one", "d one, 2"};
+  lines.insert(lines.end(), alpha_lines.begin(), alpha_lines.end());
+  lines.insert(lines.end(), beta_lines.begin(), beta_lines.end());
+  EXPECT_EQ(LineTexts("Dest.dta"), lines);
+}
+
+TEST_F(MergeTest, RecordsWithoutLinesAndTaglinesOf150LinesAreCopiedWhole) {
+  MakeDatabase("Beta", {{{}, 3}, {Numbered("long", 150), 8}, {{}, 2}, {{"after"}, 1}});
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  ExpectRecords(
+      "Gamma.idx",
+      {{0, 2, 4}, {2, 1, 0}, {3, 3, 9}, {6, 0, 3}, {6, 150, 8}, {156, 0, 2}, {156, 1, 1}});
+  std::vector<std::string> lines = alpha_lines;
+  for (const std::string& line : Numbered("long", 150)) lines.push_back(line);
+  lines.push_back("after");
+  EXPECT_EQ(LineTexts("Gamma.dta"), lines);
+  std::string text = scratch.ReadFile("Gamma.txt");
+  EXPECT_NE(text.find("\r\n\r\nlong 0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("long 149\r\n\r\n\r\nafter\r\n\r\n"), std::string::npos);
+}
+
+// Lines past a tagline's text are blanks in the copy, whatever the source held there.
+TEST_F(MergeTest, CopiedLinesArePaddedWithBlanks) {
+  std::string lines = LineBytes("b one") + LineBytes("b two") + LineBytes("b two, 2");
+  lines[1 + 5] = 'X';
+  lines[81 + 80] = '\x01';
+  scratch.WriteFile("Beta.dta", lines);
+  SetAge("Beta.dta", -10);
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  EXPECT_EQ(LineTexts("Gamma.dta").size(), 9u);  // checks every record's padding
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* keys;
+};
+
+class MergeRefusesEqualSources : public MergeTest,
+                                 public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(MergeRefusesEqualSources, WithTheMessageAndTheTone) {
+  std::vector<std::string> before = Directory();
+  std::string alpha = scratch.ReadFile("Alpha.idx");
+  Merge(GetParam().keys);
+  EXPECT_EQ(Row(18), "      ERROR: Cannot merge filebase with itself!");
+  ASSERT_EQ(console.Tones().size(), 1u);
+  EXPECT_EQ(console.Tones()[0].hertz, 220);
+  EXPECT_EQ(console.Tones()[0].duration_ms, 500);
+  EXPECT_EQ(program->run.DatabaseName, ".\\Alpha");
+  EXPECT_EQ(program->run.DatabaseBase, "Alpha");
+  EXPECT_EQ(Directory(), before);
+  EXPECT_EQ(scratch.ReadFile("Alpha.idx"), alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeRefusesEqualSources,
+    ::testing::Values(RefusalCase{"TheSameEntryTwice", "<Down><Enter><Down><Enter>"},
+                      // Typed in small letters, then chosen from the list as "Beta".
+                      RefusalCase{"TypedInOtherCase",
+                                  "<BS><BS><BS><BS><BS>BETA<Enter><Down><Enter>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class MergeEscInAPicker : public MergeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MergeEscInAPicker, ChangesNothing) {
+  std::vector<std::string> before = Directory();
+  std::string alpha = scratch.ReadFile("Alpha.idx") + scratch.ReadFile("Alpha.dta");
+  std::string beta = scratch.ReadFile("Beta.idx") + scratch.ReadFile("Beta.dta");
+  program->run.CurrentRecord = 2;
+  Merge(GetParam());
+  EXPECT_EQ(Directory(), before);
+  EXPECT_EQ(scratch.ReadFile("Alpha.idx") + scratch.ReadFile("Alpha.dta"), alpha);
+  EXPECT_EQ(scratch.ReadFile("Beta.idx") + scratch.ReadFile("Beta.dta"), beta);
+  EXPECT_EQ(program->run.DatabaseName, ".\\Alpha");
+  EXPECT_EQ(program->run.DatabaseBase, "Alpha");
+  EXPECT_EQ(program->names.IndexFile, ".\\Alpha.idx");
+  EXPECT_EQ(program->run.CurrentRecord, 2);
+  EXPECT_TRUE(console.Tones().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, MergeEscInAPicker,
+                         ::testing::Values("<Esc>", "<Enter><Down>Zed<Esc>",
+                                           "<Enter><Down><Enter><Down><Esc>"));
+
+// The menu's item 4 runs the merge; afterwards the title names C.
+TEST_F(MergeTest, MenuItem4MakesCTheCurrentDatabase) {
+  console.AddScript("<Down><Down><Down><Enter><Enter><Down><Enter>" + Typed("Alpha", "Gamma") +
+                    "nn");
+  EXPECT_THROW(RunDatabaseMenu(*program), ScriptExhausted);
+  EXPECT_EQ(Row(3), "Current Database:    Gamma        Current Path: .\\");
+  EXPECT_EQ(Row(17), "                   *** < Merge separate DataBases    > **");
+  EXPECT_EQ(Records("Gamma.idx").size(), 5u);
+}
+
+TEST_F(MergeTest, EscInThePickerLeavesTheTitleAsItWas) {
+  console.AddScript("<Down><Down><Down><Enter><Esc>");
+  EXPECT_THROW(RunDatabaseMenu(*program), ScriptExhausted);
+  EXPECT_EQ(Row(3), "Current Database:    Alpha        Current Path: .\\");
+  EXPECT_EQ(Row(14), "                   ***   Edit/View the current DBase   **");
+}
+
+struct DestroyCase {
+  const char* name;
+  const char* answers;
+  bool a_gone, b_gone;
+};
+
+class MergeDestroys : public MergeTest, public ::testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(MergeDestroys, TheSourcesAnsweredYes) {
+  const DestroyCase& c = GetParam();
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + c.answers);
+  for (const char* ext : {".txt", ".idx", ".dta"}) {
+    EXPECT_EQ(scratch.Exists(std::string("Alpha") + ext), !c.a_gone) << ext;
+    EXPECT_EQ(scratch.Exists(std::string("Beta") + ext), !c.b_gone) << ext;
+  }
+  EXPECT_EQ(Row(14),
+            std::string("    Destroy contents of A when completed?  ") + (c.a_gone ? "Yes" : "No"));
+  EXPECT_EQ(Row(15),
+            std::string("    Destroy contents of B when completed?  ") + (c.b_gone ? "Yes" : "No"));
+  EXPECT_EQ(Records("Gamma.idx").size(), 5u);
+  EXPECT_EQ(program->run.DatabaseBase, "Gamma");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MergeDestroys,
+                         ::testing::Values(DestroyCase{"YesAndEnter", "Y<Enter>", true, false},
+                                           DestroyCase{"EnterAndSmallY", "<Enter>y", false, true},
+                                           DestroyCase{"BothYes", "yY", true, true},
+                                           // Other keys, an extended key whose scan code reads as
+                                           // "N" among them, are no answer.
+                                           DestroyCase{"OtherKeysIgnored", "q<0>N<Esc>Yz<Down>n",
+                                                       true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MergeTest, ADestroyedSourceWithoutASourceTextIsDeletedAsFarAsItExists) {
+  ASSERT_TRUE(files.Delete("Beta.txt"));
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "yy");
+  EXPECT_FALSE(scratch.Exists("Beta.idx"));
+  EXPECT_FALSE(scratch.Exists("Beta.dta"));
+  EXPECT_FALSE(scratch.Exists("Alpha.idx"));
+  EXPECT_EQ(program->run.DatabaseBase, "Gamma");
+  EXPECT_EQ(Records("Gamma.idx").size(), 5u);
+}
+
+TEST_F(MergeTest, AFileThatCannotBeDeletedEndsTheRunAfterCIsComplete) {
+  files.SetFaultPlan({FaultKind::kDelete, 2});  // Alpha's index
+  console.AddScript("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "yy");
+  try {
+    MergeDatabases(*program);
+    FAIL() << "a file that could not be deleted passed unnoticed";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.operation(), "delete");
+    EXPECT_EQ(error.file(), ".\\Alpha.idx");
+  }
+  EXPECT_FALSE(scratch.Exists("Alpha.txt"));
+  EXPECT_TRUE(scratch.Exists("Alpha.idx") && scratch.Exists("Beta.txt"));
+  EXPECT_EQ(Records("Gamma.idx").size(), 5u);
+  EXPECT_EQ(scratch.ReadFile("Gamma.txt").substr(0, 7), "a one\r\n");
+}
+
+TEST_F(MergeTest, ExistingFilesAreFoundWhateverTheCaseOfTheirNames) {
+  std::filesystem::rename(scratch.path() / "Beta.idx", scratch.path() / "BETA.IDX");
+  std::filesystem::rename(scratch.path() / "Beta.dta", scratch.path() / "beta.DTA");
+  std::filesystem::rename(scratch.path() / "Beta.txt", scratch.path() / "Beta.TXT");
+  // C is B, typed in small letters; then B is destroyed in another merge.
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "beta") + "n");
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Alpha.dta", "Alpha.idx", "Alpha.txt",
+                                                   "BETA.IDX", "Beta.TXT", "beta.DTA"}));
+  EXPECT_EQ(Records("BETA.IDX").size(), 5u);
+  EXPECT_EQ(LineTexts("beta.DTA").size(), 9u);
+  EXPECT_EQ(scratch.ReadFile("Beta.TXT").substr(0, 7), "b one\r\n");
+
+  NewProgram();
+  program->run.DatabaseName = ".\\Alpha";
+  Merge("<Down><Enter><Up><Enter>" + Typed("Alpha", "Gamma") + "yy");
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Gamma.dta", "Gamma.idx", "Gamma.txt"}));
+  EXPECT_EQ(Records("Gamma.idx").size(), 8u);  // Beta's five, then Alpha's three
+}
+
+// Each database is brought up to date as every reader of one is: a source text written after the
+// compiled files is compiled first (use counts 0), and the merge copies what it says.
+TEST_F(MergeTest, SourcesNewerThanTheirCompiledFilesAreCompiledFirst) {
+  scratch.WriteFile("Beta.txt", Lines({"b edited", "", "b added"}));
+  scratch.WriteFile("Gamma.txt", Lines({"g only in the source"}));  // never compiled
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  EXPECT_TRUE(ScreenShows("Saving Source in: Gamma.TXT"));
+  ExpectRecords("Gamma.idx", {{0, 1, 0}, {1, 2, 4}, {3, 1, 0}, {4, 3, 9}, {7, 1, 0}, {8, 1, 0}});
+  EXPECT_EQ(
+      LineTexts("Gamma.dta"),
+      (std::vector<std::string>{"g only in the source", "a one", "a one, second", "a two",
+                                "a three", "a three, 2", "a three, 3", "b edited", "b added"}));
+  EXPECT_EQ(Records("Alpha.idx")[0].UseCount, 4);  // Alpha was fresh: not compiled
+}
+
+TEST_F(MergeTest, ASourceWithoutASourceTextIsUsedAsCompiled) {
+  ASSERT_TRUE(files.Delete("Alpha.txt"));
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  ExpectRecords("Gamma.idx", {{0, 2, 4}, {2, 1, 0}, {3, 3, 9}, {6, 1, 7}, {7, 2, 1}});
+  EXPECT_FALSE(ScreenShows("Creating DataFile"));
+}
+
+// After the merge the next run's freshness check keeps C's files: the merged use counts and
+// dates survive.
+TEST_F(MergeTest, TheExportLeavesTheCompiledFilesFresh) {
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  std::string index = scratch.ReadFile("Gamma.idx");
+  NewProgram();
+  program->run.DatabaseName = ".\\Gamma";
+  SplitDatabaseName(*program);
+  NameDatabaseFiles(*program);
+  EXPECT_FALSE(SourceIsNewer(*program));
+  PickTagline(*program);
+  EXPECT_EQ(scratch.ReadFile("Gamma.idx"), index);
+  EXPECT_EQ(Records("Gamma.idx")[2].UseCount, 9);
+}
+
+TEST_F(MergeTest, CurrentRecordIsKeptWithinC) {
+  ASSERT_TRUE(files.Delete("Alpha.idx"));
+  ASSERT_TRUE(files.Delete("Alpha.dta"));
+  ASSERT_TRUE(files.Delete("Alpha.txt"));
+  MakeDatabase("Alpha", {});
+  MakeDatabase("Empty", {});
+  program->run.CurrentRecord = 7;
+  // The list: Alpha, Beta, Empty. Empty into a new Gamma: nothing.
+  Merge("<Enter><Down><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  EXPECT_EQ(program->run.CurrentRecord, 0);
+  EXPECT_EQ(scratch.ReadFile("Gamma.idx"), "");
+  EXPECT_EQ(scratch.ReadFile("Gamma.txt"), "");
+
+  program->run.CurrentRecord = 7;
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Delta") + "nn");  // Beta's two
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+}
+
+// A missing source is FatalError 1 and a destination line file missing beside its index
+// FatalError 3, both before anything is written.
+TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
+  struct Case {
+    std::vector<std::string> remove;
+    const char* message;
+  };
+  MakeDatabase("Dest", {{{"d one"}, 5}}, /*source=*/false);
+  const Case cases[] = {
+      // B without compiled files or a source text to compile them from.
+      {{"Beta.dta", "Beta.txt"}, "Source file not found"},
+      // C's index without its line file, and no source text.
+      {{"Dest.dta"}, "Database file not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remove.front());
+    std::vector<std::string> saved;
+    for (const std::string& name : c.remove) saved.push_back(scratch.ReadFile(name));
+    std::string dest = scratch.ReadFile("Dest.idx");
+    for (const std::string& name : c.remove) ASSERT_TRUE(files.Delete(name));
+    NewProgram();
+    program->run.DatabaseName = ".\\Alpha";
+    ClearRows(screen(), 1, 25);
+    console.AddScript("<Enter><Down><Enter><Down><Down><Enter>nn");
+    try {
+      MergeDatabases(*program);
+      ADD_FAILURE() << "merged without " << c.remove.front();
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 9);
+    }
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_TRUE(ScreenShows(c.message)) << screen().ToString();
+    EXPECT_EQ(scratch.ReadFile("Dest.idx"), dest);
+    EXPECT_FALSE(scratch.Exists("Dest.txt"));
+    for (size_t i = 0; i < c.remove.size(); ++i) {
+      scratch.WriteFile(c.remove[i], saved[i]);
+      SetAge(c.remove[i], c.remove[i].ends_with(".txt") ? -20 : -10);
+    }
+  }
+}
+
+TEST_F(MergeTest, ADestinationIndexThatCannotBeReadIsNotTakenForANewOne) {
+  MakeDatabase("Dest", {{{"d one"}, 5}});
+  std::string dest = scratch.ReadFile("Dest.idx") + scratch.ReadFile("Dest.dta");
+  // The copy opens Alpha's index, Alpha's lines, then Dest's index: the third open fails.
+  files.SetFaultPlan({FaultKind::kOpen, 3, false, EACCES});
+  console.AddScript("<Enter><Down><Enter><Down><Down><Enter>nn");
+  try {
+    MergeDatabases(*program);
+    FAIL() << "an unreadable destination was merged into";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.file(), ".\\Dest.idx");
+  }
+  EXPECT_EQ(scratch.ReadFile("Dest.idx") + scratch.ReadFile("Dest.dta"), dest);
+}
+
+// A failure at any operation leaves C as it was or complete, and the sources in place unless C is
+// complete and its source text written.
+TEST_F(MergeTest, AFailureAnywhereLeavesCAsItWasOrComplete) {
+  MakeDatabase("Dest", {{{"d one", "d one, 2"}, 5}});
+  const std::string old_index = scratch.ReadFile("Dest.idx");
+  const std::string old_c = old_index + scratch.ReadFile("Dest.dta");
+  const std::string old_text = scratch.ReadFile("Dest.txt");
+  const std::string keys = "<Enter><Down><Enter><Down><Down><Enter>yy";
+  auto reset = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+      std::filesystem::remove(entry.path());
+    }
+    MakeDatabase("Alpha", {{{"a one", "a one, second"}, 4},
+                           {{"a two"}, 0},
+                           {{"a three", "a three, 2", "a three, 3"}, 9}});
+    MakeDatabase("Beta", {{{"b one"}, 7}, {{"b two", "b two, 2"}, 1}});
+    MakeDatabase("Dest", {{{"d one", "d one, 2"}, 5}});
+    NewProgram();
+    program->run.DatabaseName = ".\\Alpha";
+  };
+  // The merge without a fault, for the complete result.
+  reset();
+  Merge(keys);
+  const size_t complete_index_size = scratch.ReadFile("Dest.idx").size();
+  const std::string complete_c = scratch.ReadFile("Dest.idx") + scratch.ReadFile("Dest.dta");
+  // The old lines keep their places in the new line file.
+  ASSERT_EQ(complete_c.substr(complete_index_size, old_c.size() - old_index.size()),
+            old_c.substr(old_index.size()));
+  const std::string complete_text = scratch.ReadFile("Dest.txt");
+  ASSERT_NE(complete_c, old_c);
+  int walked = 0;
+  for (FaultKind kind : {FaultKind::kOpen, FaultKind::kRead, FaultKind::kWrite, FaultKind::kRename,
+                         FaultKind::kClose, FaultKind::kDelete}) {
+    for (int n = 1;; ++n) {
+      reset();
+      files.SetFaultPlan({kind, n});
+      console.AddScript(keys);
+      bool failed = false;
+      try {
+        MergeDatabases(*program);
+      } catch (const IoError&) {
+        failed = true;
+      } catch (const ProgramEnd&) {
+        failed = true;
+      }
+      while (console.KeysLeft() > 0) console.ReadKey();
+      const int done = files.OperationCount(kind);
+      files.SetFaultPlan({});
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(kind)) + " at " + std::to_string(n));
+      const std::string index = scratch.ReadFile("Dest.idx"), lines = scratch.ReadFile("Dest.dta");
+      const std::string c = index + lines;
+      // Between the two renames the old index stands beside the new line file, whose first lines
+      // are the old ones: C's taglines exactly as they were.
+      const bool old_beside_new =
+          index == old_index && lines == complete_c.substr(complete_index_size);
+      EXPECT_TRUE(c == old_c || c == complete_c || old_beside_new)
+          << index.size() << " " << lines.size();
+      const bool sources_touched = !scratch.Exists("Alpha.txt") || !scratch.Exists("Beta.dta");
+      if (sources_touched) {
+        EXPECT_EQ(c, complete_c);
+        EXPECT_EQ(scratch.ReadFile("Dest.txt"), complete_text);
+      } else {
+        const std::string text = scratch.ReadFile("Dest.txt");
+        EXPECT_TRUE(text == old_text || text == complete_text);
+      }
+      if (!failed) {
+        EXPECT_EQ(c, complete_c);
+      }
+      ++walked;
+      if (done < n) break;  // the walk has passed the last operation of this kind
+    }
+  }
+  EXPECT_GT(walked, 20);
+}
+
+}  // namespace
+}  // namespace quipster::testing

@@ -1,0 +1,101 @@
+// The editing area built from the window: a header row in front of every tagline, then its
+// lines, from CurrentRecord on.
+#include "editor/commands/screen_builder.h"
+
+#include <string>
+
+#include "editor/editor_window.h"
+
+namespace quipster {
+namespace {
+
+// The number in decimal, right-aligned in `width` columns; a wider number is written whole.
+void AppendRight(std::string& row, int64_t value, size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) row.append(width - digits.size(), ' ');
+  row += digits;
+}
+
+int LastUsedSlot(const EditorState& editor) {
+  int k = kWindowSlots - 1;
+  while (k >= 0 && !editor.EditWindow[k].Used()) --k;
+  return k;
+}
+
+}  // namespace
+
+EditLine HeaderRow(const LineSlot& slot) {
+  std::string row(1, kHeaderMark);
+  row += " Record: ";
+  AppendRight(row, slot.RecordNo, 12);
+  row += "    Size: ";
+  AppendRight(row, slot.LineCount, 3);
+  row += "    Calls: ";
+  AppendRight(row, slot.UseCount, 12);
+  row += "    Added: ";
+  AppendRight(row, slot.DateAdded.month, 2);
+  row += "/";
+  AppendRight(row, slot.DateAdded.day, 2);
+  row += "/";
+  AppendRight(row, slot.DateAdded.year, 4);
+  EditLine line;
+  line.Set(row);  // cut at 80
+  return line;
+}
+
+void BuildScreen(Program& program) {
+  EditorState& editor = program.editor;
+  auto& window = editor.EditWindow;
+  int32_t& current = program.run.CurrentRecord;
+
+  int k = LastUsedSlot(editor);
+  if (k < 0) {
+    // An empty window: reload it when CurrentRecord has left the part of the files it was
+    // filled from, unless the database has no taglines at all.
+    const bool has_records = editor.IndexFile && editor.IndexFile->Count() > 0;
+    if (has_records && (current < editor.WindowFirstRecord || current >= editor.WindowEndRecord)) {
+      FlushWindow(program);
+    }
+  } else if (current < window[0].RecordNo) {
+    // Reload from up to 40 taglines earlier, for paging back.
+    const int32_t wanted = current;
+    current -= 40;
+    FlushWindow(program);
+    current = wanted;
+  } else if (window[k].RecordNo < current) {
+    FlushWindow(program);
+  } else if (k > 70 && current > window[70].RecordNo) {
+    // The taglines shown always start within the first 71 slots.
+    FlushWindow(program);
+  }
+  k = LastUsedSlot(editor);
+
+  int j = 0;
+  while (j <= k && window[j].RecordNo < current) ++j;
+  int r = 1;
+  editor.RowReadOnly.fill(false);
+  while (r < 18 && j <= k) {
+    const LineSlot& slot = window[j];
+    if (slot.LineNo == 1) editor.ScreenLines[r++] = HeaderRow(slot);
+    editor.ScreenLines[r] = slot.Text;
+    editor.RowReadOnly[r] = slot.ReadOnly;
+    ++r;
+    ++j;
+  }
+  editor.LastShownRecord = r > 1 ? window[j - 1].RecordNo : current;
+  editor.LastScreenRow = r - 1;
+  for (; r <= kEditRows; ++r) editor.ScreenLines[r].cells = EditLine::Blanks();
+}
+
+void PaintScreen(Program& program) {
+  ScreenModel& screen = program.screen();
+  for (int row = kFirstEditRow; row < kFirstEditRow + kEditRows; ++row) {
+    const EditLine& line = program.editor.ScreenLines[row - 5];
+    for (int column = 1; column <= kLineCells; ++column) {
+      screen.GotoXY(column, row);
+      screen.WriteChar(static_cast<uint8_t>(line.At(column)));
+    }
+  }
+}
+
+}  // namespace quipster

@@ -1,0 +1,170 @@
+#include "editor/commands/screen_builder.h"
+
+#include <string>
+#include <vector>
+
+#include "editor/editor_test_fixture.h"
+
+namespace quipster::testing {
+namespace {
+
+class ScreenBuilderTest : public EditorTest {
+ protected:
+  void Build(int32_t current) {
+    program->run.CurrentRecord = current;
+    BuildScreen(*program);
+  }
+  static Tagline Lines(int n, const std::string& prefix) {
+    Tagline t;
+    for (int i = 0; i < n; ++i) t.lines.push_back(prefix + std::to_string(i));
+    return t;
+  }
+};
+
+TEST(HeaderRowTest, LaysOutTheNumbersAndTheDateInTheirColumns) {
+  struct Case {
+    int32_t record;
+    int16_t lines;
+    int32_t uses;
+    CalendarDate added;
+    std::string row;  // after the header mark
+  };
+  const std::vector<Case> cases = {
+      {0,
+       1,
+       0,
+       {1994, 3, 7, 1},
+       " Record:            0    Size:   1    Calls:            0    Added:  3/ 7/1994"},
+      {123456,
+       42,
+       9876,
+       {2031, 12, 25, 4},
+       " Record:       123456    Size:  42    Calls:         9876    Added: 12/25/2031"},
+      // Wider than their fields: written whole, pushing the rest on, cut at 80.
+      {2147483647,
+       32767,
+       2147483647,
+       {12345, 123, 7, 0},
+       " Record:   2147483647    Size: 32767    Calls:   2147483647    Added: 123/ 7/12"},
+  };
+  for (const Case& c : cases) {
+    LineSlot slot;
+    slot.RecordNo = c.record;
+    slot.LineCount = c.lines;
+    slot.UseCount = c.uses;
+    slot.DateAdded = c.added;
+    EditLine row = HeaderRow(slot);
+    EXPECT_EQ(row.At(1), kHeaderMark);
+    EXPECT_EQ(row.Text().substr(1), c.row);
+    EXPECT_EQ(HeaderRecordNo(row), c.record);
+    if (c.lines < 1000) {
+      EXPECT_EQ(HeaderLineCount(row), c.lines);
+    }
+  }
+  EXPECT_EQ(HeaderRow(LineSlot{}).length, 79);
+}
+
+TEST_F(ScreenBuilderTest, OneLineTaglinesFillEighteenRowsAndRow19StaysBlank) {
+  WriteDatabase(NumberedTaglines(20));
+  StartEditing();
+  Build(0);
+  std::vector<std::string> want;
+  for (int i = 0; i < 9; ++i) {
+    want.push_back("#" + std::to_string(i));
+    want.push_back("quip " + std::to_string(i));
+  }
+  EXPECT_EQ(EditRows(), want);
+  EXPECT_EQ(program->editor.LastScreenRow, 18);
+  EXPECT_EQ(program->editor.LastShownRecord, 8);
+  EXPECT_EQ(program->editor.ScreenLines[19].cells, EditLine::Blanks());
+}
+
+TEST_F(ScreenBuilderTest, AHeaderOnRow17StillGetsItsFirstLineAndNoLaterOneStarts) {
+  // 16 rows: headers and lines of taglines 0..2; tagline 3's header lands on row 17.
+  WriteDatabase({Lines(4, "a"), Lines(5, "b"), Lines(4, "c"), Lines(3, "d"), Lines(1, "e")});
+  StartEditing();
+  Build(0);
+  EXPECT_EQ(EditRow(17).substr(1, 8), " Record:");
+  EXPECT_EQ(EditRow(18), "d0");
+  EXPECT_EQ(program->editor.LastScreenRow, 18);
+  EXPECT_EQ(program->editor.LastShownRecord, 3);
+}
+
+TEST_F(ScreenBuilderTest, CurrentRecordBeforeTheWindowReloadsFortyEarlier) {
+  WriteDatabase(NumberedTaglines(300));
+  StartEditing();
+  program->run.CurrentRecord = 200;
+  FlushWindow(*program);
+  ASSERT_EQ(program->editor.EditWindow[0].RecordNo, 200);
+  Build(190);
+  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 150);
+  EXPECT_EQ(program->run.CurrentRecord, 190);
+  EXPECT_EQ(EditRows()[0], "#190");
+  // Within the window: no reload.
+  Build(150);
+  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 150);
+  EXPECT_EQ(EditRows()[0], "#150");
+  // Past the window's last slot, and past slot 70: reloads at CurrentRecord.
+  Build(240);
+  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 240);
+  Build(240 + 75);
+  EXPECT_EQ(program->run.CurrentRecord, 299);
+  EXPECT_EQ(EditRows()[0], "#299");
+}
+
+TEST_F(ScreenBuilderTest, AnEmptyDatabaseShowsABlankArea) {
+  WriteDatabase({});
+  StartEditing();
+  Build(0);
+  EXPECT_EQ(program->editor.LastScreenRow, 0);
+  EXPECT_EQ(program->editor.LastShownRecord, 0);
+  for (int r = 1; r <= kEditRows; ++r)
+    EXPECT_EQ(program->editor.ScreenLines[r].cells, EditLine::Blanks());
+}
+
+TEST_F(ScreenBuilderTest, AfterOnlyEmptyTaglinesTheAreaIsBlankAndMovingBackShowsTheRest) {
+  WriteDatabase({Lines(1, "a"), Lines(1, "b"), {{}}, {{}}});
+  StartEditing();
+  Build(3);
+  EXPECT_EQ(program->editor.LastScreenRow, 0);
+  Build(1);
+  EXPECT_EQ(EditRows(), (std::vector<std::string>{"#1", "b0"}));
+}
+
+TEST_F(ScreenBuilderTest, RowsOfATaglineTooLongForTheWindowAreMarkedReadOnly) {
+  WriteDatabase({Lines(1, "a"), Lines(130, "long"), Lines(1, "c")});
+  StartEditing();
+  Build(0);
+  std::vector<std::string> want = {"#0", "a0", "#1"};
+  for (int i = 0; i < 14; ++i) want.push_back("long" + std::to_string(i));
+  EXPECT_EQ(EditRows(), want);
+  EXPECT_FALSE(program->editor.RowReadOnly[2]);
+  EXPECT_FALSE(program->editor.RowReadOnly[3]);
+  for (int r = 4; r <= 17; ++r) EXPECT_TRUE(program->editor.RowReadOnly[r]) << r;
+  EXPECT_EQ(EditRow(3).substr(32, 3), "130");  // its own size in the header
+  // Moving on past it reaches the tagline after it.
+  Build(2);
+  EXPECT_EQ(EditRows(), (std::vector<std::string>{"#2", "c0"}));
+  EXPECT_FALSE(program->editor.RowReadOnly[2]);
+  // And back onto it: it starts the area, read-only.
+  Build(1);
+  EXPECT_EQ(EditRows()[0], "#1");
+  EXPECT_EQ(program->editor.LastScreenRow, 1 + kReadOnlyLines);
+  EXPECT_TRUE(program->editor.RowReadOnly[2]);
+  EXPECT_TRUE(program->editor.RowReadOnly[1 + kReadOnlyLines]);
+}
+
+TEST_F(ScreenBuilderTest, PaintScreenWritesAllCellsOfRows6To24) {
+  WriteDatabase({{{"hello"}}});
+  StartEditing();
+  Build(0);
+  screen().WriteAt(1, 24, "left over");
+  PaintScreen(*program);
+  EXPECT_EQ(screen().Cell(1, 6), kHeaderMark);
+  EXPECT_EQ(Row(6).substr(1), EditRow(1).substr(1));
+  EXPECT_EQ(Row(7), "hello");
+  EXPECT_EQ(Row(24), "");
+}
+
+}  // namespace
+}  // namespace quipster::testing

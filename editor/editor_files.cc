@@ -1,0 +1,163 @@
+// The editing run's working copies of the compiled files: made at the start, dropped or put in
+// place at the end.
+#include "editor/editor_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "database/compiler.h"
+#include "database/random_pick.h"
+#include "database/records.h"
+#include "database/source_export.h"
+#include "driver/fatal_error.h"
+
+namespace quipster {
+namespace {
+
+// The directory of the database's files, locked while the compiled files are checked,
+// compiled, copied or replaced, so that runs started meanwhile see them whole.
+std::unique_ptr<DirectoryLock> LockDatabase(Program& program) {
+  std::string_view index_name = program.names.IndexFile;
+  size_t separator = index_name.find_last_of("\\:");
+  return program.files.LockDirectory(
+      separator == std::string_view::npos ? "" : index_name.substr(0, separator + 1));
+}
+
+// A working copy of a compiled file: an unfinished replacement of it, filled with its bytes.
+std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name, int8_t code) {
+  std::unique_ptr<File> original = program.files.Open(name, OpenMode::kRead);
+  if (!original) FatalError(program, code);
+  std::unique_ptr<FileReplacement> copy = program.files.BeginReplace(name);
+  if (!copy) FatalError(program, code);
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    size_t n = original->Read(buffer.data(), buffer.size());
+    if (n == 0) break;
+    copy->file().Write(buffer.data(), n);
+  }
+  copy->file().Flush();
+  return copy;
+}
+
+void CloseWindowFiles(EditorState& editor, bool report) {
+  std::unique_ptr<RecordFile> index = std::move(editor.IndexFile);
+  std::unique_ptr<RecordFile> lines = std::move(editor.LineFile);
+  if (report) {
+    if (index) index->Close();
+    if (lines) lines->Close();
+  }
+}
+
+void ForgetCopies(EditorState& editor) {
+  editor.LineCopy.reset();
+  editor.IndexCopy.reset();
+  editor.WorkLineFile.clear();
+  editor.WorkIndexFile.clear();
+}
+
+// Waits, at most a few hundredths of a second, until a file written now is sure to be dated
+// after `time`: the file system dates writes by a clock that may lag the system clock by a tick.
+void WaitPast(std::optional<FileTime> time) {
+  if (!time) return;
+  constexpr int64_t kMargin = 20'000'000;  // 20 ms, more than a clock tick
+  for (;;) {
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    if (now > *time + kMargin) return;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(*time + kMargin - now + 1));
+  }
+}
+
+std::optional<FileTime> Latest(std::optional<FileTime> a, std::optional<FileTime> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::max(*a, *b);
+}
+
+}  // namespace
+
+void BeginEditing(Program& program) {
+  EditorState& editor = program.editor;
+  const FileNames& names = program.names;
+  ForgetCopies(editor);
+  std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
+  if (!program.files.Exists(names.IndexFile) || !program.files.Exists(names.LineFile) ||
+      SourceIsNewer(program)) {
+    CompileDatabase(program);
+  }
+  editor.LineCopy = MakeCopy(program, names.LineFile, 13);
+  editor.IndexCopy = MakeCopy(program, names.IndexFile, 14);
+  editor.WorkLineFile = editor.LineCopy->CopyName();
+  editor.WorkIndexFile = editor.IndexCopy->CopyName();
+}
+
+void DropEdits(Program& program) {
+  EditorState& editor = program.editor;
+  CloseWindowFiles(editor, /*report=*/false);
+  ForgetCopies(editor);
+  std::unique_ptr<File> index = program.files.Open(program.names.IndexFile, OpenMode::kRead);
+  const int64_t count = index ? static_cast<int64_t>(index->Size() / kIndexRecordSize) : 0;
+  int32_t& current = program.run.CurrentRecord;
+  if (current > count - 1) current = static_cast<int32_t>(count - 1);
+  if (current < 0) current = 0;
+}
+
+void KeepEdits(Program& program) {
+  EditorState& editor = program.editor;
+  FileSystem& files = program.files;
+  FileNames& names = program.names;
+  CloseWindowFiles(editor, /*report=*/true);
+  std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
+
+  // The new source text must be dated after the compiled files it replaces the meaning of, so
+  // that, should the run end before they are replaced too, the next freshness check rebuilds
+  // them from it.
+  const std::optional<FileTime> old_compiled =
+      Latest(files.LastWriteTime(names.LineFile), files.LastWriteTime(names.IndexFile));
+  WaitPast(old_compiled);
+
+  {
+    // The export and the dating read and change the copies under the compiled files' names.
+    struct CopiesNamed {
+      FileNames& names;
+      std::string lines, index;
+      ~CopiesNamed() {
+        names.LineFile = std::move(lines);
+        names.IndexFile = std::move(index);
+      }
+    } named{names, std::exchange(names.LineFile, editor.WorkLineFile),
+            std::exchange(names.IndexFile, editor.WorkIndexFile)};
+    ExportSource(program);
+    // Should the clock have stood still or gone back, the new text is dated after them anyway.
+    std::optional<FileTime> source = files.LastWriteTime(names.SourceFile);
+    if (source && old_compiled && *source <= *old_compiled &&
+        !files.SetLastWriteTime(names.SourceFile, *old_compiled + 1)) {
+      throw IoError(FileSystem::ErrorCode(errno), "set the time of", names.SourceFile,
+                    std::strerror(errno));
+    }
+    LeaveCompiledFresh(program);
+  }
+
+  // The old index goes first: until the new one is in place there is none, which the next
+  // freshness check answers with a compile from the new source text, and an index never lies
+  // beside a line file it does not describe.
+  int error = 0;
+  if (!files.Delete(names.IndexFile, &error) && error != kIoFileNotFound) {
+    throw IoError(error, "delete", names.IndexFile, "cannot remove the old index");
+  }
+  editor.LineCopy->Commit();
+  editor.IndexCopy->Commit();
+  ForgetCopies(editor);
+}
+
+}  // namespace quipster

@@ -1,0 +1,167 @@
+#include "editor/editor_files.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/random_pick.h"
+#include "editor/editor_test_fixture.h"
+
+namespace quipster::testing {
+namespace {
+
+class EditorFilesTest : public EditorTest {
+ protected:
+  // The names in the scratch directory, sorted.
+  std::vector<std::string> DirectoryNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // One edit through the window: the first line of the first tagline changed, then flushed.
+  void EditFirstLine(const std::string& text) {
+    program->editor.EditWindow[0].Text.Set(text);
+    FlushWindow(*program);
+  }
+  std::vector<Tagline> db = {{{"Alpha", "beta"}, 5, {1990, 1, 2, 2}},
+                             {{"Gamma"}, 9, {1991, 3, 4, 1}},
+                             {{}, 1, {1992, 5, 6, 3}},
+                             {{"Delta"}, 0, {1993, 7, 8, 4}}};
+};
+
+TEST_F(EditorFilesTest, WorkingCopiesAreHiddenBesideTheCompiledFilesAndGoWithDropEdits) {
+  WriteDatabase(db);
+  BeginEditing(*program);
+  const EditorState& editor = program->editor;
+  ASSERT_FALSE(editor.WorkLineFile.empty());
+  ASSERT_FALSE(editor.WorkIndexFile.empty());
+  std::vector<std::string> names = DirectoryNames();
+  ASSERT_EQ(names.size(), 5u);
+  for (const std::string& name : names) {
+    if (name[0] != '.') continue;
+    // ".Test1.dta.<8 hex digits>~": no case twin of any existing name.
+    EXPECT_TRUE(name.rfind(".Test1.dta.", 0) == 0 || name.rfind(".Test1.idx.", 0) == 0) << name;
+    EXPECT_EQ(name.back(), '~');
+  }
+  EXPECT_EQ(ReadWorking().taglines, db);
+  DropEdits(*program);
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+  EXPECT_TRUE(program->editor.WorkLineFile.empty());
+  EXPECT_EQ(program->editor.IndexFile, nullptr);
+}
+
+TEST_F(EditorFilesTest, BeginEditingAppliesTheFreshnessRule) {
+  // Compiled files newer than the source: kept, counts and dates with them.
+  WriteDatabase(db);
+  BeginEditing(*program);
+  EXPECT_EQ(ReadWorking().taglines, db);
+  DropEdits(*program);
+
+  // A source text edited since the last compile (as before a /D run): compiled anew first.
+  std::vector<Tagline> edited = {{{"Edited since"}}};
+  WriteSource(edited);
+  files.SetLastWriteTime("Test1.txt", *files.LastWriteTime("Test1.idx") + 1'000'000'000);
+  console.SetToday({2001, 2, 3, 6});
+  BeginEditing(*program);
+  CompiledFiles working = ReadWorking();
+  ASSERT_EQ(working.taglines.size(), 1u);
+  EXPECT_EQ(working.taglines[0].lines, edited[0].lines);
+  EXPECT_EQ(working.taglines[0].added.year, 2001);
+  DropEdits(*program);
+
+  // Compiled files missing: compiled.
+  std::filesystem::remove(scratch.path() / "Test1.idx");
+  BeginEditing(*program);
+  EXPECT_EQ(ReadWorking().taglines.size(), 1u);
+  DropEdits(*program);
+}
+
+TEST_F(EditorFilesTest, DropEditsLeavesTheDatabaseByteForByte) {
+  WriteDatabase(db);
+  const std::string index = scratch.ReadFile("Test1.idx");
+  const std::string lines = scratch.ReadFile("Test1.dta");
+  const std::string source = scratch.ReadFile("Test1.txt");
+  StartEditing();
+  EditFirstLine("Changed and then dropped");
+  program->run.CurrentRecord = 99;
+  DropEdits(*program);
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), index);
+  EXPECT_EQ(scratch.ReadFile("Test1.dta"), lines);
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), source);
+  EXPECT_EQ(program->run.CurrentRecord, 3);  // kept within the restored database
+}
+
+TEST_F(EditorFilesTest, KeepEditsWritesTheSourceAndKeepsEveryUseCountAndDate) {
+  WriteDatabase(db);
+  StartEditing();
+  EditFirstLine("Alpha, edited");
+  KeepEdits(*program);
+
+  std::vector<Tagline> want = db;
+  want[0].lines[0] = "Alpha, edited";
+  EXPECT_EQ(ReadCompiled().taglines, want);
+  EXPECT_TRUE(ReadCompiled().compiler_layout);
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), SourceText(want));
+  EXPECT_FALSE(SourceIsNewer(*program));  // the next freshness check keeps them
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+  EXPECT_EQ(program->editor.IndexFile, nullptr);
+}
+
+TEST_F(EditorFilesTest, KeepEditsRightAfterACompileStillDatesTheSourceAfterTheOldFiles) {
+  // Compiled a moment ago: the new source text must still be newer than the old files, so a run
+  // ended before they are replaced compiles it.
+  WriteSource(db);
+  BeginEditing(*program);  // compiles now
+  DropEdits(*program);
+  const FileTime compiled = *files.LastWriteTime("Test1.idx");
+  StartEditing();
+  EditFirstLine("quick");
+  KeepEdits(*program);
+  EXPECT_GT(*files.LastWriteTime("Test1.txt"), compiled);
+  EXPECT_FALSE(SourceIsNewer(*program));
+}
+
+TEST_F(EditorFilesTest, CopiesGoWithTheProgramWhenTheRunEndsAnotherWay) {
+  WriteDatabase(db);
+  StartEditing();
+  EditFirstLine("lost with the run");
+  program.reset();  // a fatal error or an input/output error ends the run
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+  NewProgram();
+  NameDatabase();
+  EXPECT_EQ(ReadCompiled().taglines, db);
+}
+
+TEST_F(EditorFilesTest, AFailedExportLeavesTheDatabaseAsItWas) {
+  WriteDatabase(db);
+  const std::string index = scratch.ReadFile("Test1.idx");
+  const std::string source = scratch.ReadFile("Test1.txt");
+  StartEditing();
+  EditFirstLine("never saved");
+  files.SetFaultPlan({FaultKind::kWrite, 1, /*sticky=*/true});
+  EXPECT_THROW(KeepEdits(*program), IoError);
+  files.SetFaultPlan({});
+  program.reset();
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), index);
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), source);
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+}
+
+TEST_F(EditorFilesTest, ACopyThatCannotBeMadeIsAFatalErrorWithTheDatabaseUntouched) {
+  WriteDatabase(db);
+  const std::string index = scratch.ReadFile("Test1.idx");
+  // The open of the index copy (the compiled file's, then the copy's own) fails.
+  files.SetFaultPlan({FaultKind::kOpen, 4});
+  EXPECT_THROW(BeginEditing(*program), ProgramEnd);
+  files.SetFaultPlan({});
+  EXPECT_NE(console.Screen().ToString().find("Error creating Index File."), std::string::npos);
+  program.reset();
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), index);
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+}
+
+}  // namespace
+}  // namespace quipster::testing

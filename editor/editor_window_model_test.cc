@@ -1,0 +1,357 @@
+// The window against a model: random edits of the slots, as the editing commands make them
+// (lines and taglines added and removed, texts changed, bursts that build up large shifts),
+// each round written back by FlushWindow, and both files compared record by record with a plain
+// list of taglines after every flush. Seeded, so every failure can be replayed.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/editor_test_fixture.h"
+
+namespace quipster::testing {
+namespace {
+
+struct SlotRun {
+  int first = 0;
+  int lines = 0;
+};
+
+class WindowModelTest : public EditorTest {
+ protected:
+  std::mt19937 rng;
+  std::vector<Tagline> model;
+  // The model tagline each tagline of the window stands for, in slot order.
+  std::vector<int> at;
+  int serial = 0;
+
+  int Random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+
+  std::string NewText() {
+    std::string text = "t" + std::to_string(serial++);
+    if (Random(0, 5) == 0) return "";
+    if (Random(0, 5) == 0) text.resize(80, '=');  // a full row
+    return text;
+  }
+
+  Tagline NewTagline(int lines) {
+    Tagline t;
+    for (int i = 0; i < lines; ++i) t.lines.push_back(NewText());
+    t.uses = Random(0, 100000);
+    t.added = CalendarDate{
+        static_cast<uint16_t>(Random(1980, 2030)), static_cast<uint16_t>(Random(1, 12)),
+        static_cast<uint16_t>(Random(1, 28)), static_cast<uint16_t>(Random(0, 6))};
+    return t;
+  }
+
+  int RandomLineCount() {
+    int kind = Random(0, 99);
+    if (kind < 8) return 0;
+    if (kind < 70) return Random(1, 3);
+    if (kind < 90) return Random(4, 30);
+    if (kind < 96) return Random(31, 100);
+    return Random(101, 150);
+  }
+
+  auto& Window() { return program->editor.EditWindow; }
+
+  int UsedSlots() {
+    int k = 0;
+    while (k < kWindowSlots && Window()[k].Used()) ++k;
+    return k;
+  }
+
+  // The window's editable taglines, in slot order.
+  std::vector<SlotRun> Runs() {
+    std::vector<SlotRun> runs;
+    for (int k = 0; k < kWindowSlots && Window()[k].Used() && !Window()[k].ReadOnly;) {
+      SlotRun run{k, Window()[k].LineCount};
+      runs.push_back(run);
+      k += run.lines;
+    }
+    return runs;
+  }
+
+  // The model taglines the freshly loaded window holds, checked against its slots.
+  void MapWindow() {
+    at.clear();
+    const EditorState& editor = program->editor;
+    int m = editor.WindowFirstRecord;
+    int k = 0;
+    while (k < kWindowSlots && Window()[k].Used()) {
+      while (m < static_cast<int>(model.size()) && model[m].lines.empty()) ++m;
+      ASSERT_LT(m, static_cast<int>(model.size())) << "slot " << k << " holds no tagline";
+      const Tagline& t = model[m];
+      const LineSlot& head = Window()[k];
+      ASSERT_EQ(head.RecordNo, m);
+      ASSERT_EQ(head.LineCount, static_cast<int>(t.lines.size()));
+      ASSERT_EQ(head.UseCount, t.uses);
+      const int shown = head.ReadOnly ? std::min<int>(kReadOnlyLines, kWindowSlots - k)
+                                      : static_cast<int>(t.lines.size());
+      ASSERT_EQ(head.ReadOnly, t.lines.size() > kWindowSlots);
+      for (int i = 0; i < shown; ++i) {
+        ASSERT_EQ(Window()[k + i].LineNo, i + 1);
+        ASSERT_EQ(Window()[k + i].Text.Text(), t.lines[i]) << "tagline " << m << " line " << i;
+        ASSERT_EQ(Window()[k + i].ReadOnly, head.ReadOnly);
+      }
+      if (!head.ReadOnly) at.push_back(m);
+      k += shown;
+      ++m;
+      if (head.ReadOnly) break;
+    }
+    for (int i = k; i < kWindowSlots; ++i) ASSERT_FALSE(Window()[i].Used()) << "slot " << i;
+    // The fill stops only where the next tagline does not fit.
+    if (k < kWindowSlots && (k == 0 || !Window()[k - 1].ReadOnly)) {
+      while (m < static_cast<int>(model.size()) && model[m].lines.empty()) ++m;
+      if (m < static_cast<int>(model.size())) {
+        ASSERT_GT(static_cast<int>(model[m].lines.size()), kWindowSlots - k)
+            << "tagline " << m << " would have fitted";
+      }
+    }
+  }
+
+  // Both working files against the model; `old_records` and `old_lines` are their sizes
+  // before the flush, which a removal leaves them at.
+  void CheckFiles(int64_t old_records, int64_t old_lines) {
+    RecordFile index(files.Open(program->editor.WorkIndexFile, OpenMode::kRead), kIndexRecordSize);
+    RecordFile lines(files.Open(program->editor.WorkLineFile, OpenMode::kRead), kLineRecordSize);
+    int64_t model_lines = 0;
+    for (const Tagline& t : model) model_lines += static_cast<int64_t>(t.lines.size());
+    ASSERT_EQ(index.Count(), std::max<int64_t>(old_records, model.size()));
+    ASSERT_EQ(lines.Count(), std::max<int64_t>(old_lines, model_lines));
+    int64_t first = 0;
+    for (size_t i = 0; i < model.size(); ++i) {
+      IndexRecord record = index.ReadIndex();
+      const Tagline& t = model[i];
+      ASSERT_EQ(record.FirstLine, first) << "record " << i;
+      ASSERT_EQ(record.LineCount, static_cast<int>(t.lines.size())) << "record " << i;
+      ASSERT_EQ(record.UseCount, t.uses) << "record " << i;
+      ASSERT_EQ(record.DateAdded.year, t.added.year) << "record " << i;
+      ASSERT_EQ(record.DateAdded.month, t.added.month) << "record " << i;
+      ASSERT_EQ(record.DateAdded.day, t.added.day) << "record " << i;
+      ASSERT_EQ(record.DateAdded.day_of_week, t.added.day_of_week) << "record " << i;
+      for (const std::string& text : t.lines) {
+        ASSERT_EQ(lines.ReadLine().Text(), text) << "record " << i;
+      }
+      first += record.LineCount;
+    }
+  }
+
+  // Cuts the stale records a removal leaves, as the removing command does, and loads the
+  // window again.
+  void CutStale() {
+    EditorState& editor = program->editor;
+    int64_t model_lines = 0;
+    for (const Tagline& t : model) model_lines += static_cast<int64_t>(t.lines.size());
+    editor.IndexFile->Seek(static_cast<int64_t>(model.size()));
+    editor.IndexFile->Truncate();
+    editor.LineFile->Seek(model_lines);
+    editor.LineFile->Truncate();
+    int32_t& current = program->run.CurrentRecord;
+    current = std::clamp<int32_t>(current, 0, std::max<int32_t>(model.size(), 1) - 1);
+    LoadWindowAt(*program);
+  }
+
+  // --- the edits, each made in the slots as the commands make them and in the model ---
+
+  void ChangeText() {
+    auto runs = Runs();
+    if (runs.empty()) return;
+    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    int i = Random(0, runs[t].lines - 1);
+    std::string text = NewText();
+    Window()[runs[t].first + i].Text.Set(text);
+    model[at[t]].lines[i] = text;
+  }
+
+  // Opens a slot at k, moving every slot from k on one place up.
+  void OpenSlot(int k) {
+    for (int s = kWindowSlots - 1; s > k; --s) Window()[s] = Window()[s - 1];
+  }
+  void CloseSlot(int k) {
+    for (int s = k; s < kWindowSlots - 1; ++s) Window()[s] = Window()[s + 1];
+    Window()[kWindowSlots - 1].LineCount = 0;
+    Window()[kWindowSlots - 1].FirstLine = 0;
+    Window()[kWindowSlots - 1].ReadOnly = false;
+  }
+  void ShiftAfter(int k, int records, int lines) {
+    for (int s = k; s < kWindowSlots && Window()[s].Used(); ++s) {
+      Window()[s].RecordNo += records;
+      Window()[s].FirstLine += lines;
+    }
+  }
+
+  void AddLine() {
+    auto runs = Runs();
+    if (runs.empty() || UsedSlots() >= kWindowSlots) return;
+    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    if (runs[t].lines >= kWindowSlots) return;
+    int i = Random(0, runs[t].lines);  // the new line's place, 0..lines
+    int k = runs[t].first + i;
+    OpenSlot(k);
+    Window()[k] = Window()[runs[t].first + (i == 0 ? 1 : 0)];
+    std::string text = NewText();
+    Window()[k].Text.Set(text);
+    for (int s = runs[t].first; s <= runs[t].first + runs[t].lines; ++s) {
+      Window()[s].LineCount = static_cast<int16_t>(runs[t].lines + 1);
+      Window()[s].LineNo = static_cast<int16_t>(s - runs[t].first + 1);
+    }
+    ShiftAfter(runs[t].first + runs[t].lines + 1, 0, 1);
+    model[at[t]].lines.insert(model[at[t]].lines.begin() + i, text);
+  }
+
+  void RemoveLine() {
+    auto runs = Runs();
+    if (runs.empty()) return;
+    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    if (runs[t].lines < 2) return;
+    int i = Random(0, runs[t].lines - 1);
+    CloseSlot(runs[t].first + i);
+    for (int s = runs[t].first; s < runs[t].first + runs[t].lines - 1; ++s) {
+      Window()[s].LineCount = static_cast<int16_t>(runs[t].lines - 1);
+      Window()[s].LineNo = static_cast<int16_t>(s - runs[t].first + 1);
+    }
+    ShiftAfter(runs[t].first + runs[t].lines - 1, 0, -1);
+    model[at[t]].lines.erase(model[at[t]].lines.begin() + i);
+  }
+
+  // A new tagline in front of window tagline t, or at the end of the database when t is the
+  // number of window taglines and the window reaches the end.
+  void AddTagline() {
+    auto runs = Runs();
+    const EditorState& editor = program->editor;
+    int used = UsedSlots();
+    if (used >= kWindowSlots) return;
+    const bool at_end = editor.WindowEndRecord == editor.IndexFile->Count() &&
+                        (used == 0 || !Window()[used - 1].ReadOnly);
+    const int last = static_cast<int>(runs.size()) - (at_end ? 0 : 1);
+    if (last < 0) return;
+    int t = Random(0, last);
+    Tagline fresh = NewTagline(1);
+    LineSlot slot;
+    if (t < static_cast<int>(runs.size())) {
+      slot = Window()[runs[t].first];
+    } else {
+      slot.RecordNo = slot.LoadedRecordNo = static_cast<int32_t>(editor.IndexFile->Count());
+      slot.FirstLine = slot.LoadedFirstLine = static_cast<int32_t>(editor.LineFile->Count());
+    }
+    slot.LineNo = 1;
+    slot.LineCount = 1;
+    slot.UseCount = fresh.uses;
+    slot.DateAdded = fresh.added;
+    slot.Text.Set(fresh.lines[0]);
+    slot.ReadOnly = false;
+    const int k = t < static_cast<int>(runs.size()) ? runs[t].first : used;
+    OpenSlot(k);
+    Window()[k] = slot;
+    ShiftAfter(k + 1, 1, 1);
+    const int m = t < static_cast<int>(runs.size()) ? at[t] : static_cast<int>(model.size());
+    model.insert(model.begin() + m, fresh);
+    for (size_t j = t; j < at.size(); ++j) ++at[j];
+    at.insert(at.begin() + t, m);
+  }
+
+  void RemoveTagline() {
+    auto runs = Runs();
+    if (runs.empty()) return;
+    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    for (int i = 0; i < runs[t].lines; ++i) CloseSlot(runs[t].first);
+    ShiftAfter(runs[t].first, -1, -runs[t].lines);
+    model.erase(model.begin() + at[t]);
+    for (size_t j = t + 1; j < at.size(); ++j) --at[j];
+    at.erase(at.begin() + t);
+  }
+
+  void RunSeed(unsigned seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    rng.seed(seed);
+    model.clear();
+    int size_kind = Random(0, 9);
+    int size = size_kind == 0  ? 0
+               : size_kind < 4 ? Random(1, 12)
+               : size_kind < 8 ? Random(13, 300)
+                               : Random(1000, 3000);
+    for (int i = 0; i < size; ++i) model.push_back(NewTagline(RandomLineCount()));
+    WriteCompiled(model);
+    StartEditing();
+    ASSERT_NO_FATAL_FAILURE(MapWindow());
+
+    for (int round = 0; round < 25; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const int64_t old_records = program->editor.IndexFile->Count();
+      const int64_t old_lines = program->editor.LineFile->Count();
+      int edits = Random(0, 6);
+      for (int e = 0; e < edits; ++e) {
+        switch (Random(0, 9)) {
+          case 0:
+          case 1:
+            ChangeText();
+            break;
+          case 2:
+            AddLine();
+            break;
+          case 3:
+            RemoveLine();
+            break;
+          case 4:
+            AddTagline();
+            break;
+          case 5:
+            RemoveTagline();
+            break;
+          case 6: {
+            // A burst: the window filled up with new lines and taglines, a shift far beyond
+            // what one pass could carry.
+            int n = Random(10, 100);
+            for (int b = 0; b < n; ++b) Random(0, 1) ? AddLine() : AddTagline();
+            break;
+          }
+          default:
+            ChangeText();
+        }
+      }
+      const int n = static_cast<int>(model.size());
+      switch (Random(0, 5)) {
+        case 0:
+          program->run.CurrentRecord = n - 1;
+          break;
+        case 1:
+          program->run.CurrentRecord = Random(-3, n + 3);
+          break;
+        default:
+          program->run.CurrentRecord = Random(0, std::max(n - 1, 0));
+      }
+      FlushWindow(*program);
+      ASSERT_NO_FATAL_FAILURE(CheckFiles(old_records, old_lines));
+      ASSERT_GE(program->run.CurrentRecord, 0);
+      ASSERT_LE(program->run.CurrentRecord,
+                std::max(0, static_cast<int>(std::max<int64_t>(n, old_records)) - 1));
+      if (program->editor.IndexFile->Count() != n || program->editor.LineFile->Count() != [&] {
+            int64_t lines = 0;
+            for (const Tagline& t : model) lines += static_cast<int64_t>(t.lines.size());
+            return lines;
+          }()) {
+        CutStale();
+      }
+      ASSERT_NO_FATAL_FAILURE(MapWindow());
+      const int32_t current = program->run.CurrentRecord;
+      if (n > 0 && current == n - 1 && !model[current].lines.empty()) {
+        // At the last tagline the window ends with it.
+        int k = UsedSlots() - 1;
+        ASSERT_GE(k, 0);
+        ASSERT_EQ(Window()[k].RecordNo, current);
+      }
+    }
+    DropEdits(*program);
+  }
+};
+
+TEST_F(WindowModelTest, EveryFlushLeavesTheFilesAsTheModel) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    RunSeed(seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace quipster::testing
