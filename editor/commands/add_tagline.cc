@@ -22,10 +22,26 @@ LineSlot NewTaglineSlot(const CalendarDate& today) {
 void MarkEmpty(LineSlot& slot) {
   slot.LineCount = 0;
   slot.FirstLine = 0;
+  slot.ReadOnly = false;
 }
 
-void ClearWindow(EditorState& editor) {
-  for (LineSlot& slot : editor.EditWindow) MarkEmpty(slot);
+// Gives the window, just loaded, back its last tagline: its slots are emptied and the window's
+// range ends in front of it, so the flush leaves it in the files and moves it with the rest.
+// (Emptying the slots alone would remove it from the database.)
+void UnloadLastTagline(EditorState& editor) {
+  auto& window = editor.EditWindow;
+  int last = LastUsedSlot(editor);
+  if (last < 0) return;
+  if (window[last].ReadOnly) {
+    // The first lines of a tagline too long for the window, shown only: outside the range.
+    for (; last >= 0 && window[last].ReadOnly; --last) MarkEmpty(window[last]);
+    return;
+  }
+  for (; last >= 0 && window[last].LineNo != 1; --last) MarkEmpty(window[last]);
+  MarkEmpty(window[last]);
+  --editor.LoadedTaglines;
+  editor.WindowEndRecord = editor.LoadedRecords[editor.LoadedTaglines];
+  editor.WindowEndLine = editor.LoadedFirstLines[editor.LoadedTaglines];
 }
 
 // The key that answers the prompt: A, I or Q in lower case. Extended keys are read whole, so
@@ -42,22 +58,22 @@ char ReadAnswer(Program& program) {
   }
 }
 
-// Puts the new tagline after the last one. The window is written back first, then holds only the
-// new tagline at the ends of both files, so nothing in it depends on how far the window reached.
+// Puts the new tagline after the last one. The window is written back first, then loaded past
+// the last tagline, where it is empty and its range is the ends of both files: the new
+// tagline, the only one in it, is written there.
 void Append(Program& program, std::string_view progress) {
   EditorState& editor = program.editor;
   ShowPrompt(program, progress);
-  program.run.CurrentRecord = static_cast<int32_t>(editor.IndexFile->Count()) - 1;
   FlushWindow(program);
   const int32_t records = static_cast<int32_t>(editor.IndexFile->Count());
   const int32_t lines = static_cast<int32_t>(editor.LineFile->Count());
-  program.run.CurrentRecord = records - 1;  // FlushWindow keeps it at 0 at least
-
-  ClearWindow(editor);
+  program.run.CurrentRecord = records;
+  LoadWindowAt(program);
   LineSlot& slot = editor.EditWindow[0];
   slot = NewTaglineSlot(program.console.Today());
   slot.RecordNo = slot.LoadedRecordNo = records;
   slot.FirstLine = slot.LoadedFirstLine = lines;
+  program.run.CurrentRecord = records - 1;  // the former last tagline, shown first
   FlushWindow(program);
 
   BuildScreen(program);
@@ -71,43 +87,35 @@ void Append(Program& program, std::string_view progress) {
   editor.CursorColumn = 1;
 }
 
-// The window written back and reloaded so that it starts at tagline `record`.
-void ReloadWindowAt(Program& program, int32_t record) {
+// Makes room for a new tagline in front of tagline `record` when the window has none (it is
+// full, or the tagline reaches slot 99, or is too long for the window): the window is written
+// back and loaded again from the tagline on, then gives back taglines from its end until the
+// new one fits. An empty window's range starts at the tagline, so the new one goes there.
+void InsertAfterReload(Program& program, int32_t record, const CalendarDate& today) {
+  EditorState& editor = program.editor;
   const int32_t shown = program.run.CurrentRecord;
   program.run.CurrentRecord = record;
   FlushWindow(program);
   program.run.CurrentRecord = record;
   LoadWindowAt(program);
   program.run.CurrentRecord = shown;
-}
-
-// Inserts in front of a tagline the window cannot hold together with a new one (one of 100
-// lines or more). The window, written back, holds only the new tagline; its loaded numbers are
-// set one record and one line before its own, as if it had been read there and moved on, so
-// that the flush moves the former tagline `record` and everything after it one record and one
-// line on and reads them from where they are now.
-void InsertInFrontOfUnloaded(Program& program, int32_t record) {
-  EditorState& editor = program.editor;
-  editor.IndexFile->Seek(record);
-  program.IndexBuffer = editor.IndexFile->ReadIndex();
-  ClearWindow(editor);
-  LineSlot& slot = editor.EditWindow[0];
-  slot = NewTaglineSlot(program.console.Today());
-  slot.RecordNo = record;
-  slot.LoadedRecordNo = record - 1;
-  slot.FirstLine = program.IndexBuffer.FirstLine;
-  slot.LoadedFirstLine = program.IndexBuffer.FirstLine - 1;
+  while (!InsertTaglineInWindow(editor, record, today)) {
+    if (LastUsedSlot(editor) < 0) {
+      LineSlot& slot = editor.EditWindow[0];
+      slot = NewTaglineSlot(today);
+      slot.RecordNo = slot.LoadedRecordNo = record;
+      slot.FirstLine = slot.LoadedFirstLine = editor.WindowFirstLine;
+      return;
+    }
+    UnloadLastTagline(editor);
+  }
 }
 
 void Insert(Program& program, int32_t record) {
   EditorState& editor = program.editor;
   ShowPrompt(program, "Inserting New Tagline at Record " + std::to_string(record));
   const CalendarDate today = program.console.Today();
-  if (!InsertTaglineInWindow(editor, record, today)) {
-    // The tagline reaches slot 99 (or lies outside the window): start the window at it.
-    ReloadWindowAt(program, record);
-    if (!InsertTaglineInWindow(editor, record, today)) InsertInFrontOfUnloaded(program, record);
-  }
+  if (!InsertTaglineInWindow(editor, record, today)) InsertAfterReload(program, record, today);
   FlushWindow(program);
   BuildScreen(program);
   PaintScreen(program);
@@ -132,24 +140,16 @@ void Insert(Program& program, int32_t record) {
 bool InsertTaglineInWindow(EditorState& editor, int32_t record, const CalendarDate& today) {
   auto& window = editor.EditWindow;
   const int first = SlotOfTagline(editor, record);
-  if (first < 0 || first + window[first].LineCount - 1 >= kWindowSlots - 1) return false;
-
-  if (window[kWindowSlots - 1].Used()) {
-    const int32_t leaving = window[kWindowSlots - 1].RecordNo;
-    for (int k = kWindowSlots - 1; k >= 0 && window[k].Used() && window[k].RecordNo == leaving;
-         --k) {
-      MarkEmpty(window[k]);
-    }
-  }
+  if (first < 0 || window[first].ReadOnly || window[kWindowSlots - 1].Used()) return false;
   // Every slot from the tagline's first line on moves one place up, one record and one line
-  // further on; the loaded numbers stay, so the flush moves the rest of both files with them.
+  // further on (for the header rows; the flush lays the window out again from its slots).
   for (int k = LastUsedSlot(editor); k >= first; --k) {
     window[k + 1] = window[k];
     ++window[k + 1].RecordNo;
-    ++window[k + 1].FirstLine;
+    if (!window[k + 1].ReadOnly) ++window[k + 1].FirstLine;
   }
-  // The new tagline takes the first slot with its numbers (record, first line and the loaded
-  // ones), so it is written where the tagline it pushed on stood.
+  // The new tagline takes the first slot with its numbers: the loaded record number tells the
+  // flush it goes in front of the tagline that came from there.
   LineSlot& slot = window[first];
   LineSlot fresh = NewTaglineSlot(today);
   fresh.RecordNo = slot.RecordNo;

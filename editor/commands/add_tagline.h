@@ -12,11 +12,10 @@ namespace quipster {
 // window before. Adding a tagline counts as an edit of the editing run.
 void AddTagline(Program& program);
 
-// The window operation of an insert: tagline `record`, which the window holds and which does not
-// reach slot 99, moves one slot on with everything after it (a tagline pushed out of slot 99
-// leaves the window whole, to be read back by the next flush), and a new tagline dated `today`
-// takes its first slot. Returns false, changing nothing, when the window does not hold the
-// tagline or it reaches slot 99.
+// The window operation of an insert: tagline `record` moves one slot on with everything after
+// it, and a new tagline dated `today` takes its first slot. Returns false, changing nothing,
+// when the window has no room (slot 99 is in use: a tagline emptied out of the window would be
+// removed from the database) or does not hold the tagline as editable slots.
 bool InsertTaglineInWindow(EditorState& editor, int32_t record, const CalendarDate& today);
 
 }  // namespace quipster

@@ -38,30 +38,19 @@ TEST(InsertTaglineInWindow, InFrontOfTheFirstTagline) {
               ElementsAre("0/0 0/0 1 of 1 ", "1/0 1/0 1 of 2 r0l1", "1/0 1/0 2 of 2 r0l2"));
 }
 
-// A full window: the tagline in slot 99 leaves it whole, to be read back moved by the flush.
-TEST(InsertTaglineInWindow, AFullWindowLetsItsLastTaglineGo) {
+TEST(InsertTaglineInWindow, RefusesWithoutRoomOrWithoutTheTagline) {
   EditorState editor;
   std::vector<int> sizes(32, 3);
-  sizes.push_back(4);  // slots 96 to 99
+  sizes.push_back(4);  // slots 96 to 99: a full window
   LoadSlots(editor, sizes);
-  ASSERT_TRUE(InsertTaglineInWindow(editor, 2, kToday));
-  auto view = SlotView(editor);
-  ASSERT_EQ(view.size(), 97u);
-  EXPECT_EQ(view[6], "2/2 6/6 1 of 1 ");
-  EXPECT_EQ(view[7], "3/2 7/6 1 of 3 r2l1");
-  EXPECT_EQ(view[96], "32/31 94/93 3 of 3 r31l3");
-  EXPECT_TRUE(TailEmpty(editor));
-}
-
-TEST(InsertTaglineInWindow, RefusesATaglineThatReachesSlot99OrIsNotHeld) {
-  EditorState editor;
-  LoadSlots(editor, {90, 10});
   auto before = SlotView(editor);
-  EXPECT_FALSE(InsertTaglineInWindow(editor, 1, kToday));
   EXPECT_FALSE(InsertTaglineInWindow(editor, 2, kToday));
   EXPECT_EQ(SlotView(editor), before);
-  LoadSlots(editor, {100});
-  EXPECT_FALSE(InsertTaglineInWindow(editor, 0, kToday));
+  LoadSlots(editor, {90, 9});
+  EXPECT_FALSE(InsertTaglineInWindow(editor, 2, kToday));  // not in the window
+  for (int k = 90; k < 99; ++k) editor.EditWindow[k].ReadOnly = true;
+  EXPECT_FALSE(InsertTaglineInWindow(editor, 1, kToday));  // read-only
+  EXPECT_TRUE(InsertTaglineInWindow(editor, 0, kToday));
 }
 
 using TaglineTexts = std::vector<std::vector<std::string>>;
@@ -233,6 +222,34 @@ const InsertCase kInsertCases[] = {
      1,
      {{""}, Numbered("b", 100), {"two"}}},
 };
+
+TaglineTexts OneLinersOnly(int count) {
+  TaglineTexts taglines;
+  for (int i = 0; i < count; ++i) taglines.push_back({"tagline " + std::to_string(i)});
+  return taglines;
+}
+
+const InsertCase kMoreInsertCases[] = {
+    // Loaded again from the tagline, the window is full once more: it gives back its last one.
+    {"FullAgainFromTheTagline", OneLinersOnly(150), 0, 3, 1, WithNewAt(OneLinersOnly(150), 3)},
+    {"InFrontOfATaglineTooLongForTheWindow",
+     {{"one"}, Numbered("h", 150), {"three"}},
+     1,
+     1,
+     1,
+     {{"one"}, {""}, Numbered("h", 150), {"three"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(More, InsertKey, ::testing::ValuesIn(kMoreInsertCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AddTaglineTest, AppendAfterATaglineTooLongForTheWindow) {
+  Open(Db({{"one"}, Numbered("h", 150)}), 1);
+  Add(1, 1, "a");
+  EXPECT_EQ(Taglines(), (TaglineTexts{{"one"}, Numbered("h", 150), {""}}));
+  EXPECT_EQ(LineRecords(), 152);
+  ExpectCursorOnNew(2);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, InsertKey, ::testing::ValuesIn(kInsertCases),
                          [](const auto& info) { return std::string(info.param.name); });

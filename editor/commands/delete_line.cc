@@ -17,6 +17,7 @@ constexpr std::string_view kConfirmPrompt = "**** Delete this tagline??? ****";
 void MarkEmpty(LineSlot& slot) {
   slot.LineCount = 0;
   slot.FirstLine = 0;
+  slot.ReadOnly = false;
 }
 
 // The record counts of both files as the window left them after its last flush.
@@ -26,31 +27,19 @@ struct FileCounts {
 };
 
 // Writes every pending change back, so that the files' sizes are the database's (a line split
-// with ^N waits in the window until the next flush), and starts the window so that it holds
-// the tagline together with what follows it, and for a removal also with the tagline in front
-// of it, which then carries the shift when nothing after it fits.
-FileCounts SettleWindow(Program& program, int32_t record, bool removal) {
+// with ^N waits in the window until the next flush, and the cut must not take it), and makes
+// sure the window holds the tagline.
+FileCounts SettleWindow(Program& program, int32_t record) {
   EditorState& editor = program.editor;
   const int32_t shown = program.run.CurrentRecord;
   FlushWindow(program);
   const FileCounts counts{editor.IndexFile->Count(), editor.LineFile->Count()};
-  program.run.CurrentRecord = removal && record > 0 ? record - 1 : record;
-  LoadWindowAt(program);
   if (SlotOfTagline(editor, record) < 0) {
     program.run.CurrentRecord = record;
     LoadWindowAt(program);
   }
   program.run.CurrentRecord = shown;
   return counts;
-}
-
-// Do taglines follow the window in the files? Right after a load the window's numbers are the
-// files' own.
-bool FilesGoOn(const Program& program) {
-  const EditorState& editor = program.editor;
-  int last = LastUsedSlot(editor);
-  if (last < 0) return false;
-  return editor.EditWindow[last].RecordNo + 1 < editor.IndexFile->Count();
 }
 
 // Cuts a working copy after `keep` records and opens it again.
@@ -66,17 +55,6 @@ void CutFile(Program& program, std::unique_ptr<RecordFile>& file, const std::str
   file = std::make_unique<RecordFile>(std::move(reopened), record_size);
 }
 
-// The shift the change leaves for the rest of the files (negative: records and lines removed),
-// put into the loaded numbers of the tagline that now ends the window, when no moved slot is
-// there to carry it: the flush takes the shift as the new numbers less the loaded ones.
-void CarryShift(EditorState& editor, int last, int32_t record_shift, int32_t line_shift) {
-  const int32_t record = editor.EditWindow[last].RecordNo;
-  for (int k = last; k >= 0 && editor.EditWindow[k].RecordNo == record; --k) {
-    editor.EditWindow[k].LoadedRecordNo -= record_shift;
-    editor.EditWindow[k].LoadedFirstLine -= line_shift;
-  }
-}
-
 // After the change: the cursor on the row above the deleted line, or on the same row when that
 // is a header row; always on a text row that is shown.
 void PlaceCursor(EditorState& editor) {
@@ -89,43 +67,37 @@ void PlaceCursor(EditorState& editor) {
   --row;
   if (row < kFirstEditRow) row = kFirstEditRow;
   if (IsHeaderRow(editor.CursorLine())) ++row;
+  // Read-only rows (a tagline too long for the window) are passed over like header rows.
   while (row > 7 && (row > kFirstEditRow + kEditRows - 1 || row > editor.LastScreenRow + 5 ||
-                     IsHeaderRow(editor.CursorLine()))) {
+                     IsHeaderRow(editor.CursorLine()) || editor.RowReadOnly[row - 5])) {
     --row;
   }
 }
 
 }  // namespace
 
-bool RemoveTaglineFromWindow(EditorState& editor, int32_t record, bool files_go_on) {
+bool RemoveTaglineFromWindow(EditorState& editor, int32_t record) {
   auto& window = editor.EditWindow;
   const int first = SlotOfTagline(editor, record);
-  if (first < 0) return false;
+  if (first < 0 || window[first].ReadOnly) return false;
   const int count = window[first].LineCount;
-  const int last = LastUsedSlot(editor);
-  const bool followed = last >= first + count;
-  if (!followed && files_go_on && first == 0) return false;
-
   int k = first;
   for (; k + count < kWindowSlots && window[k + count].Used(); ++k) {
     window[k] = window[k + count];
     window[k].RecordNo -= 1;
-    window[k].FirstLine -= count;
+    if (!window[k].ReadOnly) window[k].FirstLine -= count;
   }
   for (int j = k; j < k + count && j < kWindowSlots; ++j) MarkEmpty(window[j]);
-  if (!followed && files_go_on) CarryShift(editor, first - 1, -1, -count);
   return true;
 }
 
-bool DeleteLineFromWindow(EditorState& editor, int32_t record, int line, bool files_go_on) {
+bool DeleteLineFromWindow(EditorState& editor, int32_t record, int line) {
   auto& window = editor.EditWindow;
   const int first = SlotOfTagline(editor, record);
-  if (first < 0) return false;
+  if (first < 0 || window[first].ReadOnly) return false;
   const int count = window[first].LineCount;
   if (line < 1 || line > count || count < 2) return false;
   const int end = first + count;  // the slot after the tagline
-  const bool followed = LastUsedSlot(editor) >= end;
-
   for (int k = first; k < end; ++k) --window[k].LineCount;
   for (int k = first + line - 1; k + 1 < end; ++k) {
     window[k] = window[k + 1];
@@ -135,10 +107,9 @@ bool DeleteLineFromWindow(EditorState& editor, int32_t record, int line, bool fi
   int k = end - 1;
   for (; k + 1 < kWindowSlots && window[k + 1].Used(); ++k) {
     window[k] = window[k + 1];
-    --window[k].FirstLine;
+    if (!window[k].ReadOnly) --window[k].FirstLine;
   }
   MarkEmpty(window[k]);
-  if (!followed && files_go_on) CarryShift(editor, end - 2, 0, -1);
   return true;
 }
 
@@ -177,9 +148,8 @@ bool RemoveTagline(Program& program) {
   const int header = CursorHeaderRow(editor);
   const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
   ShowPrompt(program, "Removing Record " + std::to_string(record));
-  const bool removed = RemoveTaglineFromWindow(editor, record, FilesGoOn(program));
+  const bool removed = RemoveTaglineFromWindow(editor, record);
   ClearPromptRow(program);
-  if (!removed) FatalError(program, 99);  // nothing in the window can carry the move
   return removed;
 }
 
@@ -188,7 +158,7 @@ bool DeleteLine(Program& program) {
   const int header = HeaderRowAtOrAbove(editor, editor.CursorRow - 6);
   const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
   const int line = (editor.CursorRow - 5) - header;
-  return DeleteLineFromWindow(editor, record, line, FilesGoOn(program));
+  return DeleteLineFromWindow(editor, record, line);
 }
 
 void DeleteLineOrTagline(Program& program) {
@@ -196,6 +166,7 @@ void DeleteLineOrTagline(Program& program) {
   const int row = editor.CursorRow - 5;
   // Only a text row of a shown tagline can be deleted (an empty database shows none).
   if (row < 2 || row > editor.LastScreenRow || IsHeaderRow(editor.ScreenLines[row])) return;
+  if (editor.RowReadOnly[row]) return;
   const int header = HeaderRowAtOrAbove(editor, row - 1);
   if (header == 0) return;
 
@@ -206,7 +177,7 @@ void DeleteLineOrTagline(Program& program) {
   const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
   const int32_t size = HeaderLineCount(editor.ScreenLines[header]);
 
-  const FileCounts counts = SettleWindow(program, record, size < 2);
+  const FileCounts counts = SettleWindow(program, record);
   if (size < 2) {
     const bool removed = RemoveTagline(program);
     FlushWindow(program);

@@ -8,7 +8,8 @@
 namespace quipster {
 
 // The ^Y key. Pushes the cursor row onto the undelete stack and counts as an edit, also when the
-// removal is declined.
+// removal is declined. Does nothing on a read-only row (a tagline too long for the window) or
+// where no tagline is shown.
 void DeleteLineOrTagline(Program& program);
 
 // Blinks "**** Delete this tagline??? ****" on row 5 (hidden for the first 750 key tests of
@@ -20,14 +21,12 @@ bool RemoveTagline(Program& program);
 // taken out.
 bool DeleteLine(Program& program);
 
-// The window operations behind them. Every slot after the change moves down with its record
-// number and first line lowered by what was removed; the loaded numbers travel unchanged, so
-// the flush moves the rest of both files by the slot that ends the window. When the change
-// leaves no moved slot at the end of the window and `files_go_on` (taglines follow the window in
-// the files), the last tagline left in front of the change carries the shift in its loaded
-// numbers instead. False, changing nothing, when the window does not hold the tagline (or the
-// line), or when the shift has nothing to carry it.
-bool RemoveTaglineFromWindow(EditorState& editor, int32_t record, bool files_go_on);
-bool DeleteLineFromWindow(EditorState& editor, int32_t record, int line, bool files_go_on);
+// The window operations behind them: the slots of the tagline, or the one slot of the line, are
+// taken out and every later slot moves down, with the record numbers and first lines the header
+// rows show lowered to match; the loaded numbers travel with the slots, so the flush moves the
+// rest of both files. False, changing nothing, when the window does not hold the tagline (or the
+// line) as editable slots.
+bool RemoveTaglineFromWindow(EditorState& editor, int32_t record);
+bool DeleteLineFromWindow(EditorState& editor, int32_t record, int line);
 
 }  // namespace quipster

@@ -15,18 +15,24 @@ using ::testing::ElementsAre;
 TEST(RemoveTaglineFromWindow, LaterSlotsMoveDownOneRecordAndTheirLines) {
   EditorState editor;
   LoadSlots(editor, {2, 1, 3}, 10, 50);
-  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 11, true));
+  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 11));
   EXPECT_THAT(SlotView(editor), ElementsAre("10/10 50/50 1 of 2 r10l1", "10/10 50/50 2 of 2 r10l2",
                                             "11/12 52/53 1 of 3 r12l1", "11/12 52/53 2 of 3 r12l2",
                                             "11/12 52/53 3 of 3 r12l3"));
   EXPECT_TRUE(TailEmpty(editor));
 }
 
-TEST(RemoveTaglineFromWindow, TheFirstTaglineOfTheWindow) {
+TEST(RemoveTaglineFromWindow, TheFirstAndTheLastTaglineOfTheWindow) {
   EditorState editor;
   LoadSlots(editor, {1, 2});
-  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 0, true));
+  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 0));
   EXPECT_THAT(SlotView(editor), ElementsAre("0/1 0/1 1 of 2 r1l1", "0/1 0/1 2 of 2 r1l2"));
+  LoadSlots(editor, {2, 1}, 5, 20);
+  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 6));
+  EXPECT_THAT(SlotView(editor), ElementsAre("5/5 20/20 1 of 2 r5l1", "5/5 20/20 2 of 2 r5l2"));
+  LoadSlots(editor, {1}, 7, 9);
+  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 7));
+  EXPECT_TRUE(SlotView(editor).empty());
   EXPECT_TRUE(TailEmpty(editor));
 }
 
@@ -34,40 +40,24 @@ TEST(RemoveTaglineFromWindow, AFullWindowLeavesSlot99Empty) {
   EditorState editor;
   std::vector<int> sizes(100, 1);
   LoadSlots(editor, sizes);
-  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 40, true));
+  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 40));
   EXPECT_EQ(SlotView(editor).size(), 99u);
   EXPECT_EQ(SlotView(editor)[40], "40/41 40/41 1 of 1 r41l1");
   EXPECT_EQ(SlotView(editor)[98], "98/99 98/99 1 of 1 r99l1");
   EXPECT_TRUE(TailEmpty(editor));
 }
 
-// With nothing after it in the window, the tagline in front carries the move of the rest of the
-// files in its loaded numbers: new minus loaded is one record and one line less.
-TEST(RemoveTaglineFromWindow, TheTaglineInFrontCarriesTheShiftWhenTheFilesGoOn) {
+TEST(RemoveTaglineFromWindow, RefusesATaglineTheWindowDoesNotHold) {
   EditorState editor;
-  LoadSlots(editor, {2, 1}, 5, 20);
-  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 6, true));
-  EXPECT_THAT(SlotView(editor), ElementsAre("5/6 20/21 1 of 2 r5l1", "5/6 20/21 2 of 2 r5l2"));
-}
-
-TEST(RemoveTaglineFromWindow, TheLastTaglineOfTheDatabaseNeedsNoCarrier) {
-  EditorState editor;
-  LoadSlots(editor, {2, 1}, 5, 20);
-  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 6, false));
-  EXPECT_THAT(SlotView(editor), ElementsAre("5/5 20/20 1 of 2 r5l1", "5/5 20/20 2 of 2 r5l2"));
-  LoadSlots(editor, {1}, 7, 9);
-  ASSERT_TRUE(RemoveTaglineFromWindow(editor, 7, false));
-  EXPECT_TRUE(SlotView(editor).empty());
-  EXPECT_TRUE(TailEmpty(editor));
-}
-
-TEST(RemoveTaglineFromWindow, RefusesWhenNothingCanCarryTheShift) {
-  EditorState editor;
-  LoadSlots(editor, {1}, 3, 3);
+  LoadSlots(editor, {1, 16}, 3, 3);
+  for (int k = 1; k <= 16; ++k) {
+    // The first lines of a tagline of 150 lines, loaded for showing only.
+    editor.EditWindow[k].ReadOnly = true;
+    editor.EditWindow[k].LineCount = 150;
+  }
   auto before = SlotView(editor);
-  EXPECT_FALSE(RemoveTaglineFromWindow(editor, 3, true));
-  EXPECT_EQ(SlotView(editor), before);
-  EXPECT_FALSE(RemoveTaglineFromWindow(editor, 9, false));  // not in the window
+  EXPECT_FALSE(RemoveTaglineFromWindow(editor, 9));
+  EXPECT_FALSE(RemoveTaglineFromWindow(editor, 4));
   EXPECT_EQ(SlotView(editor), before);
 }
 
@@ -91,26 +81,16 @@ TEST(DeleteLineFromWindow, EachLineOfAThreeLineTagline) {
     SCOPED_TRACE(c.line);
     EditorState editor;
     LoadSlots(editor, {1, 3, 1});
-    ASSERT_TRUE(DeleteLineFromWindow(editor, 1, c.line, true));
+    ASSERT_TRUE(DeleteLineFromWindow(editor, 1, c.line));
     EXPECT_EQ(SlotView(editor), c.slots);
     EXPECT_TRUE(TailEmpty(editor));
   }
 }
 
-TEST(DeleteLineFromWindow, TheLastTaglineOfTheWindowCarriesTheLineShift) {
-  EditorState editor;
-  LoadSlots(editor, {1, 2}, 0, 0);
-  ASSERT_TRUE(DeleteLineFromWindow(editor, 1, 1, true));
-  EXPECT_THAT(SlotView(editor), ElementsAre("0/0 0/0 1 of 1 r0l1", "1/1 1/2 1 of 1 r1l2"));
-  LoadSlots(editor, {1, 2}, 0, 0);
-  ASSERT_TRUE(DeleteLineFromWindow(editor, 1, 2, false));
-  EXPECT_THAT(SlotView(editor), ElementsAre("0/0 0/0 1 of 1 r0l1", "1/1 1/1 1 of 1 r1l1"));
-}
-
 TEST(DeleteLineFromWindow, AFullWindowLeavesSlot99Empty) {
   EditorState editor;
   LoadSlots(editor, {50, 50});
-  ASSERT_TRUE(DeleteLineFromWindow(editor, 0, 7, true));
+  ASSERT_TRUE(DeleteLineFromWindow(editor, 0, 7));
   auto view = SlotView(editor);
   ASSERT_EQ(view.size(), 99u);
   EXPECT_EQ(view[6], "0/0 0/0 7 of 49 r0l8");
@@ -123,9 +103,12 @@ TEST(DeleteLineFromWindow, RefusesALineItCannotTake) {
   EditorState editor;
   LoadSlots(editor, {1, 3});
   auto before = SlotView(editor);
-  EXPECT_FALSE(DeleteLineFromWindow(editor, 0, 1, true));  // a one-line tagline
-  EXPECT_FALSE(DeleteLineFromWindow(editor, 1, 4, true));  // no line 4
-  EXPECT_FALSE(DeleteLineFromWindow(editor, 5, 1, true));  // not in the window
+  EXPECT_FALSE(DeleteLineFromWindow(editor, 0, 1));  // a one-line tagline
+  EXPECT_FALSE(DeleteLineFromWindow(editor, 1, 4));  // no line 4
+  EXPECT_FALSE(DeleteLineFromWindow(editor, 5, 1));  // not in the window
+  for (int k = 1; k < 4; ++k) editor.EditWindow[k].ReadOnly = true;
+  EXPECT_FALSE(DeleteLineFromWindow(editor, 1, 2));  // read-only
+  for (int k = 1; k < 4; ++k) editor.EditWindow[k].ReadOnly = false;
   EXPECT_EQ(SlotView(editor), before);
 }
 
@@ -310,7 +293,8 @@ const DeleteCase kDeleteCases[] = {
      1,
      "y",
      {{"one"}, Numbered("huge", 150), {"last"}},
-     {"#0", "one"},
+     {"#0", "one", "#1", "huge1", "huge2", "huge3", "huge4", "huge5", "huge6", "huge7", "huge8",
+      "huge9", "huge10", "huge11", "huge12", "huge13", "huge14"},
      7},
 };
 
@@ -325,17 +309,13 @@ TEST_F(CommandsTest, DeleteLineShowsTheNewSizeInTheHeader) {
   EXPECT_EQ(IndexRecords().at(0).LineCount, 2);
 }
 
-// A removal that nothing in the window could carry past a tagline of 100 lines is refused with
-// the refusal tone; both files stay as they were.
-TEST_F(CommandsTest, RemovalInFrontOfAFullWindowTaglineIsRefused) {
-  const TaglineTexts before = {{"one"}, Numbered("big", 100)};
-  Open(Db(before));
+TEST_F(CommandsTest, RemovalInFrontOfAFullWindowTagline) {
+  Open(Db({{"one"}, Numbered("big", 100), {"three"}}));
   CursorOn(0, 1);
   console.AddScript("y");
   DeleteLineOrTagline(*program);
-  EXPECT_EQ(Taglines(), before);
-  ASSERT_EQ(console.Tones().size(), 1u);
-  EXPECT_EQ(console.Tones()[0].hertz, 150);
+  EXPECT_EQ(Taglines(), (TaglineTexts{Numbered("big", 100), {"three"}}));
+  EXPECT_EQ(LineRecords(), 101);
 }
 
 // A line split with ^N waits in the window; the cut after a deletion must not take a line the

@@ -95,19 +95,14 @@ TEST_P(RecordCommandsModel, EveryCommandKeepsTheFilesEqualToTheList) {
       if (size == 1) console.AddKeys(yes ? "y" : "n");
       DeleteLineOrTagline(*program);
       ASSERT_EQ(console.KeysLeft(), 0u) << name;
+      // A tagline too long for the window shows read-only rows, which ^Y leaves alone.
       if (size >= 2 && size <= 100) {
         auto& t = model[static_cast<size_t>(x)];
         t.erase(t.begin() + (line - 1));
       } else if (size == 1 && yes) {
-        const bool big_after = x + 1 < static_cast<int32_t>(model.size()) &&
-                               model[static_cast<size_t>(x) + 1].size() >= 100;
-        const bool no_carrier = x == 0 || model[static_cast<size_t>(x) - 1].size() >= 100;
-        if (big_after && no_carrier) {
-          ASSERT_EQ(console.Tones().size(), tones + 1) << name;  // refused
-        } else {
-          model.erase(model.begin() + x);
-        }
+        model.erase(model.begin() + x);
       }
+      ASSERT_EQ(console.Tones().size(), tones) << name;
     } else if (op <= 7) {
       const bool append = Random(0, 2) == 0 || !aimed;
       console.AddKeys(append ? "a" : "i");

@@ -18,7 +18,7 @@ inline void LoadSlots(EditorState& editor, const std::vector<int>& sizes, int32_
   int32_t record = first_record;
   int32_t line = first_line;
   for (int size : sizes) {
-    for (int t = 1; t <= size; ++t, ++k) {
+    for (int t = 1; t <= size && k < kWindowSlots; ++t, ++k) {
       LineSlot& slot = editor.EditWindow[k];
       slot.RecordNo = slot.LoadedRecordNo = record;
       slot.FirstLine = slot.LoadedFirstLine = line;
