@@ -76,6 +76,10 @@ class Console {
   // as it goes, so its progress lines show. Cheap enough to call for every line.
   virtual void Refresh() {}
 
+  // The screen holds a page the reader is to see before the program writes on (the help's
+  // first page). A console that shows only its last screen at the end keeps this page for it.
+  virtual void HoldPage() {}
+
   // The original console's two writing paths; on this console they show the same text.
   bool DirectScreenMode = true;
 

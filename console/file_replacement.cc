@@ -18,6 +18,7 @@
 
 #include "console/files.h"
 #include "console/host_files.h"
+#include "console/unfinished_copies.h"
 
 namespace quipster {
 namespace {
@@ -58,7 +59,8 @@ void RemoveAbandonedCopies(const std::string& dir, const std::string& base) {
 
 }  // namespace
 
-std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error) {
+std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
+                                                          std::string* cause) {
   std::string target = HostPath(path);
   // Replace what a symbolic link points at, so the link itself survives.
   char resolved[PATH_MAX];
@@ -69,6 +71,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   }
   if (InjectFault(FaultKind::kOpen)) {
     if (error) *error = ErrorCode(plan_.error);
+    if (cause) *cause = std::strerror(plan_.error);
     return nullptr;
   }
   struct stat st;
@@ -76,6 +79,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   if (exists && !S_ISREG(st.st_mode)) {
     // Renaming over a directory, a FIFO or a device would put a file in its place.
     if (error) *error = kIoAccessDenied;
+    if (cause) *cause = "not a regular file";
     return nullptr;
   }
   size_t slash = target.rfind('/');
@@ -93,7 +97,11 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (error) *error = OpenErrorCode(temp, errno);
+    int host_errno = errno;
+    if (error) *error = OpenErrorCode(temp, host_errno);
+    if (cause)
+      *cause =
+          std::string("its new version cannot be made beside it: ") + std::strerror(host_errno);
     return nullptr;
   }
   // The new version keeps the old one's permissions; a new file gets the usual ones.
@@ -125,13 +133,15 @@ FileReplacement::FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int
       lock_fd_(lock_fd),
       temp_host_(std::move(temp_host)),
       target_host_(std::move(target_host)),
-      target_name_(std::move(target_name)) {}
+      target_name_(std::move(target_name)),
+      signal_entry_(NoteUnfinishedCopy(temp_host_)) {}
 
 FileReplacement::~FileReplacement() {
   if (!committed_) {
     file_.reset();
     ::unlink(temp_host_.c_str());
   }
+  ForgetUnfinishedCopy(signal_entry_);
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
@@ -145,6 +155,8 @@ void FileReplacement::Commit(bool sync) {
     throw IoError(FileSystem::ErrorCode(errno), "rename", target_name_, std::strerror(errno));
   }
   committed_ = true;
+  ForgetUnfinishedCopy(signal_entry_);
+  signal_entry_ = -1;
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;
   // Make the rename itself durable.

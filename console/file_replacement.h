@@ -39,6 +39,7 @@ class FileReplacement {
   int lock_fd_;  // a second descriptor of the copy, holding its lock until the rename is done
   std::string temp_host_, target_host_, target_name_;
   bool committed_ = false;
+  int signal_entry_ = -1;  // the copy, noted for removal by a termination signal
 };
 
 }  // namespace quipster

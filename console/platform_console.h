@@ -14,6 +14,8 @@ class PlatformConsole : public Console {
   // Gives the terminal back as it was and leaves the last screen readable (on the terminal, or
   // on standard error without one).
   virtual void Finish() = 0;
+  // True when Finish could not write what it had to (standard error on a full disk, say).
+  virtual bool WriteFailed() const { return false; }
 };
 
 // Null, with a message on standard error, when the terminal is too small for the screen.

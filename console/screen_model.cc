@@ -59,6 +59,7 @@ void ScreenModel::ClearToEndOfLine() {
 }
 
 void ScreenModel::ScrollUp() {
+  ++scrolls_;
   std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kScreenColumns, cells_.end(), ' ');
 }

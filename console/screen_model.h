@@ -43,6 +43,8 @@ class ScreenModel {
   std::string ToString() const;
   // Incremented on every change, so a terminal knows whether to redraw.
   uint64_t Version() const { return version_; }
+  // How many rows have scrolled off the top so far.
+  uint64_t Scrolls() const { return scrolls_; }
 
  private:
   static size_t Index(int column, int row) {
@@ -54,6 +56,7 @@ class ScreenModel {
   int column_ = 1;
   int row_ = 1;
   uint64_t version_ = 0;
+  uint64_t scrolls_ = 0;
 };
 
 }  // namespace quipster

@@ -25,8 +25,11 @@
 #include <exception>
 
 #include "console/cp437.h"
+#include "console/headless_console.h"
+#include "console/host_clock.h"
 #include "console/platform_console.h"
 #include "console/terminal_keys.h"
+#include "console/unfinished_copies.h"
 
 namespace quipster {
 namespace {
@@ -75,11 +78,13 @@ void RescueTerminal() {
 
 void OnTerminationSignal(int signal_number) {
   RescueTerminal();
+  RemoveUnfinishedCopies();
   _exit(128 + signal_number);
 }
 
 void OnCrashSignal(int signal_number) {
   RescueTerminal();
+  RemoveUnfinishedCopies();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -111,45 +116,11 @@ bool LocaleIsUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Date and time from the host clock, shared by both consoles.
+// Date and time from the host clock.
 class HostConsole : public PlatformConsole {
  public:
-  TimeOfDay Now() override {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    tm local;
-    localtime_r(&tv.tv_sec, &local);
-    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 10000)};
-  }
-  CalendarDate Today() override {
-    time_t now = time(nullptr);
-    tm local;
-    localtime_r(&now, &local);
-    return {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-            static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_wday)};
-  }
-};
-
-// No terminal: every key is Esc, nothing waits, the last screen goes to standard error.
-class NoTerminalConsole : public HostConsole {
- public:
-  bool KeyPressed() override { return true; }
-  uint8_t ReadKey() override { return kKeyEsc; }
-  void DiscardWaitingKeys() override {}
-  void Delay(int) override {}
-  void StartTone(int) override {}
-  void StopTone() override {}
-  void Finish() override {
-    if (finished_) return;
-    finished_ = true;
-    int last = kScreenRows;
-    while (last > 0 && screen_.Row(last).empty()) --last;
-    for (int row = 1; row <= last; ++row) std::fprintf(stderr, "%s\n", screen_.Row(row).c_str());
-    std::fflush(stderr);
-  }
-
- private:
-  bool finished_ = false;
+  TimeOfDay Now() override { return HostTimeOfDay(); }
+  CalendarDate Today() override { return HostToday(); }
 };
 
 class TerminalConsole;
@@ -364,6 +335,18 @@ bool TerminalSize(int& width, int& height) {
   return true;
 }
 
+// False for a terminal whose description cannot address the cursor (TERM=dumb and the like): it
+// cannot show the screen, so the run goes on as without a terminal. An unknown terminal type is
+// left to newterm, which reports it.
+bool CanMoveCursor() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return error != 1;  // 1: hard copy
+  char* address = tigetstr("cup");
+  bool can = address != nullptr && address != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return can;
+}
+
 void ReportTooSmall(int width, int height) {
   std::fprintf(stderr, "quipster: terminal too small (%d x %d); it needs at least %d x %d.\n",
                width, height, kMinimumColumns, kMinimumRows);
@@ -391,9 +374,10 @@ void StayOnNormalScreen() {
 
 std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    return std::make_unique<NoTerminalConsole>();
+    return OpenNoTerminalConsole();
   }
   std::setlocale(LC_ALL, "");
+  if (!CanMoveCursor()) return OpenNoTerminalConsole();
   int width = 0;
   int height = 0;
   if (TerminalSize(width, height) && (width < kMinimumColumns || height < kMinimumRows)) {
@@ -416,7 +400,7 @@ std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "quipster: unknown terminal type \"%s\"; running without the screen.\n",
                  term ? term : "");
-    return std::make_unique<NoTerminalConsole>();
+    return OpenNoTerminalConsole();
   }
   g_rescue.in_use = 1;
   if (COLS < kMinimumColumns || LINES < kMinimumRows) {

@@ -282,6 +282,7 @@ void ParseCommandLine(Program& program) { CommandLineParser(program).Parse(); }
 void ShowHelp(Program& program) {
   ScreenModel& screen = program.screen();
   for (std::string_view line : kHelpBeforePause) screen.WriteLine(line);
+  program.console.HoldPage();
   // Keys typed before the prompt do not count; the key that ends the pause stays unread.
   program.console.DiscardWaitingKeys();
   while (!program.console.KeyPressed()) program.console.Delay(100);

@@ -37,5 +37,7 @@ int main(int argc, char** argv) {
   quipster::Program program(*console, files, std::move(arguments));
   int code = quipster::RunProgram(program);
   console->Finish();
+  // A run that did its work but could not leave its last screen has not ended well either.
+  if (code == 0 && console->WriteFailed()) code = quipster::kIoWriteFailed;
   return code;
 }

@@ -295,16 +295,23 @@ void FlushWindow(Program& program) {
   const int64_t index_count = editor.IndexFile->Count();
   const int64_t line_count = editor.LineFile->Count();
 
-  // The window's taglines in slot order, up to the first read-only or empty slot.
+  // The window's taglines in slot order, up to the first read-only or empty slot; and after
+  // the read-only lines of an over-long tagline (which stays outside the window's range), the
+  // taglines appended behind it.
   std::vector<WindowTagline> taglines;
+  std::vector<WindowTagline> appended;
   taglines.reserve(kWindowSlots);
-  for (int k = 0; k < kWindowSlots && window[k].Used() && !window[k].ReadOnly;) {
+  for (int k = 0; k < kWindowSlots && window[k].Used();) {
+    if (window[k].ReadOnly) {
+      ++k;
+      continue;
+    }
     WindowTagline t{k, 1};
     while (k + t.lines < kWindowSlots && window[k + t.lines].Used() &&
            !window[k + t.lines].ReadOnly && window[k + t.lines].LineNo != 1) {
       ++t.lines;
     }
-    taglines.push_back(t);
+    (k > 0 && (window[k - 1].ReadOnly || !appended.empty()) ? appended : taglines).push_back(t);
     k += t.lines;
   }
 
@@ -362,6 +369,22 @@ void FlushWindow(Program& program) {
   line_rest.from = editor.WindowEndLine;
   line_rest.count = std::max<int64_t>(line_count - editor.WindowEndLine, 0);
   line_rest.to = editor.WindowEndLine + line_shift;
+
+  // Taglines appended behind an over-long last tagline go after everything.
+  int64_t appended_record = index_rest.to + index_rest.count;
+  int64_t appended_line = line_rest.to + line_rest.count;
+  for (const WindowTagline& t : appended) {
+    for (int i = 0; i < t.lines; ++i) {
+      LineSlot& slot = window[t.first_slot + i];
+      slot.RecordNo = static_cast<int32_t>(appended_record);
+      slot.FirstLine = static_cast<int32_t>(appended_line);
+      slot.LineCount = static_cast<int16_t>(t.lines);
+      slot.LineNo = static_cast<int16_t>(i + 1);
+    }
+    ++appended_record;
+    appended_line += t.lines;
+  }
+  taglines.insert(taglines.end(), appended.begin(), appended.end());
 
   BlockMover index_mover(index, kIndexRecordSize, /*index=*/true);
   MoveBlocks(index_mover, index_blocks);

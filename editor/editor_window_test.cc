@@ -197,6 +197,29 @@ TEST_F(EditorWindowTest, ALineAddedToTheLastTaglineOfTheWindowMovesTheRest) {
   EXPECT_EQ(after.taglines[2], Lines(2, "c"));
 }
 
+TEST_F(EditorWindowTest, ATaglineAppendedBehindAnOverLongLastOneComesAfterIt) {
+  WriteDatabase({Lines(2, "a"), Lines(130, "long")});
+  StartEditing();
+  ASSERT_EQ(WindowTaglines(), (std::vector<std::string>{"0:2", "1:130 ro"}));
+  // Appended as the add command appends: the slot after the last used one, numbered after
+  // every record and line of the files.
+  LineSlot& slot = Window()[UsedSlots()];
+  slot = LineSlot{};
+  slot.RecordNo = slot.LoadedRecordNo = 2;
+  slot.FirstLine = slot.LoadedFirstLine = 132;
+  slot.LineNo = slot.LineCount = 1;
+  slot.UseCount = 4;
+  slot.Text.Set("appended");
+  program->run.CurrentRecord = 2;
+  FlushWindow(*program);
+  CompiledFiles after = ReadWorking();
+  EXPECT_TRUE(after.compiler_layout);
+  ASSERT_EQ(after.taglines.size(), 3u);
+  EXPECT_EQ(after.taglines[1], Lines(130, "long"));
+  EXPECT_EQ(after.taglines[2].lines, std::vector<std::string>{"appended"});
+  EXPECT_EQ(after.taglines[2].uses, 4);
+}
+
 TEST_F(EditorWindowTest, SyncCopiesEachTextRowIntoItsSlotWithItsLength) {
   WriteDatabase({{{"first line", "second"}}, {{"other"}}});
   StartEditing();

@@ -3,6 +3,7 @@
 #include "database/database_names.h"
 #include "database/merge.h"
 #include "database/statistics.h"
+#include "editor/tagline_editor.h"
 #include "menu/change_database.h"
 #include "menu/menu_screens.h"
 
@@ -28,6 +29,9 @@ void WaitForKey(Program& program, WaitingMarker& marker) {
 
 void RunItem(Program& program, int item) {
   switch (item) {
+    case 1:
+      TaglineEditor(program);
+      break;
     case 2:
       ChangeDatabase(program);
       break;
@@ -38,7 +42,6 @@ void RunItem(Program& program, int item) {
       MergeDatabases(program);
       break;
     default:
-      // The editor (1) is not part of this menu yet.
       break;
   }
 }

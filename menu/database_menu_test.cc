@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/database_names.h"
 #include "menu/menu_screens.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
@@ -160,7 +161,8 @@ TEST_F(DatabaseMenuTest, MarkerCountsOnAcrossKeys) {
 TEST_F(DatabaseMenuTest, EnterRunsTheItemThenDiscardsWaitingKeys) {
   program->run.DatabaseName = "Test1";
   WriteUseCounts(files, "Test1", {2, 5});
-  program->names.IndexFile = "Test1.idx";
+  NameDatabaseFiles(*program);
+  // Esc ends the editor (item 1) and the key after the report (item 3); the x is thrown away.
   for (const char* keys :
        {"<Enter><Esc>x", "<Down><Down><Enter><Esc>x", "<Down><Down><Down><Enter><Esc>"}) {
     SCOPED_TRACE(keys);

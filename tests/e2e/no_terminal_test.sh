@@ -35,6 +35,26 @@ run help /H
 [[ $code -eq 0 ]] || fail "help: exit code $code"
 grep -qF "casually curious." help.err || fail "help: the help's last screen is not on standard error"
 
+grep -qF "/H - Help [ this text ]" help.err || fail "help: the first page is not on standard error"
+
+# A tagline holding control bytes and a code 0 shows as the terminal would show it: the rows
+# carry no control byte but their line ends, and the code 0 is a blank.
+printf 'ab\0cd tail\r\nescape \033[31m bell \a feed \n end\r\n' >Ctrl.txt
+LC_ALL=C run controls /O /N /FCtrl
+[[ $code -eq 0 ]] || fail "controls: exit code $code"
+LC_ALL=C tr -d '\n' <controls.err | LC_ALL=C grep -q '[[:cntrl:]]' &&
+  fail "controls: a control byte reached standard error"
+grep -qF "|_| ab cd tail" controls.err || fail "controls: the row stops at the code 0"
+grep -qF "| | escape <[31m bell * feed * end" controls.err ||
+  fail "controls: not the ASCII stand-ins"
+LC_ALL=C.UTF-8 run controls8 /O /N /FCtrl
+grep -qF "| | escape ←[31m bell • feed ◙ end" controls8.err || fail "controls: not the glyphs"
+
+# Standard error on a full disk: the write failure's exit code, not 0.
+timeout 30 "$quipster" /O /N /FCtrl </dev/null 2>/dev/full | cat >/dev/null
+code=${PIPESTATUS[0]}
+[[ $code -eq 101 ]] || fail "full standard error: exit code $code"
+
 run bad /Fbad.name
 [[ $code -eq 9 ]] || fail "bad parameter: exit code $code"
 grep -qF "Command line parameter syntax error" bad.err || fail "bad parameter: no message"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the real program in an 80 x 25 tmux pane. The banner shows; the help shows its
 # two blocks and stays readable after the end; a bad parameter ends with code 9 and leaves the
-# terminal usable (echo and line mode back); a too small terminal is refused with code 1.
+# terminal usable (echo and line mode back); TERM=dumb runs as without a terminal; a too small
+# terminal is refused with code 1.
 # Usage: terminal_test.sh <path-to-quipster> <build-dir>
 set -uo pipefail
 quipster="$(realpath "$1")"
@@ -80,6 +81,27 @@ fi
 run "echo \"MO\"\"DES: \$(stty -a | grep -ow -E -- '-?(icanon|echo)' | sort | paste -sd' ')\""
 wait_for "MODES:" || fail "the terminal does not answer after the run"
 pane | grep -qF "MODES: echo icanon" || fail "terminal modes not restored: $(pane | grep MODES)"
+
+# A terminal that cannot move its cursor (TERM=dumb) is no terminal: the whole job without
+# waiting, the last screen on standard error.
+printf 'Dumb luck beats smart planning.\r\n' >Test1.txt
+fresh_screen
+run "TERM=dumb '$quipster' /O /N 2>dumb.err; echo END''=\$?"
+if wait_for "END=" 20; then
+  pane | grep -qF "END=0" || fail "TERM=dumb /O /N: exit code $(pane | grep -o 'END=[0-9]*')"
+  grep -qF "|_| Dumb luck beats smart planning." dumb.err ||
+    fail "TERM=dumb /O /N: no tagline on standard error"
+else
+  fail "TERM=dumb /O /N: did not end"
+fi
+fresh_screen
+run "TERM=dumb '$quipster' /D 2>dumb-menu.err; echo END''=\$?"
+if wait_for "END=" 20; then
+  pane | grep -qF "END=0" || fail "TERM=dumb /D: exit code $(pane | grep -o 'END=[0-9]*')"
+else
+  fail "TERM=dumb /D: the menu waited for keys"
+  "${tmux[@]}" send-keys -t term Escape Escape Escape
+fi
 
 # Too small a terminal: refused before anything happens, with code 1.
 fresh_screen

@@ -1,0 +1,92 @@
+#include "console/headless_console.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "console/host_clock.h"
+
+namespace quipster {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string ShownRow(const ScreenModel& screen, int row, bool utf8) {
+  std::string shown;
+  size_t end = 0;  // the length up to the last glyph that is not a blank
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    uint8_t code = screen.Cell(column, row);
+    if (utf8) {
+      AppendUtf8(shown, Cp437Glyph(code));
+    } else {
+      shown += Cp437AsciiGlyph(code);
+    }
+    if (code != ' ' && code != 0) end = shown.size();
+  }
+  shown.resize(end);
+  return shown;
+}
+
+TimeOfDay NoTerminalConsole::Now() { return HostTimeOfDay(); }
+CalendarDate NoTerminalConsole::Today() { return HostToday(); }
+
+int NoTerminalConsole::FirstUnheldRow() const {
+  if (!holding_) return 1;
+  // The held rows have moved up by as many rows as have scrolled off since.
+  int64_t moved = static_cast<int64_t>(screen_.Scrolls() - held_scrolls_);
+  return static_cast<int>(std::max<int64_t>(1, held_cursor_row_ - moved));
+}
+
+void NoTerminalConsole::HoldPage() {
+  for (int row = FirstUnheldRow(); row < screen_.CursorRow(); ++row) {
+    held_.push_back(ShownRow(screen_, row, utf8_));
+  }
+  holding_ = true;
+  held_cursor_row_ = screen_.CursorRow();
+  held_scrolls_ = screen_.Scrolls();
+}
+
+void NoTerminalConsole::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  std::vector<std::string> rows = held_;
+  for (int row = FirstUnheldRow(); row <= kScreenRows; ++row) {
+    rows.push_back(ShownRow(screen_, row, utf8_));
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) write_failed_ = true;
+  if (std::fflush(out_) != 0 || std::ferror(out_)) write_failed_ = true;
+}
+
+std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  bool utf8 = codeset != nullptr &&
+              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return std::make_unique<NoTerminalConsole>(stderr, utf8);
+}
+
+}  // namespace quipster

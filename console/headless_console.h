@@ -1,0 +1,57 @@
+// The console of a run without a terminal (standard input or output is not one, or the terminal
+// cannot move its cursor): every key reads as Esc, nothing waits, and at the end the screen's
+// rows go to standard error as a terminal would show them.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/platform_console.h"
+
+namespace quipster {
+
+// Row `row` of the screen as a terminal shows it, trailing blanks left out: each byte as its
+// code page 437 glyph in UTF-8, or as its ASCII stand-in; code 0 as a blank. Never a control
+// byte.
+std::string ShownRow(const ScreenModel& screen, int row, bool utf8);
+
+class NoTerminalConsole : public PlatformConsole {
+ public:
+  // The rows go to `out`; `utf8` chooses the glyphs over the ASCII stand-ins.
+  NoTerminalConsole(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+
+  bool KeyPressed() override { return true; }
+  uint8_t ReadKey() override { return kKeyEsc; }
+  void DiscardWaitingKeys() override {}
+  void Delay(int) override {}
+  void StartTone(int) override {}
+  void StopTone() override {}
+  TimeOfDay Now() override;
+  CalendarDate Today() override;
+
+  // Keeps the rows above the cursor; the rows written after them follow at the end.
+  void HoldPage() override;
+  // Writes the held pages and the last screen's rows, trailing blank rows left out.
+  void Finish() override;
+  bool WriteFailed() const override { return write_failed_; }
+
+ private:
+  // The first row of the screen that no held page has taken yet.
+  int FirstUnheldRow() const;
+
+  std::FILE* out_;
+  bool utf8_;
+  std::vector<std::string> held_;  // rows already held, in order
+  int held_cursor_row_ = 1;        // the cursor's row when the page was held
+  uint64_t held_scrolls_ = 0;      // the screen's scroll count then
+  bool holding_ = false;
+  bool finished_ = false;
+  bool write_failed_ = false;
+};
+
+// The console without a terminal on standard error, with glyphs as the locale allows.
+std::unique_ptr<PlatformConsole> OpenNoTerminalConsole();
+
+}  // namespace quipster

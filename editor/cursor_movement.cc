@@ -1,0 +1,361 @@
+#include "editor/cursor_movement.h"
+
+#include <algorithm>
+
+#include "editor/commands/screen_builder.h"
+#include "editor/editor_window.h"
+
+namespace quipster {
+namespace {
+
+constexpr int kFirstTextRow = kFirstEditRow + 1;
+constexpr int kLastRow = kFirstEditRow + kEditRows - 1;  // screen row 24
+
+const EditLine& ScreenRow(const Program& program, int screen_row) {
+  return program.editor.ScreenLines[screen_row - (kFirstEditRow - 1)];
+}
+
+int LastRowInUse(const Program& program) {
+  return program.editor.LastScreenRow + (kFirstEditRow - 1);
+}
+
+bool InUse(const Program& program, int screen_row) {
+  return screen_row >= kFirstEditRow && screen_row <= LastRowInUse(program);
+}
+
+// The cell at a column of a row; columns outside 1..80 count as blank, so the word keys can
+// look one column past either end.
+uint8_t Cell(const Program& program, int screen_row, int column) {
+  if (column < 1 || column > kLineCells) return ' ';
+  return static_cast<uint8_t>(ScreenRow(program, screen_row).At(column));
+}
+bool Blank(uint8_t cell) { return cell == ' '; }
+bool WordCharacter(uint8_t cell) { return cell > ' '; }
+
+// The column after the end of the row, at most 80.
+int ColumnAfterEnd(const Program& program, int screen_row) {
+  return std::min(RowLength(program, screen_row) + 1, kLineCells);
+}
+
+// Keys that move between taglines have nothing to move to in a database without taglines.
+bool NoTaglines(const Program& program) { return program.editor.LastIndexRecord < 0; }
+
+// After a rebuild the cursor may have been put on a row it may not stand on (a header row, a
+// row no longer in use, or a line that cannot be written back): it goes to the nearest row it
+// may stand on, looking up first when `up_first`, and stays where it is when there is none.
+void SettleOnText(Program& program, bool up_first) {
+  EditorState& editor = program.editor;
+  if (CursorMayStandOn(program, editor.CursorRow)) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool up = (pass == 0) == up_first;
+    for (int row = editor.CursorRow; row >= kFirstTextRow && row <= kLastRow; row += up ? -1 : 1) {
+      if (CursorMayStandOn(program, row)) {
+        editor.CursorRow = row;
+        return;
+      }
+    }
+  }
+}
+
+void Rebuild(Program& program) {
+  BuildScreen(program);
+  PaintScreen(program);
+}
+
+// The cursor row after a page: off a header row, then up to the last row in use.
+void SettleAfterPage(Program& program) {
+  EditorState& editor = program.editor;
+  if (editor.CursorRow <= kLastRow && IsHeaderRow(ScreenRow(program, editor.CursorRow))) {
+    ++editor.CursorRow;
+  }
+  while (editor.CursorRow > kFirstTextRow && !CursorMayStandOn(program, editor.CursorRow)) {
+    --editor.CursorRow;
+  }
+  SettleOnText(program, false);
+}
+
+// The first used slot whose tagline is CurrentRecord or a later one; -1 when there is none.
+int FirstSlotFrom(const Program& program, int32_t record) {
+  const auto& window = program.editor.EditWindow;
+  for (int j = 0; j < kWindowSlots && window[j].Used(); ++j) {
+    if (window[j].RecordNo >= record) return j;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int RowLength(const Program& program, int screen_row) {
+  if (!InUse(program, screen_row)) return 0;
+  return ScreenRow(program, screen_row).length;
+}
+
+bool CursorMayStandOn(const Program& program, int screen_row) {
+  if (screen_row < kFirstTextRow || !InUse(program, screen_row) ||
+      IsHeaderRow(ScreenRow(program, screen_row))) {
+    return false;
+  }
+  const EditorState& editor = program.editor;
+  if (!editor.RowReadOnly[screen_row - (kFirstEditRow - 1)]) return true;
+  // The lines of a tagline too long for the window are skipped like header rows, unless they
+  // are all the area shows: the cursor has to stand somewhere.
+  for (int r = 1; r <= editor.LastScreenRow; ++r) {
+    if (!IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r]) return false;
+  }
+  return true;
+}
+
+void CarryPendingEdits(Program& program) {
+  if (!program.editor.LineDirty) return;
+  SyncScreenToWindow(program);
+  program.editor.LineDirty = false;
+}
+
+void CursorUp(Program& program) {
+  EditorState& editor = program.editor;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  int row = editor.CursorRow - 1;
+  while (row > kFirstEditRow && !CursorMayStandOn(program, row)) --row;
+  if (row > kFirstEditRow) {
+    editor.CursorRow = row;
+    return;
+  }
+  // No text row above: the tagline before the first one comes in at the top.
+  program.run.CurrentRecord = std::max(program.run.CurrentRecord - 1, 0);
+  editor.CursorRow = kFirstTextRow;
+  Rebuild(program);
+  SettleOnText(program, false);
+}
+
+void CursorDown(Program& program) {
+  EditorState& editor = program.editor;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  int row = editor.CursorRow + 1;
+  while (row <= LastRowInUse(program) && !CursorMayStandOn(program, row)) ++row;
+  if (row <= LastRowInUse(program)) {
+    editor.CursorRow = row;
+    return;
+  }
+  // Past the last row in use: one tagline less at the top, the cursor on the new last row.
+  program.run.CurrentRecord = std::min(program.run.CurrentRecord + 1, editor.LastIndexRecord);
+  Rebuild(program);
+  editor.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  SettleOnText(program, true);
+}
+
+void CursorRight(Program& program) {
+  EditorState& editor = program.editor;
+  ++editor.CursorColumn;
+  if (editor.CursorColumn > ColumnAfterEnd(program, editor.CursorRow) &&
+      CursorMayStandOn(program, editor.CursorRow + 1)) {
+    ++editor.CursorRow;
+    editor.CursorColumn = 1;
+  }
+  editor.CursorColumn = std::min(editor.CursorColumn, ColumnAfterEnd(program, editor.CursorRow));
+}
+
+void CursorLeft(Program& program) {
+  EditorState& editor = program.editor;
+  --editor.CursorColumn;
+  if (editor.CursorColumn < 1 && CursorMayStandOn(program, editor.CursorRow - 1)) {
+    --editor.CursorRow;
+    editor.CursorColumn = ColumnAfterEnd(program, editor.CursorRow);
+  }
+  editor.CursorColumn = std::max(editor.CursorColumn, 1);
+}
+
+void CursorHome(Program& program) { program.editor.CursorColumn = 1; }
+
+void CursorEnd(Program& program) {
+  program.editor.CursorColumn = ColumnAfterEnd(program, program.editor.CursorRow);
+}
+
+namespace {
+
+// Word left: onto the first character of the word the cursor is in or after, skipping the
+// blanks before it. With `into_line_above`, column 1 goes on to the end of the line above.
+void MoveWordLeft(Program& program, bool into_line_above) {
+  EditorState& editor = program.editor;
+  int& column = editor.CursorColumn;
+  --column;
+  if (into_line_above && column == 0 && CursorMayStandOn(program, editor.CursorRow - 1)) {
+    --editor.CursorRow;
+    column = ColumnAfterEnd(program, editor.CursorRow);
+  }
+  const int row = editor.CursorRow;
+  bool on_blank = Blank(Cell(program, row, column));
+  while (column > 0 && (on_blank || WordCharacter(Cell(program, row, column)))) {
+    --column;
+    on_blank = on_blank && column > 0 && Blank(Cell(program, row, column));
+  }
+  ++column;
+}
+
+// The first two steps of both word-right keys: looks one column ahead to see whether the cursor
+// sits just before a blank, and leaves the column where the scan starts.
+bool StartWordRight(Program& program) {
+  EditorState& editor = program.editor;
+  int& column = editor.CursorColumn;
+  ++column;
+  bool on_blank = Blank(Cell(program, editor.CursorRow, column));
+  ++column;
+  if (WordCharacter(Cell(program, editor.CursorRow, column))) {
+    if (on_blank) {
+      on_blank = false;
+      column -= 2;
+    } else {
+      column -= 1;
+    }
+  }
+  return on_blank;
+}
+
+}  // namespace
+
+void WordLeft(Program& program) { MoveWordLeft(program, true); }
+
+void WordLeftInLine(Program& program) { MoveWordLeft(program, false); }
+
+void WordRight(Program& program) {
+  EditorState& editor = program.editor;
+  int& column = editor.CursorColumn;
+  bool on_blank = StartWordRight(program);
+  while (column >= 1 && column < kLineCells &&
+         (on_blank || WordCharacter(Cell(program, editor.CursorRow, column)))) {
+    ++column;
+    if (column < kLineCells && Blank(Cell(program, editor.CursorRow, column)) && on_blank) {
+      continue;
+    }
+    if (column > RowLength(program, editor.CursorRow) &&
+        CursorMayStandOn(program, editor.CursorRow + 1)) {
+      // After the line's last word: on to the start of the next line of the tagline.
+      ++editor.CursorRow;
+      column = 0;
+    } else {
+      on_blank = false;
+    }
+  }
+  column = column < kLineCells ? column + 1 : kLineCells;
+}
+
+void WordRightInLine(Program& program) {
+  EditorState& editor = program.editor;
+  int& column = editor.CursorColumn;
+  const int row = editor.CursorRow;
+  bool on_blank = StartWordRight(program);
+  while (column < kLineCells && (on_blank || WordCharacter(Cell(program, row, column)))) {
+    ++column;
+    on_blank = on_blank && column < kLineCells && Blank(Cell(program, row, column));
+  }
+  column = column < kLineCells ? column + 1 : kLineCells;
+  if (column == kLineCells && CursorMayStandOn(program, row + 1)) {
+    ++editor.CursorRow;
+    column = 1;
+  }
+}
+
+void PageUp(Program& program) {
+  EditorState& editor = program.editor;
+  int32_t& current = program.run.CurrentRecord;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  int j = FirstSlotFrom(program, current);
+  if (j <= 0) {
+    // The page back starts before the window: reload it up to 40 taglines earlier.
+    int32_t shown = current;
+    current = std::max(current - 40, 0);
+    if (!editor.EditWindow[0].Used() || current < editor.EditWindow[0].RecordNo) {
+      FlushWindow(program);
+    }
+    current = shown;
+    j = FirstSlotFrom(program, current);
+  }
+  int used = 0;
+  while (used < kWindowSlots && editor.EditWindow[used].Used()) ++used;
+  // The window ends before the tagline shown first when it stops at a tagline too long for
+  // it: the page back counts from the window's end.
+  if (j < 0) j = used;
+  if (used > 0) {
+    // The first tagline that starts at least 8 lines before the one shown first; when no
+    // tagline starts there but the last one, that one.
+    j -= 8;
+    while (j < 0 || (j < used && editor.EditWindow[j].LineNo > 1)) ++j;
+    current = editor.EditWindow[std::min(j, used - 1)].RecordNo;
+  }
+  Rebuild(program);
+  SettleAfterPage(program);
+}
+
+void PageDown(Program& program) {
+  EditorState& editor = program.editor;
+  int32_t& current = program.run.CurrentRecord;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  if (current < editor.LastIndexRecord) {
+    // The last tagline shown becomes the first; one that fills the whole area on its own would
+    // be shown again for ever, so the page then goes on to the tagline after it.
+    current = editor.LastShownRecord > current ? editor.LastShownRecord : current + 1;
+  }
+  Rebuild(program);
+  SettleAfterPage(program);
+}
+
+void ScrollUp(Program& program) {
+  EditorState& editor = program.editor;
+  int32_t& current = program.run.CurrentRecord;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  ++current;
+  if (current > editor.LastIndexRecord) {
+    current = editor.LastIndexRecord;
+    return;
+  }
+  // The height of the tagline that leaves the top, with its header row.
+  int leaving = HeaderLineCount(editor.ScreenLines[1]) + 1;
+  Rebuild(program);
+  editor.CursorRow = std::max(editor.CursorRow - leaving, kFirstTextRow);
+  SettleOnText(program, false);
+}
+
+void ScrollDown(Program& program) {
+  EditorState& editor = program.editor;
+  int32_t& current = program.run.CurrentRecord;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  --current;
+  if (current < 0) {
+    current = 0;
+    return;
+  }
+  BuildScreen(program);
+  int coming = HeaderLineCount(editor.ScreenLines[1]) + 1;
+  PaintScreen(program);
+  editor.CursorRow = std::min(editor.CursorRow + coming, LastRowInUse(program));
+  SettleOnText(program, true);
+}
+
+void StartOfDatabase(Program& program) {
+  EditorState& editor = program.editor;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  editor.CursorColumn = 1;
+  editor.CursorRow = kFirstTextRow;
+  program.run.CurrentRecord = 0;
+  Rebuild(program);
+  SettleOnText(program, false);
+}
+
+void EndOfDatabase(Program& program) {
+  EditorState& editor = program.editor;
+  if (NoTaglines(program)) return;
+  CarryPendingEdits(program);
+  program.run.CurrentRecord = editor.LastIndexRecord;
+  Rebuild(program);
+  editor.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  SettleOnText(program, true);
+  editor.CursorColumn = ColumnAfterEnd(program, editor.CursorRow);
+}
+
+}  // namespace quipster

@@ -1,0 +1,368 @@
+#include "editor/tagline_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "driver/run_sequence.h"
+#include "editor/commands/screen_builder.h"
+#include "editor/tagline_editor_test_support.h"
+
+namespace quipster::testing {
+namespace {
+
+const std::vector<TestTagline> kThree = {
+    {{"Brevity is the soul of wit."}, 4},
+    {{"Two lines", "of the same quip"}, 0},
+    {{"A third one."}, 12},
+};
+
+// The text written at the columns of an otherwise blank row.
+std::string RowWith(std::vector<std::pair<int, std::string>> pieces) {
+  std::string row(80, ' ');
+  for (const auto& [column, text] : pieces) row.replace(column - 1, text.size(), text);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+const std::string kStatusOff =
+    RowWith({{14, "<* Insert is OFF *>"}, {45, "<* Press F1 for Help *>"}});
+const std::string kStatusOn =
+    RowWith({{14, "<* Insert is  ON *>"}, {45, "<* Press F1 for Help *>"}});
+
+TEST_F(EditorRunTest, FirstScreen) {
+  Database(kThree);
+  StartEditor("");
+  EXPECT_EQ(Row(4), kStatusOff);
+  EXPECT_EQ(Row(5), "");  // "Working ..." is gone again
+  EXPECT_EQ(Area(1), Header(0, 1, 4));
+  EXPECT_EQ(Area(2), "Brevity is the soul of wit.");
+  EXPECT_EQ(Area(3), Header(1, 2));
+  EXPECT_EQ(Area(4), "Two lines");
+  EXPECT_EQ(Area(5), "of the same quip");
+  EXPECT_EQ(Area(6), Header(2, 1, 12));
+  EXPECT_EQ(Area(7), "A third one.");
+  for (int r = 8; r <= kEditRows; ++r) EXPECT_EQ(Area(r), "") << r;
+  EXPECT_EQ(static_cast<int>(screen().Cell(1, 6)), kHeaderMark);
+  EXPECT_EQ(screen().CursorColumn(), 1);
+  EXPECT_EQ(screen().CursorRow(), 7);
+  EXPECT_EQ(program->editor.RecordAtCursor, 0);
+}
+
+TEST_F(EditorRunTest, StartsAtCurrentRecord) {
+  Database(Numbered(150));
+  program->run.CurrentRecord = 120;
+  StartEditor("");
+  EXPECT_EQ(Area(1), Header(120, 1));
+  EXPECT_EQ(Area(2), "Tagline number 120");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+}
+
+TEST_F(EditorRunTest, WideNumbersPushTheHeaderRowAndItIsCutAt80) {
+  Database(kThree);
+  std::vector<IndexRecord> records(3);
+  records[0] = {0, 1, {2026, 12, 22, 2}, 2147483647};
+  records[1] = {1, 2, {65535, 100, 31, 0}, 0};  // a damaged date: five and three digits
+  records[2] = {3, 1, {1994, 3, 7, 1}, 123456789};
+  WriteIndexFile(files, "Tags.idx", records);
+  StartEditor("");
+  EXPECT_EQ(Area(1),
+            "\x02 Record:            0    Size:   1    Calls:   2147483647    Added: 12/22/2026");
+  std::string pushed = Header(1, 2, 0, {65535, 100, 31, 0});
+  EXPECT_EQ(pushed.size(), 80u);
+  EXPECT_EQ(Area(3), pushed);
+  EXPECT_EQ(Area(3).substr(68), " 100/31/6553");
+  EXPECT_EQ(Area(6), Header(2, 1, 123456789));
+}
+
+TEST_F(EditorRunTest, InsertToggles) {
+  Database(kThree);
+  struct Case {
+    const char* keys;
+    bool on;
+  };
+  for (const Case& c : {Case{"<Ins>", true}, Case{"<C-V>", true}, Case{"<Ins><C-V>", false},
+                        Case{"<C-V><C-V><Ins>", true}}) {
+    NewProgram();
+    NameTheDatabase();
+    StartEditor(c.keys);
+    EXPECT_EQ(program->editor.InsertMode, c.on) << c.keys;
+    EXPECT_EQ(Row(4), c.on ? kStatusOn : kStatusOff) << c.keys;
+  }
+}
+
+TEST_F(EditorRunTest, RecordAtCursorFollowsTheCursor) {
+  Database(kThree);
+  StartEditor("<Down><Down><Down>");  // onto the third tagline
+  EXPECT_EQ(program->editor.RecordAtCursor, 2);
+  EXPECT_EQ(program->editor.PreviousRecordAtCursor, 1);
+  Keys("<Up>");
+  EXPECT_EQ(program->editor.RecordAtCursor, 1);
+  EXPECT_EQ(program->editor.PreviousRecordAtCursor, 2);
+}
+
+TEST_F(EditorRunTest, HelpScreenListsTheKeys) {
+  Database(kThree);
+  StartEditor("<Down><F1>");  // the help waits for a key
+  EXPECT_EQ(Row(4), kStatusOff);
+  EXPECT_EQ(Row(5), "");
+  EXPECT_EQ(Row(6),
+            RowWith({{9, "\x18 -or- ^E => Cursor Up"}, {43, "^\x1a  -or- ^F => Word Right"}}));
+  EXPECT_EQ(Row(7),
+            RowWith({{9, "\x19 -or- ^X => Cursor Dn"}, {43, "^\x1b  -or- ^A => Word Left"}}));
+  EXPECT_EQ(Row(8), RowWith({{9, "\x1a -or- ^D => Cursor Rt"}, {42, "PgUp -or- ^R => Screen Up"}}));
+  EXPECT_EQ(Row(9), RowWith({{9, "\x1b -or- ^S => Cursor Lt"}, {42, "PgDn -or- ^C => Screen Dn"}}));
+  EXPECT_EQ(Row(10), RowWith({{43, "Ins -or- ^V => Insert Toggle"}}));
+  EXPECT_EQ(Row(11), RowWith({{6, "Home -or- ^Q-S => Start of Line"}}));
+  EXPECT_EQ(Row(12), RowWith({{6, "End  -or- ^Q-D => End of Line"}, {42, "^Del -or-"}}));
+  EXPECT_EQ(Row(13), RowWith({{6, "Del -or- ^G => Delete character"}, {43, "@Y  -or-"}}));
+  EXPECT_EQ(Row(14), RowWith({{42, "^Q-Y  =>  Delete to End of Line"}}));
+  EXPECT_EQ(Row(15), "^K-R => Insert/Add a Tagline");
+  EXPECT_EQ(Row(16),
+            RowWith({{1, "^Q-I => Goto Record number"}, {42, "^End  -or- ^Q-C => End of File"}}));
+  EXPECT_EQ(Row(17), RowWith({{1, "^Q-X => Goto Bottom of current column"},
+                              {42, "^Home -or- ^Q-R => Start of File"}}));
+  EXPECT_EQ(Row(18), RowWith({{1, "^Q-E => Goto Top of current column"},
+                              {43, "Esc  => Abort Changes and Exit"}}));
+  EXPECT_EQ(Row(19), RowWith({{1, "^Q-F => Find text"}, {43, "^K-D => Save  Changes and Exit"}}));
+  EXPECT_EQ(Row(20), RowWith({{2, "^Z  => Scroll up"},
+                              {22, "^U => Derase text"},
+                              {43, "BackSpace => Delete Character Left"}}));
+  EXPECT_EQ(Row(21), RowWith({{2, "^W  => Scroll Dn"},
+                              {22, "^T => Word Delete"},
+                              {42, "^BackSpace => Delete to Start of Line"}}));
+  EXPECT_EQ(Row(22), " ^Y  => Delete line and/or record");
+  EXPECT_EQ(Row(23), " ^N  => Insert CR at cursor and leave cursor at current location");
+  EXPECT_EQ(Row(24), " CR  => Insert CR at cursor and move cursor to next line");
+}
+
+TEST_F(EditorRunTest, HelpScreenAndBack) {
+  Database(kThree);
+  StartEditor("<Down>");
+  std::vector<std::string> before;
+  for (int row = 6; row <= 24; ++row) before.push_back(Row(row));
+  // The key that ends the help is not read by it: the key loop acts on it next.
+  Keys("<F1><Idle 3><Up>");
+  for (int row = 6; row <= 24; ++row) EXPECT_EQ(Row(row), before[row - 6]) << row;
+  EXPECT_EQ(Row(5), "");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+  EXPECT_GE(console.ElapsedMs(), 300);  // the key was tested every 100 ms
+
+  // F1 while the help is shown: the help again at once.
+  Keys("<F1><F1>");
+  EXPECT_EQ(Row(15), "^K-R => Insert/Add a Tagline");
+}
+
+TEST_F(EditorRunTest, EscEndsTheHelpAndTheEditor) {
+  Database(kThree);
+  StartEditor("<F1><Esc>");
+  EXPECT_TRUE(program->editor.Done);
+  EXPECT_EQ(Area(2), "Brevity is the soul of wit.");
+}
+
+struct TwoKeyCase {
+  const char* keys;
+  const char* row5;
+  bool done;
+};
+
+class TwoKeyCommand : public EditorRunTest, public ::testing::WithParamInterface<TwoKeyCase> {};
+
+TEST_P(TwoKeyCommand, ReadsTheSecondKeyWhole) {
+  Database(kThree);
+  StartEditor(GetParam().keys);
+  EXPECT_EQ(program->editor.Done, GetParam().done) << GetParam().keys;
+  EXPECT_EQ(program->editor.SaveOnExit, GetParam().done) << GetParam().keys;
+  EXPECT_EQ(Row(5), GetParam().row5) << GetParam().keys;
+  // Nothing else happened: no help, no movement, no edit.
+  EXPECT_EQ(Area(1), Header(0, 1, 4));
+  EXPECT_EQ(Area(2), "Brevity is the soul of wit.");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+  EXPECT_FALSE(program->editor.LineDirty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TwoKeyCommand,
+    ::testing::Values(TwoKeyCase{"<C-K>d", "^KD", true}, TwoKeyCase{"<C-K>D", "^KD", true},
+                      TwoKeyCase{"<C-K><C-D>", "^K\x04", true}, TwoKeyCase{"<C-K>x", "^KX", false},
+                      TwoKeyCase{"<C-K>;", "^K;", false},
+                      // An extended key after ^K is read whole and does nothing: F1 shows no
+                      // help and types no semicolon, Down does not move.
+                      TwoKeyCase{"<C-K><F1>", "^K", false},
+                      TwoKeyCase{"<C-K><Down>", "^K", false}));
+
+// The end of editing, with and without edits.
+class EndOfEditing : public EditorRunTest {
+ protected:
+  void SetUp() override {
+    Database(kThree);
+    for (const char* name : {"Tags.txt", "Tags.idx", "Tags.dta"}) {
+      original.push_back(scratch.ReadFile(name));
+    }
+  }
+  // Runs the keys; with `edit`, the row under the cursor is then changed as a typing key would
+  // change it; then the end keys and the end of editing.
+  void EditAndEnd(std::string_view keys, bool edit, std::string_view end_keys) {
+    StartEditor(keys);
+    if (edit) {
+      program->editor.CursorLine().Set("Changed while editing");
+      program->editor.LineDirty = true;
+    }
+    Keys(end_keys);
+    ASSERT_TRUE(program->editor.Done);
+    EndEditing(*program);
+  }
+  void ExpectDatabaseAsItWas() {
+    EXPECT_EQ(scratch.ReadFile("Tags.txt"), original[0]);
+    EXPECT_EQ(scratch.ReadFile("Tags.idx"), original[1]);
+    EXPECT_EQ(scratch.ReadFile("Tags.dta"), original[2]);
+  }
+  // Only the database's own three files are left in the directory.
+  void ExpectNoWorkingCopies() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tags.dta", "Tags.idx", "Tags.txt"}));
+  }
+  void ExpectEditingAreaCleared() {
+    for (int row = 6; row <= 24; ++row) EXPECT_EQ(Row(row), "") << row;
+  }
+  std::vector<std::string> original;
+};
+
+TEST_F(EndOfEditing, WithoutEditsBothWaysWriteNothing) {
+  for (const char* end : {"<Esc>", "<C-K>D"}) {
+    NewProgram();
+    NameTheDatabase();
+    screen().ClearScreen();
+    EditAndEnd("<Down><Down><PgDn><C-Home><Down>", false, end);
+    EXPECT_EQ(Row(5), "Terminating Editor") << end;
+    ExpectEditingAreaCleared();
+    ExpectDatabaseAsItWas();
+    ExpectNoWorkingCopies();
+    EXPECT_FALSE(program->editor.EditsMade);
+    // The tagline under the cursor (the first line of the second tagline) is chosen.
+    EXPECT_EQ(program->run.CurrentRecord, 1) << end;
+  }
+}
+
+TEST_F(EndOfEditing, EscAfterAnEditRestoresTheDatabaseByteForByte) {
+  EditAndEnd("<Down><Down><Down>", true, "<Esc>");
+  EXPECT_TRUE(program->editor.EditsMade);
+  EXPECT_EQ(Row(5), "Restoring DataBase to Original Form");
+  ExpectEditingAreaCleared();
+  ExpectDatabaseAsItWas();
+  ExpectNoWorkingCopies();
+  EXPECT_EQ(program->run.CurrentRecord, 2);
+}
+
+TEST_F(EndOfEditing, KeepingEditsWritesTheSourceAndKeepsUseCountsAndDates) {
+  EditAndEnd("<Down><Down>", true, "<C-K>d");
+  EXPECT_TRUE(program->editor.EditsMade);
+  EXPECT_EQ(Row(5), "Making Changes Permanent");
+  // The export shows its progress in the cleared area.
+  EXPECT_EQ(Row(6), "");
+  EXPECT_EQ(Row(7), "");
+  EXPECT_EQ(Row(10), "                   Saving Source in: Tags.TXT");
+  ExpectNoWorkingCopies();
+  EXPECT_EQ(scratch.ReadFile("Tags.txt"), Lines({"Brevity is the soul of wit.", "", "Two lines",
+                                                 "Changed while editing", "", "A third one.", ""}));
+  // The index is the one the editor started with: same places, dates and use counts.
+  EXPECT_EQ(scratch.ReadFile("Tags.idx"), original[1]);
+  LineRecord changed;
+  changed.SetText("Changed while editing");
+  std::string dta = scratch.ReadFile("Tags.dta");
+  ASSERT_EQ(dta.size(), 4 * kLineRecordSize);
+  uint8_t bytes[kLineRecordSize];
+  EncodeLineRecord(changed, bytes);
+  EXPECT_EQ(dta.substr(2 * kLineRecordSize, kLineRecordSize),
+            std::string(reinterpret_cast<char*>(bytes), kLineRecordSize));
+  EXPECT_EQ(dta.substr(0, 2 * kLineRecordSize), original[2].substr(0, 2 * kLineRecordSize));
+  // The compiled files are fresh: the next run does not compile them again.
+  EXPECT_GE(*files.LastWriteTime("Tags.idx"), *files.LastWriteTime("Tags.txt"));
+  EXPECT_GE(*files.LastWriteTime("Tags.dta"), *files.LastWriteTime("Tags.txt"));
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+}
+
+TEST_F(EndOfEditing, EscKeepsCurrentRecordWithinTheRestoredDatabase) {
+  // A tagline appended at the end as the add command leaves it in the window, with the cursor
+  // on it: after Esc it no longer exists.
+  StartEditor("<C-End>");
+  EditorState& editor = program->editor;
+  int used = 0;
+  while (editor.EditWindow[used].Used()) ++used;
+  LineSlot added = editor.EditWindow[used - 1];
+  added.RecordNo = added.LoadedRecordNo = 3;
+  added.FirstLine = added.LoadedFirstLine = 4;
+  added.LineCount = 1;
+  added.LineNo = 1;
+  added.Text.Set("Appended");
+  editor.EditWindow[used] = added;
+  program->run.CurrentRecord = 3;
+  BuildScreen(*program);
+  PaintScreen(*program);
+  editor.LineDirty = true;
+  Keys("<Esc>");
+  EndEditing(*program);
+  EXPECT_EQ(Row(5), "Restoring DataBase to Original Form");
+  ExpectDatabaseAsItWas();
+  EXPECT_EQ(program->run.CurrentRecord, 2);
+}
+
+TEST_F(EditorRunTest, EmptyDatabase) {
+  Database({});
+  const std::string keys =
+      "<Up><Down><PgDn><PgUp><C-C><C-R><C-End><C-Home><C-Z><C-W><Right><Left><End><Home>"
+      "<C-Right><C-Left><C-F><C-A><C-E><C-X><C-D><C-S>";
+  for (const char* end : {"<Esc>", "<C-K>D"}) {
+    NewProgram();
+    NameTheDatabase();
+    screen().ClearScreen();
+    std::string idx = scratch.ReadFile("Tags.idx"), dta = scratch.ReadFile("Tags.dta");
+    StartEditor(keys);
+    EXPECT_EQ(Row(4), kStatusOff);
+    for (int row = 5; row <= 24; ++row) EXPECT_EQ(Row(row), "") << row;
+    EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+    EXPECT_EQ(program->run.CurrentRecord, 0);
+    EXPECT_EQ(program->editor.LastIndexRecord, -1);
+    Keys(end);
+    ASSERT_TRUE(program->editor.Done) << end;
+    EndEditing(*program);
+    EXPECT_EQ(Row(5), "Terminating Editor");
+    EXPECT_EQ(program->run.CurrentRecord, 0);
+    EXPECT_EQ(scratch.ReadFile("Tags.idx"), idx);
+    EXPECT_EQ(scratch.ReadFile("Tags.dta"), dta);
+  }
+}
+
+// Choosing a tagline by hand: the menu's first item, the cursor onto a tagline, Esc, Esc; the
+// run puts exactly that tagline into the message.
+// (A short test name: the message path is completed from the scratch directory's.)
+TEST_F(EditorRunTest, ChoiceByHand) {
+  struct Case {
+    const char* editor_keys;
+    const char* tagline;
+  };
+  for (const Case& c :
+       {Case{"<C-Home>", "Tagline number 0"}, Case{"<C-Home><Down><Down>", "Tagline number 2"},
+        Case{"<C-Home><PgDn><Down>", "Tagline number 9"}, Case{"<C-End>", "Tagline number 39"},
+        Case{"<C-Home><Down><C-K>d", "Tagline number 1"}}) {
+    Database(Numbered(40));
+    scratch.WriteFile("GOLDED.MSG", Lines({"Body", "---"}));
+    console.AddScript("<Enter>");
+    console.AddScript(c.editor_keys);
+    if (!std::string_view(c.editor_keys).ends_with("<C-K>d")) console.AddScript("<Esc>");
+    // The menu throws away the keys typed while an item ran; its Esc comes after a pause.
+    console.AddScript("<Idle 1><Esc>");
+    ASSERT_EQ(Run({"/FTags"}), 0) << c.editor_keys << "\n" << screen().ToString();
+    EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"),
+              Lines({"Body", std::string("|_| ") + c.tagline, "--- Quipster 1.02"}))
+        << c.editor_keys;
+    EXPECT_EQ(console.KeysLeft(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace quipster::testing

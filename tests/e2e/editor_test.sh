@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The tagline editor end to end in a real terminal (tmux, 80 x 25), under each terminal
+# description a pane commonly has: menu item 1 opens the editor on the database, the keys of a
+# real keyboard move the cursor and the editing area (arrows, Home, End, PgUp, PgDn, the Ctrl
+# keys and their ^-letter twins), F1 shows the help and a key puts the area back, Ins and ^V
+# toggle the insert status, an extended key after ^K does nothing, ^K D ends the editor with
+# the database untouched and no working copy left; then a run that tags a message takes the
+# tagline chosen by hand with the cursor.
+# Usage: editor_test.sh <path-to-quipster> [build-dir]
+set -uo pipefail
+quipster="$(realpath "$1")"
+export LC_ALL=C.UTF-8
+work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-editor-e2e.XXXXXX")"
+tmux=()
+trap '[[ ${#tmux[@]} -gt 0 ]] && "${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL [$term]: $*"
+  echo "--- screen ---"
+  screen_text
+  failures=$((failures + 1))
+}
+screen_text() { "${tmux[@]}" capture-pane -p -t edit 2>/dev/null; }
+keys() { "${tmux[@]}" send-keys -t edit "$@"; }
+# Waits until the screen shows a text (grep -F), up to 10 seconds.
+wait_for() {
+  for _ in $(seq 100); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed: $1"
+  return 1
+}
+# Waits until the terminal's cursor stands at column, row (from 1), up to 5 seconds.
+cursor_at() {
+  local want="$(($1 - 1)),$(($2 - 1))" got
+  for _ in $(seq 50); do
+    got=$("${tmux[@]}" display -p -t edit '#{cursor_x},#{cursor_y}')
+    [[ "$got" == "$want" ]] && return 0
+    sleep 0.1
+  done
+  fail "cursor at $got (from 0), want $want after: $3"
+  return 1
+}
+# keys, then the cursor's column and row.
+move() {
+  local column="$1" row="$2"
+  shift 2
+  keys "$@"
+  cursor_at "$column" "$row" "$*"
+}
+
+# Little-endian fields of the index record: FirstLine (4), LineCount (2), date (4 x 2), UseCount (4).
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
+index_record() {  # first count uses
+  printf "$(le32 "$1")$(le16 "$2")$(le16 1994)$(le16 3)$(le16 7)$(le16 1)$(le32 "$3")"
+}
+line_record() {  # text (at most 80 characters), padded with blanks to 81 bytes
+  printf "$(printf '\\x%02x' "${#1}")"
+  printf '%-80s' "$1"
+}
+
+# Tags: a tagline of two lines, then 29 one-liners; the source is older than the compiled files.
+make_database() {
+  local dir="$1" i
+  mkdir -p "$dir"
+  printf 'The quick brown fox\r\njumps over the lazy dog\r\n\r\n' >"$dir/Tags.txt"
+  index_record 0 2 5 >"$dir/Tags.idx"
+  { line_record "The quick brown fox"; line_record "jumps over the lazy dog"; } >"$dir/Tags.dta"
+  for i in $(seq 1 29); do
+    printf 'Tagline number %s\r\n\r\n' "$i" >>"$dir/Tags.txt"
+    index_record $((i + 1)) 1 0 >>"$dir/Tags.idx"
+    line_record "Tagline number $i" >>"$dir/Tags.dta"
+  done
+  touch -d '2 minutes ago' "$dir/Tags.txt"
+  touch -d '1 minute ago' "$dir/Tags.idx" "$dir/Tags.dta"
+}
+listing() { (cd "$1" && ls -A | sort && sha256sum Tags.*); }
+
+for term in tmux-256color screen xterm-256color; do
+  dir="$work/$term"
+  make_database "$dir"
+  before="$(listing "$dir")"
+  # A server of our own for each terminal description, so no other session is touched.
+  tmux=(tmux -u -L "quipster-editor-$$-$term" -f /dev/null)
+  rm -f "$work/exit.code"
+  "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
+    "cd '$dir' && env TERM=$term '$quipster' /D /FTags; echo \$? >'$work/exit.code'; sleep 600"
+  "${tmux[@]}" set -sg escape-time 0
+
+  wait_for "*** < Edit/View the current DBase > **" || continue
+  keys Enter
+  wait_for "☻ Record:            0    Size:   2    Calls:            5    Added:  3/ 7/1994" ||
+    continue
+  wait_for "The quick brown fox"
+  wait_for "<* Insert is OFF *>"
+  wait_for "<* Press F1 for Help *>"
+  cursor_at 1 7 "the start"
+
+  # Movement inside the first tagline: its lines are rows 7 and 8.
+  move 1 8 Down
+  move 24 8 End
+  move 1 8 Home
+  move 20 7 Left
+  move 1 8 Right
+  move 1 7 Up
+  move 5 7 C-Right
+  move 1 7 C-Left
+  move 2 7 C-d
+  move 1 7 C-s
+  move 5 7 C-f
+  move 1 7 C-a
+  move 1 8 C-x
+  move 1 7 C-e
+
+  # Paging: PgDn makes the last tagline shown the first one.
+  keys PPage
+  wait_for "☻ Record:            0"
+  keys NPage
+  wait_for "☻ Record:            7"
+  cursor_at 1 7 "PgDn"
+  keys C-r
+  wait_for "☻ Record:            0"
+  keys C-c
+  wait_for "☻ Record:            7"
+  keys C-End
+  wait_for "☻ Record:           29"
+  cursor_at 18 7 "C-End"
+  keys C-Home
+  wait_for "☻ Record:            0"
+  cursor_at 1 7 "C-Home"
+  keys C-z
+  wait_for "☻ Record:            1"
+  keys C-w
+  wait_for "☻ Record:            0"
+  cursor_at 1 10 "C-z C-w"  # the cursor went down with its line
+
+  # The help, and back with the key that ends it.
+  keys F1
+  wait_for "↑ -or- ^E => Cursor Up"
+  wait_for "Esc  => Abort Changes and Exit"
+  keys Down
+  wait_for "☻ Record:            0"
+  screen_text | grep -qF "Cursor Up" && fail "the help stayed on the screen"
+  cursor_at 1 12 "Down after the help"
+
+  keys IC
+  wait_for "<* Insert is  ON *>"
+  keys C-v
+  wait_for "<* Insert is OFF *>"
+
+  # ^K then an extended key: nothing happens (no help, no typed semicolon).
+  keys C-k
+  wait_for "^K"
+  keys F1
+  sleep 0.3
+  screen_text | grep -qF "Cursor Up" && fail "F1 after ^K showed the help"
+  move 1 10 Up
+
+  # ^K D without edits: back in the menu, nothing written.
+  keys C-k d
+  wait_for "****** Quipster Database System ******"
+  screen_text | grep -qF "Record:" && fail "the editing area stayed on the screen"
+  keys Escape
+  for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
+  [[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
+  [[ "$(listing "$dir")" == "$before" ]] || fail "the database directory changed: $(listing "$dir")"
+  "${tmux[@]}" kill-server 2>/dev/null
+
+  # Choosing by hand: the tagline under the cursor goes into the message.
+  rm -f "$work/exit.code"
+  printf 'Hello,\r\n\r\nchosen by hand.\r\n---\r\n' >"$dir/GOLDED.MSG"
+  "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
+    "cd '$dir' && env TERM=$term '$quipster' /FTags; echo \$? >'$work/exit.code'; sleep 600"
+  "${tmux[@]}" set -sg escape-time 0
+  wait_for "*** < Edit/View the current DBase > **" || continue
+  keys Enter
+  wait_for "<* Press F1 for Help *>" || continue
+  keys C-Home
+  wait_for "☻ Record:            0"
+  move 1 12 Down Down Down  # onto "Tagline number 2"
+  keys Escape
+  wait_for "****** Quipster Database System ******"
+  sleep 0.2
+  keys Escape
+  for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
+  [[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "tagging run: exit code $(cat "$work/exit.code" 2>/dev/null)"
+  grep -qF "|_| Tagline number 2" "$dir/GOLDED.MSG" ||
+    fail "the message does not hold the chosen tagline: $(cat "$dir/GOLDED.MSG")"
+  [[ "$(grep -c '^|' "$dir/GOLDED.MSG")" == 1 ]] || fail "more than one tagline line in the message"
+  "${tmux[@]}" kill-server 2>/dev/null
+done
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "PASS: tagline editor end to end"

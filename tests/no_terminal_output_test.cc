@@ -1,0 +1,128 @@
+// What a run without a terminal leaves on standard error: the screen's rows as a terminal shows
+// them (never a raw control byte, code 0 as a blank), the help's two pages, and a failure to
+// write it all reported rather than ignored.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/headless_console.h"
+#include "driver/run_sequence.h"
+#include "tagging/tagging_test_fixture.h"
+#include "tests/support/test_program.h"
+
+namespace quipster::testing {
+namespace {
+
+struct ShownCase {
+  std::string bytes;  // written at the top left of a blank screen
+  std::string utf8;
+  std::string ascii;
+};
+
+TEST(ShownRowTest, ShowsGlyphsNeverControlBytes) {
+  const ShownCase cases[] = {
+      {std::string("ab\0cd tail", 10), "ab cd tail", "ab cd tail"},
+      {"\x1b[2J\x07\n", "←[2J•◙", "<[2J**"},
+      {"\x02 header \x18\x19\x1a\x1b", "☻ header ↑↓→←", "* header ^v><"},
+      {"\xc4\xb3\xdb\x7f", "─│█⌂", "-|#*"},
+      // Trailing blanks and code-0 cells are left out; leading ones stay.
+      {std::string("  x\0\0  \0", 9), "  x", "  x"},
+      {std::string(80, '\0'), "", ""},
+  };
+  for (const ShownCase& c : cases) {
+    ScreenModel screen;
+    for (char byte : c.bytes) screen.WriteChar(static_cast<uint8_t>(byte));
+    EXPECT_EQ(ShownRow(screen, 1, true), c.utf8);
+    EXPECT_EQ(ShownRow(screen, 1, false), c.ascii);
+  }
+}
+
+// A real run's console without a terminal, writing into a file the test reads back.
+class NoTerminalRunTest : public ::testing::TestWithParam<bool> {
+ protected:
+  NoTerminalRunTest() : files(scratch.path().string()) {}
+  ~NoTerminalRunTest() override {
+    if (out != nullptr) std::fclose(out);
+  }
+
+  // Runs the program to its end as main does; returns the exit code, leaves the output in
+  // `written`.
+  int Run(std::vector<std::string> arguments, const char* output_path = nullptr) {
+    out = output_path ? std::fopen(output_path, "w") : std::tmpfile();
+    console = std::make_unique<NoTerminalConsole>(out, GetParam());
+    Program program(*console, files, std::move(arguments));
+    int code = RunProgram(program);
+    console->Finish();
+    if (output_path == nullptr) {
+      std::rewind(out);
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) written.append(buf, n);
+    }
+    return code;
+  }
+
+  ScratchDirectory scratch;
+  FileSystem files;
+  std::FILE* out = nullptr;
+  std::unique_ptr<NoTerminalConsole> console;
+  std::string written;
+};
+
+TEST_P(NoTerminalRunTest, TaglineRowsAsTheTerminalShowsThem) {
+  WriteDatabase(scratch, files, "Test1",
+                {{{std::string("ab\0cd tail", 10), "bell\x07 escape\x1b[31m line\nfeed"}}});
+  EXPECT_EQ(Run({"/O", "/N"}), 0);
+  for (char c : written) {
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\n')
+        << "control byte " << static_cast<int>(c) << " in\n"
+        << written;
+  }
+  EXPECT_NE(written.find("\n|_| ab cd tail\n"), std::string::npos) << written;
+  std::string second =
+      GetParam() ? "| | bell• escape←[31m line◙feed" : "| | bell* escape<[31m line*feed";
+  EXPECT_NE(written.find("\n" + second + "\n"), std::string::npos) << written;
+}
+
+TEST_P(NoTerminalRunTest, HelpWritesBothPagesOnce) {
+  EXPECT_EQ(Run({"/H"}), 0);
+  const std::string lines[] = {
+      "    /H - Help [ this text ]",
+      "    /N - Cancels implementation of menu system.",
+      " <press any key to continue>",
+      "    /D - Cancels implementation of tagline insertion.",
+      "    /A - Returns tagline to CRT and inserts same into the message.",
+      "         casually curious.",
+  };
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    size_t found = written.find(line + "\n", at);
+    ASSERT_NE(found, std::string::npos) << line << " missing or out of order in\n" << written;
+    EXPECT_EQ(written.find(line + "\n", found + 1), std::string::npos) << line << " twice";
+    at = found + line.size();
+  }
+  // The first page scrolled the banner's first line away: its empty line stays, then the 41
+  // help lines less the trailing empty one.
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 40) << written;
+}
+
+TEST_P(NoTerminalRunTest, AFailedWriteIsReported) {
+  WriteDatabase(scratch, files, "Test1", {{{"A full disk takes no more."}}});
+  EXPECT_EQ(Run({"/O", "/N"}, "/dev/full"), 0);
+  EXPECT_TRUE(console->WriteFailed());
+}
+
+TEST_P(NoTerminalRunTest, AWrittenScreenIsNoFailure) {
+  WriteDatabase(scratch, files, "Test1", {{{"Plenty of room."}}});
+  EXPECT_EQ(Run({"/O", "/N"}), 0);
+  EXPECT_FALSE(console->WriteFailed());
+  EXPECT_NE(written.find("|_| Plenty of room."), std::string::npos) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Glyphs, NoTerminalRunTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Utf8" : "Ascii"; });
+
+}  // namespace
+}  // namespace quipster::testing
