@@ -59,7 +59,8 @@ void RemoveAbandonedCopies(const std::string& dir, const std::string& base) {
 
 }  // namespace
 
-std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error) {
+std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
+                                                          std::string* cause) {
   std::string target = HostPath(path);
   // Replace what a symbolic link points at, so the link itself survives.
   char resolved[PATH_MAX];
@@ -70,6 +71,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   }
   if (InjectFault(FaultKind::kOpen)) {
     if (error) *error = ErrorCode(plan_.error);
+    if (cause) *cause = std::strerror(plan_.error);
     return nullptr;
   }
   struct stat st;
@@ -77,6 +79,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   if (exists && !S_ISREG(st.st_mode)) {
     // Renaming over a directory, a FIFO or a device would put a file in its place.
     if (error) *error = kIoAccessDenied;
+    if (cause) *cause = "not a regular file";
     return nullptr;
   }
   size_t slash = target.rfind('/');
@@ -94,7 +97,11 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (error) *error = OpenErrorCode(temp, errno);
+    int host_errno = errno;
+    if (error) *error = OpenErrorCode(temp, host_errno);
+    if (cause)
+      *cause =
+          std::string("its new version cannot be made beside it: ") + std::strerror(host_errno);
     return nullptr;
   }
   // The new version keeps the old one's permissions; a new file gets the usual ones.
@@ -152,7 +159,8 @@ void FileReplacement::Commit(bool sync) {
   signal_entry_ = -1;
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;
-  // Make the rename itself durable.
+  // Make the rename itself durable; pointless for a new version that was not made durable.
+  if (!sync) return;
   size_t slash = target_host_.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target_host_.substr(0, slash + 1);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "console/host_files.h"
 
@@ -101,6 +102,14 @@ bool FileSystem::SetLastWriteTime(std::string_view path, FileTime time) {
   }
   times[1] = times[0];
   return utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0) == 0;
+}
+
+bool FileSystem::MayWrite(std::string_view path, std::string* cause) {
+  if (faccessat(AT_FDCWD, HostPath(path).c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) {
+    return true;
+  }
+  if (cause) *cause = std::strerror(errno);
+  return false;
 }
 
 std::optional<FileIdentity> FileSystem::Identity(std::string_view path) {

@@ -51,8 +51,14 @@ class FileSystem {
 
   // Opens a file; on failure returns null and, when given, the run-time error number.
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, int* error = nullptr);
-  // Starts a replacement of `path` (which need not exist yet). Null on failure.
-  std::unique_ptr<FileReplacement> BeginReplace(std::string_view path, int* error = nullptr);
+  // Starts a replacement of `path` (which need not exist yet). Null on failure, with the
+  // run-time error number and a few words on the cause when asked for.
+  std::unique_ptr<FileReplacement> BeginReplace(std::string_view path, int* error = nullptr,
+                                                std::string* cause = nullptr);
+  // False when `path` names a file this process may not write (its permissions, a read-only
+  // file system), with the cause when asked for. A replacement renames over such a file all the
+  // same, so a caller that must respect them asks first. A missing file may be written.
+  bool MayWrite(std::string_view path, std::string* cause = nullptr);
   // Waits for an exclusive lock on a directory (in the original syntax; "" is the current one).
   std::unique_ptr<DirectoryLock> LockDirectory(std::string_view directory);
 

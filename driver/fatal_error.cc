@@ -30,12 +30,13 @@ std::string_view FatalErrorMessage(int code) {
 
 namespace {
 
-// An empty line, the message (if any) with the 150 Hz tone for 100 ms.
-void Report(Program& program, std::string_view message) {
+// An empty line, the message (if any) and its cause (if any) with the 150 Hz tone for 100 ms.
+void Report(Program& program, std::string_view message, std::string_view cause = {}) {
   ScreenModel& screen = program.screen();
   screen.NewLine();
   program.console.StartTone(150);
   if (!message.empty()) screen.WriteLine(message);
+  if (!cause.empty()) screen.WriteLine(cause);
   program.console.Delay(100);
   program.console.StopTone();
 }
@@ -45,6 +46,11 @@ void Report(Program& program, std::string_view message) {
 void FatalError(Program& program, int8_t code) {
   Report(program, FatalErrorMessage(code));
   if (code < 99) throw ProgramEnd{kFatalExitCode};
+}
+
+void FatalErrorWithCause(Program& program, int8_t code, std::string_view cause) {
+  Report(program, FatalErrorMessage(code), cause);
+  throw ProgramEnd{kFatalExitCode};
 }
 
 void FatalReport(Program& program, std::string_view message) {

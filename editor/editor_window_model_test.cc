@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands/line_insertion.h"
+#include "editor/commands/screen_builder.h"
+#include "editor/cursor_row.h"
 #include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {
@@ -265,9 +268,55 @@ class WindowModelTest : public EditorTest {
     at.erase(at.begin() + t);
   }
 
+  // Lines added as Enter, ^N and word wrap add them: through InsertLine at a random text row of
+  // the screen, which flushes a full window and lets its last tagline go. Uses a generator of
+  // its own, so the other edits' sequences stay as they were. The window's taglines are found
+  // again afterwards from their record numbers, which every edit keeps current.
+  std::mt19937 insert_rng;
+  void InsertThroughTheScreen() {
+    auto random = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(insert_rng);
+    };
+    EditorState& editor = program->editor;
+    if (Runs().empty()) return;
+    program->run.CurrentRecord = Window()[0].RecordNo;
+    BuildScreen(*program);
+    const int count = random(1, 6);
+    for (int n = 0; n < count; ++n) {
+      std::vector<int> rows;
+      for (int r = 1; r <= editor.LastScreenRow; ++r) {
+        if (!IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r]) rows.push_back(r);
+      }
+      if (rows.empty()) return;
+      editor.CursorRow = rows[random(0, static_cast<int>(rows.size()) - 1)] + 5;
+      const CursorPlace place = PlaceOfCursor(editor);
+      const std::string text = "i" + std::to_string(serial++);
+      EditLine line;
+      line.Set(text);
+      std::vector<std::string>& lines = model[place.record].lines;
+      if (!CanInsertLine(*program)) {
+        ASSERT_EQ(lines.size(), static_cast<size_t>(kMaxTaglineLines));
+        continue;
+      }
+      ASSERT_TRUE(InsertLine(*program, line));
+      lines.insert(lines.begin() + place.line_no, text);
+      BuildScreen(*program);
+    }
+    at.clear();
+    for (const SlotRun& run : Runs()) {
+      const int m = Window()[run.first].RecordNo;
+      at.push_back(m);
+      for (int i = 0; i < run.lines; ++i) {
+        ASSERT_EQ(Window()[run.first + i].Text.Text(), model[m].lines[i]) << "tagline " << m;
+        ASSERT_EQ(Window()[run.first + i].LineCount, static_cast<int>(model[m].lines.size()));
+      }
+    }
+  }
+
   void RunSeed(unsigned seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
+    insert_rng.seed(seed);
     model.clear();
     int size_kind = Random(0, 9);
     int size = size_kind == 0  ? 0
@@ -281,6 +330,9 @@ class WindowModelTest : public EditorTest {
 
     for (int round = 0; round < 25; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
+      if (std::uniform_int_distribution<int>(0, 2)(insert_rng) == 0) {
+        ASSERT_NO_FATAL_FAILURE(InsertThroughTheScreen());
+      }
       const int64_t old_records = program->editor.IndexFile->Count();
       const int64_t old_lines = program->editor.LineFile->Count();
       int edits = Random(0, 6);

@@ -13,6 +13,9 @@
 namespace quipster {
 namespace {
 
+// "Error creating Outbound Message.": the rewritten message cannot be made.
+constexpr int8_t kMessageNotRewritten = 15;
+
 // The tagline's lines as they go into the message and onto the console.
 std::vector<std::string> TaglineLines(const Tagline& tagline, std::string_view hard_return) {
   std::vector<std::string> out;
@@ -73,9 +76,15 @@ void OutputTagline(Program& program) {
 
   // The message is written beside the old one and put in its place only when complete, and
   // the tagline is read and checked before that: any failure leaves the message as it was.
+  // A message the user may not write is not replaced either, although the rename could.
   const int64_t target = int64_t{run.MessageLineNo} - run.TagGap + 1;
-  std::unique_ptr<FileReplacement> message = program.files.BeginReplace(program.names.MessageFile);
-  if (!message) FatalError(program, 4);
+  const std::string& name = program.names.MessageFile;
+  std::string cause;
+  if (!program.files.MayWrite(name, &cause)) {
+    FatalErrorWithCause(program, kMessageNotRewritten, name + ": " + cause);
+  }
+  std::unique_ptr<FileReplacement> message = program.files.BeginReplace(name, nullptr, &cause);
+  if (!message) FatalErrorWithCause(program, kMessageNotRewritten, name + ": " + cause);
   std::vector<std::string> tagline_lines;
   if (target >= 1 && target <= lines + 1) {
     tagline_lines = TaglineLines(ReadAndCountTagline(program, run.CurrentRecord), run.HardReturn);

@@ -67,6 +67,15 @@ class OutputTest : public ProgramTest {
     std::vector<std::string> rows = ScreenLines(console);
     return rows.empty() ? "" : rows.back();
   }
+  // The row after the last empty one: where a fatal error's message stands, with its cause
+  // (if any) below it.
+  std::string ReportRow() {
+    std::vector<std::string> rows = ScreenLines(console);
+    for (size_t i = rows.size(); i-- > 0;) {
+      if (rows[i].empty()) return i + 1 < rows.size() ? rows[i + 1] : "";
+    }
+    return "";
+  }
   // The console rows that show tagline lines.
   std::vector<std::string> TaglineRows() {
     std::vector<std::string> rows;
@@ -272,6 +281,7 @@ struct FailureCase {
   // Changes the scratch directory or the program before the output runs.
   void (*damage)(OutputTest& test, Program& program, const ScratchDirectory& scratch,
                  FileSystem& files);
+  std::string cause = "";  // the line below the report, when it has one
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -297,11 +307,12 @@ const FailureCase kFailures[] = {
      [](OutputTest&, Program&, const ScratchDirectory& s, FileSystem&) {
        std::filesystem::remove(s.path() / "Test1.idx");
      }},
-    {"MessageCannotBeCreated", "Message file not found",
+    {"MessageCannotBeRewritten", "Error creating Outbound Message.",
      [](OutputTest&, Program& p, const ScratchDirectory& s, FileSystem&) {
        std::filesystem::create_directory(s.path() / "NOWHERE");
        p.names.MessageFile = "NOWHERE";
-     }},
+     },
+     "NOWHERE: not a regular file"},
     {"EmptyDatabase", std::string(kEmptyDatabase),
      [](OutputTest&, Program& p, const ScratchDirectory& s, FileSystem& f) {
        WriteDatabase(s, f, "Test1", {});
@@ -333,7 +344,10 @@ TEST_P(OutputFailureTest, LeavesTheMessageAsItWas) {
   const std::string index = scratch.ReadFile("Test1.idx");
 
   EXPECT_EQ(RunStage(OutputTagline), 9);
-  EXPECT_EQ(LastRow(), c.report);
+  EXPECT_EQ(ReportRow(), c.report);
+  if (!c.cause.empty()) {
+    EXPECT_EQ(LastRow(), c.cause);
+  }
   EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), message);
   EXPECT_EQ(scratch.ReadFile("Test1.idx"), index);
   // Nothing is left beside the message either.
@@ -407,10 +421,12 @@ TEST_F(OutputTest, EveryFailedOpenLeavesTheMessage) {
     EXPECT_EQ(code, 9);
     EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), message) << "open " << countdown;
     EXPECT_EQ(UseCounts(files, "Test1"), (std::vector<int32_t>{5, 7, 0}));
-    reports.insert(LastRow());
+    reports.insert(ReportRow());
   }
-  EXPECT_EQ(reports, (std::set<std::string>{"Message file not found", "Database file not found",
-                                            "Index file not found"}));
+  // The scan's open of the message, and the output's making of its new version.
+  EXPECT_EQ(reports,
+            (std::set<std::string>{"Message file not found", "Error creating Outbound Message.",
+                                   "Database file not found", "Index file not found"}));
 }
 
 // A disk that fills up at any write: the message is the old one or the complete new one.

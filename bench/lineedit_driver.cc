@@ -1,0 +1,74 @@
+// For bench/lineedit.sh: runs quipster in-process with /D on a scripted console over the
+// database Test1 in the current directory, and prints how long the program worked on each key
+// (from the moment the key was read to the next time it asked for input), one line a key:
+// "key CODE MILLISECONDS". The first key is the menu's Enter that opens the editor.
+// Usage: quipster_lineedit_bench KEYS   (the keys after that Enter, as the test console writes
+// them: "<Enter><Esc>"; an Esc that leaves the menu is added)
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/memory_console.h"
+#include "driver/program.h"
+#include "driver/run_sequence.h"
+
+namespace {
+
+class TimedConsole : public quipster::MemoryConsole {
+ public:
+  bool KeyPressed() override {
+    Asked();
+    return MemoryConsole::KeyPressed();
+  }
+  uint8_t ReadKey() override {
+    Asked();
+    uint8_t code = MemoryConsole::ReadKey();
+    pending_ = true;
+    code_ = code;
+    read_at_ = Clock::now();
+    return code;
+  }
+  void Report() const {
+    for (const auto& [code, ms] : keys_) std::printf("key %d %.3f\n", code, ms);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Asked() {
+    if (!pending_) return;
+    pending_ = false;
+    keys_.emplace_back(code_,
+                       std::chrono::duration<double, std::milli>(Clock::now() - read_at_).count());
+  }
+  bool pending_ = false;
+  int code_ = 0;
+  Clock::time_point read_at_;
+  std::vector<std::pair<int, double>> keys_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s KEYS\n", argv[0]);
+    return 2;
+  }
+  TimedConsole console;
+  console.AddScript("<Enter>");
+  console.AddScript(argv[1]);
+  // The menu throws away keys typed ahead when an item ends; a pause keeps its Esc.
+  console.AddScript("<Idle 1><Esc>");
+  quipster::FileSystem files(quipster::FileSystem::HostWorkingDirectory());
+  quipster::Program program(console, files, {"/D"});
+  int code = 0;
+  try {
+    code = quipster::RunProgram(program);
+  } catch (const quipster::ScriptExhausted&) {
+    std::fprintf(stderr, "the key script ran out\n");
+    code = 3;
+  }
+  console.Report();
+  return code;
+}

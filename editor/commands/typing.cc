@@ -1,0 +1,130 @@
+#include "editor/commands/typing.h"
+
+#include <algorithm>
+
+#include "editor/commands/line_insertion.h"
+#include "editor/commands/screen_builder.h"
+#include "editor/cursor_row.h"
+#include "editor/editor_window.h"
+
+namespace quipster {
+
+namespace {
+
+// The last column of the row holding a blank, or 0 when none does.
+int LastBlank(const EditLine& row) {
+  for (int p = kLineCells; p >= 1; --p) {
+    if (row.cells[p - 1] == ' ') return p;
+  }
+  return 0;
+}
+
+// Makes sure the line after the cursor line, which is to take `moving` positions from it, is on
+// the screen right under the cursor row and has room for them, opening an empty line for them
+// when it does not. Moves the display on when that line lies below the editing area; CursorRow
+// follows the cursor line. False, with nothing changed, when the line cannot be brought on.
+bool PrepareWrap(Program& program, int moving) {
+  EditorState& editor = program.editor;
+  const CursorPlace place = PlaceOfCursor(editor);
+  const int first = FirstSlotOf(editor, place.record);
+  const int count = editor.EditWindow[first].LineCount;
+  const int line_no = place.line_no;
+
+  bool open = line_no == count;
+  if (!open) {
+    // The tagline goes on below: its next line must be on the screen.
+    if (!BringLineOnScreen(program, place.record, line_no + 1, line_no)) return false;
+    open = editor.ScreenLines[editor.CursorRow - 4].length + moving >= kLineCells;
+  }
+  if (!open) return true;
+  if (!CanInsertLine(program)) return false;
+  SyncScreenToWindow(program);
+  EditLine empty;
+  if (!InsertLine(program, empty)) return false;
+  const int32_t record = PlaceOfCursor(editor).record;
+  BuildScreen(program);
+  PaintScreen(program);
+  // The new line may have landed below the last row shown.
+  if (BringLineOnScreen(program, record, line_no + 1, line_no)) return true;
+  // The tagline comes first on the screen and still the new line cannot be shown: take it back.
+  TakeBackLine(program, record, line_no + 1);
+  BuildScreen(program);
+  PaintScreen(program);
+  return false;
+}
+
+}  // namespace
+
+void TypeCharacter(Program& program, char key) {
+  EditorState& editor = program.editor;
+  if (!CursorRowEditable(editor)) return;
+  const bool insert = editor.InsertMode;
+
+  int moving = 0;  // d: the positions that go to the next row
+  // In insert mode a row of 80 pushes its last cell past column 80. When that cell is a blank
+  // nothing of the text is lost: the blank is dropped and the row stays at 80. Wrapping it would
+  // only put a stray blank in front of the next line, or open a line holding just that blank.
+  const bool pushes_text_out = editor.CursorLine().cells[kLineCells - 1] != ' ';
+  if (insert && std::max<int>(editor.CursorLine().length, editor.CursorColumn) == kLineCells &&
+      pushes_text_out) {
+    // The row would pass 80 characters: it wraps at its last blank. Everything that can refuse
+    // is decided before anything changes.
+    const int p = LastBlank(editor.CursorLine());
+    if (p == 0 || !PrepareWrap(program, kLineCells + 1 - p)) {
+      RefuseKey(program);
+      return;
+    }
+    moving = kLineCells + 1 - p;
+  }
+
+  editor.LineDirty = true;
+  int c = editor.CursorColumn;
+  EditLine* row = &editor.CursorLine();
+  if (c > row->length) row->length = static_cast<uint8_t>(c);
+  if (insert && row->length < kLineCells) ++row->length;
+
+  if (moving > 0) {
+    // Word wrap: the row's characters after its last blank, and the position pushed past column
+    // 80, go to the start of the next line, followed by a blank and that line's old text.
+    const int p = kLineCells + 1 - moving;
+    EditLine& next = editor.ScreenLines[editor.CursorRow - 4];
+    next.length = static_cast<uint8_t>(next.length + moving);
+    for (int j = next.length; j >= 1; --j) {
+      if (j > moving) {
+        next.cells[j - 1] = next.cells[j - moving - 1];
+      } else if (j == moving) {
+        next.cells[j - 1] = ' ';
+      } else {
+        next.cells[j - 1] = row->cells[p + j - 1];
+        row->cells[p + j - 1] = ' ';
+      }
+    }
+    row->length = static_cast<uint8_t>(p);
+  }
+
+  if (c > kLineCells + 1 - moving && moving > 0) {
+    // The cursor stood inside the part that moved: it follows it onto the next row. A cursor held
+    // at column 80 stands for the position after it.
+    if (c == kLineCells) c = kLineCells + 1;
+    editor.CursorColumn = c - (kLineCells + 1 - moving);
+    ++editor.CursorRow;
+    row = &editor.CursorLine();
+    ++row->length;
+    RepaintRow(program, editor.CursorRow - 6);
+  }
+
+  const int column = editor.CursorColumn;
+  if (insert) {
+    for (int k = kLineCells; k >= column + 1; --k) row->cells[k - 1] = row->cells[k - 2];
+  }
+  row->cells[column - 1] = key;
+
+  if (insert) {
+    RepaintCursorRowAndNext(program);
+  } else {
+    program.screen().WriteAt(column, editor.CursorRow, std::string_view(&key, 1));
+  }
+  if (editor.CursorColumn < kLineCells) ++editor.CursorColumn;
+}
+
+}  // namespace quipster

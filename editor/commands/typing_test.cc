@@ -1,0 +1,245 @@
+#include "editor/commands/typing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/line_editing_fixture.h"
+
+namespace quipster::testing {
+namespace {
+
+std::string Repeat(const std::string& unit, size_t length) {
+  std::string s;
+  while (s.size() < length) s += unit;
+  return s.substr(0, length);
+}
+
+// Typing without a wrap: the row afterwards (exactly its length) and the cursor column.
+struct TypeCase {
+  const char* name;
+  bool insert;
+  std::string line;
+  int column;
+  std::string after;
+  int cursor_column;
+};
+
+class TypeTest : public WindowInMemoryTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(TypeTest, PutsTheCharacterAtTheCursor) {
+  const TypeCase& c = GetParam();
+  Show({{c.line, "below"}}, c.column, 7);
+  editor().InsertMode = c.insert;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Text(7), c.after);
+  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().CursorRow, 7);
+  EXPECT_TRUE(editor().LineDirty);
+  EXPECT_EQ(Text(8), "below");
+  EXPECT_EQ(Row(7), c.after.substr(0, c.after.find_last_not_of(' ') + 1));
+  EXPECT_EQ(Tones(), 0);
+}
+
+const TypeCase kTypeCases[] = {
+    {"OverwriteInTheMiddle", false, "abcdefgh", 5, "abcdXfgh", 6},
+    {"OverwriteAfterTheEnd", false, "abc", 12, "abc        X", 13},
+    {"OverwriteAtColumn80", false, std::string(80, 'a'), 80, std::string(79, 'a') + "X", 80},
+    {"InsertInTheMiddle", true, "abc", 2, "aXbc", 3},
+    {"InsertAtTheEndLeavesABlank", true, "abc", 4, "abcX ", 5},
+    {"InsertAtColumn80OfAShortRow", true, "abc", 80, "abc" + std::string(76, ' ') + "X", 80},
+    {"InsertOnA79RowAt80", true, std::string(79, 'a'), 80, std::string(79, 'a') + "X", 80},
+    // A row of 80 ending in a blank drops that blank instead of wrapping it.
+    {"InsertIntoA80RowEndingInABlank", true, std::string(79, 'a') + " ", 1,
+     "X" + std::string(79, 'a'), 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Typing, TypeTest, ::testing::ValuesIn(kTypeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Word wrap in insert mode on a full row.
+class WrapTest : public WindowInMemoryTest {
+ protected:
+  // 69 characters, a blank in column 70, ten characters after it.
+  const std::string kFull = Repeat("abcdefghi ", 69) + " " + "0123456789";
+};
+
+TEST_F(WrapTest, LastWordMovesToTheNextLineAndTheCursorStays) {
+  const std::string next = Repeat("next line ", 20);
+  Show({{kFull, next}}, 30, 7);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Text(7), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
+  EXPECT_EQ(Area(7).length, 70);
+  EXPECT_EQ(Text(8), "0123456789 " + next);
+  EXPECT_EQ(editor().CursorRow, 7);
+  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(Row(8), "0123456789 " + next.substr(0, next.find_last_not_of(' ') + 1));
+}
+
+TEST_F(WrapTest, CursorInsideTheMovedWordFollowsIt) {
+  const std::string next = Repeat("next line ", 20);
+  Show({{kFull, next}}, 75, 7);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Text(7), kFull.substr(0, 70));
+  EXPECT_EQ(Text(8), "0123X456789 " + next);
+  EXPECT_EQ(Area(8).length, 32);
+  EXPECT_EQ(editor().CursorRow, 8);
+  EXPECT_EQ(editor().CursorColumn, 6);
+  EXPECT_EQ(Row(7), kFull.substr(0, 69));
+  EXPECT_EQ(Row(8), "0123X456789 " + next.substr(0, next.find_last_not_of(' ') + 1));
+}
+
+TEST_F(WrapTest, TypingOnAtTheEndGoesOnBehindTheMovedWord) {
+  // 75 characters: typing goes on at the end; the word being typed moves at the 81st position.
+  const std::string start = Repeat("word ", 75);
+  Show({{start, "tail"}}, 76, 7);
+  editor().InsertMode = true;
+  for (char c : std::string("abcdefghij")) TypeCharacter(*program, c);
+  // "word ... word " fills 75 columns and "abcde" the last five; at "f" the word moves to the
+  // next line and typing goes on behind it there.
+  EXPECT_EQ(Text(7), start);
+  EXPECT_EQ(Text(8), "abcdefghij tail");
+  EXPECT_EQ(editor().CursorRow, 8);
+  EXPECT_EQ(editor().CursorColumn, 11);
+}
+
+TEST_F(WrapTest, LastLineOfATaglineOpensANewLine) {
+  Show({{"first", kFull}, {"other"}}, 80, 8);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Text(8), kFull.substr(0, 70));
+  EXPECT_EQ(Text(9), "0123456789X ");
+  EXPECT_EQ(editor().CursorRow, 9);
+  EXPECT_EQ(editor().CursorColumn, 12);
+  EXPECT_EQ(HeaderLineCount(Area(6)), 3) << "the header row shows the new size";
+  EXPECT_TRUE(IsHeaderRow(Area(10)));
+  EXPECT_EQ(HeaderRecordNo(Area(10)), 1);
+  // The new line is in the window; the next tagline is one line further on.
+  EXPECT_EQ(Slot(2).LineCount, 3);
+  EXPECT_EQ(Slot(2).LineNo, 3);
+  EXPECT_EQ(Slot(3).FirstLine - Slot(3).LoadedFirstLine, 1);
+  EXPECT_EQ(Row(9), "0123456789X");
+}
+
+TEST_F(WrapTest, NextLineWithoutRoomGetsANewLineInFront) {
+  const std::string next = Repeat("x", 70);  // 70 + 11 moving positions would pass 80
+  Show({{kFull, next}}, 1, 7);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Text(7), "X" + kFull.substr(0, 69));
+  EXPECT_EQ(Text(8), "0123456789 ");
+  EXPECT_EQ(Text(9), next);
+  EXPECT_EQ(editor().CursorColumn, 2);
+  EXPECT_EQ(editor().CursorRow, 7);
+  EXPECT_EQ(Slot(0).LineCount, 3);
+}
+
+TEST_F(WrapTest, RowWithoutABlankIsRefused) {
+  const std::string solid(80, 'z');
+  Show({{solid, "below"}}, 40, 7);
+  editor().InsertMode = true;
+  const auto rows = editor().ScreenLines;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Tones(), 1);
+  EXPECT_EQ(console.Tones()[0].hertz, 150);
+  EXPECT_EQ(editor().ScreenLines, rows);
+  EXPECT_EQ(editor().CursorColumn, 40);
+  EXPECT_FALSE(editor().LineDirty);
+  EXPECT_EQ(Row(7), solid);
+  EXPECT_EQ(Row(25), "") << "the refusal's empty line does not scroll the screen";
+}
+
+// The cursor row is the last row shown and the tagline goes on below the editing area.
+class WrapAtTheBottomTest : public WrapTest {
+ protected:
+  // Tagline 0 of one line, tagline 1 of 20 lines whose line 14 is the last row shown (row 17,
+  // screen row 22) and is full.
+  void ShowLongTagline(int column) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 20; ++k) lines.push_back("line " + std::to_string(k));
+    lines[13] = kFull;
+    Show({{"zero"}, lines}, column, 22);
+    ASSERT_EQ(editor().LastScreenRow, 17);
+    ASSERT_EQ(Text(22), kFull);
+  }
+};
+
+TEST_F(WrapAtTheBottomTest, NextLineIsBroughtOnTheScreenFirst) {
+  ShowLongTagline(30);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  // The display moved on by one tagline: tagline 1 comes first, its line 14 on row 15.
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+  EXPECT_EQ(HeaderRecordNo(Area(6)), 1);
+  EXPECT_EQ(editor().CursorRow, 20);
+  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(Text(20), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
+  EXPECT_EQ(Text(21), "0123456789 line 15");
+  EXPECT_EQ(Row(21), "0123456789 line 15");
+  EXPECT_EQ(Slot(1).Text.Text(), "line 1") << "the screen was carried into the window";
+}
+
+TEST_F(WrapAtTheBottomTest, CursorFollowingTheWordStaysOnTheTypedCharacter) {
+  ShowLongTagline(78);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(editor().CursorRow, 21);
+  EXPECT_EQ(editor().CursorColumn, 9);
+  EXPECT_EQ(Text(21), "0123456X789 line 15");
+  EXPECT_EQ(Area(editor().CursorRow).cells[editor().CursorColumn - 2], 'X');
+}
+
+TEST_F(WrapAtTheBottomTest, LastLineShownOpensALineAndMovesTheDisplayOn) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 14; ++k) lines.push_back("line " + std::to_string(k));
+  lines[13] = kFull;
+  Show({{"zero"}, lines, {"after"}}, 80, 22);
+  ASSERT_EQ(editor().LastScreenRow, 17);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+  EXPECT_EQ(Text(editor().CursorRow), "0123456789X ");
+  EXPECT_EQ(editor().CursorRow - 5, 16) << "line 15 of the tagline, under its header on row 1";
+  EXPECT_EQ(HeaderLineCount(Area(6)), 15);
+}
+
+TEST_F(WrapAtTheBottomTest, LineThatCannotBeShownIsRefused) {
+  // The tagline already comes first and its next line lies below the editing area.
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 20; ++k) lines.push_back("line " + std::to_string(k));
+  lines[15] = kFull;
+  Show({lines}, 30, 22);
+  ASSERT_EQ(Text(22), kFull);
+  ASSERT_EQ(editor().LastScreenRow, 17);
+  editor().InsertMode = true;
+  const auto rows = editor().ScreenLines;
+  const auto window = editor().EditWindow;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Tones(), 1);
+  EXPECT_EQ(editor().ScreenLines, rows);
+  for (int s = 0; s < kWindowSlots; ++s) EXPECT_EQ(Slot(s).Text, window[s].Text);
+  EXPECT_EQ(editor().CursorRow, 22);
+  EXPECT_FALSE(editor().LineDirty);
+}
+
+TEST_F(WrapAtTheBottomTest, NewLineThatCannotBeShownIsTakenBack) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 16; ++k) lines.push_back("line " + std::to_string(k));
+  lines[15] = kFull;
+  Show({lines, {"after"}}, 80, 22);
+  ASSERT_EQ(Text(22), kFull);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Tones(), 1);
+  EXPECT_EQ(Slot(0).LineCount, 16);
+  EXPECT_EQ(Slot(16).RecordNo, 1);
+  EXPECT_EQ(Slot(16).FirstLine, Slot(16).LoadedFirstLine) << "no shift left behind";
+  EXPECT_EQ(Text(22), kFull);
+  EXPECT_FALSE(editor().LineDirty);
+}
+
+}  // namespace
+}  // namespace quipster::testing
