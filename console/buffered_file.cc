@@ -41,26 +41,24 @@ char* File::Buffer() {
 
 void File::FlushWrites() {
   if (dirty_ == 0) return;
-  size_t done = 0;
-  while (done < dirty_) {
-    if (fs_->InjectFault(FaultKind::kWrite)) {
-      dirty_ = 0;
-      valid_ = 0;
-      Fail(kIoWriteFailed, "write", fs_->FaultError());
-    }
-    ssize_t n =
-        ::pwrite(fd_, Buffer() + done, dirty_ - done, static_cast<off_t>(buffer_start_ + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      dirty_ = 0;
-      valid_ = 0;
-      Fail(kIoWriteFailed, "write", e);
-    }
-    done += static_cast<size_t>(n);
-  }
+  size_t dirty = dirty_;
+  // Nothing stays pending, whether the write succeeds or fails.
   dirty_ = 0;
   valid_ = 0;
+  WriteThrough(Buffer(), dirty, buffer_start_);
+}
+
+void File::WriteThrough(const char* data, size_t n, uint64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    if (fs_->InjectFault(FaultKind::kWrite)) Fail(kIoWriteFailed, "write", fs_->FaultError());
+    ssize_t written = ::pwrite(fd_, data + done, n - done, static_cast<off_t>(offset + done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(kIoWriteFailed, "write", errno);
+    }
+    done += static_cast<size_t>(written);
+  }
 }
 
 size_t File::Read(void* data, size_t n) {
@@ -114,6 +112,12 @@ void File::Write(const void* data, size_t n) {
   if (dirty_ == 0) {
     valid_ = 0;
     buffer_start_ = position_;
+  }
+  if (dirty_ == 0 && n >= kBufferSize) {
+    // Large writes go straight to the file, as large reads come straight from it.
+    WriteThrough(in, n, position_);
+    position_ += n;
+    return;
   }
   while (n > 0) {
     size_t take = std::min(n, kBufferSize - dirty_);

@@ -55,6 +55,7 @@ class File {
   friend class FileReplacement;
   File(FileSystem* fs, int fd, std::string name);
   void FlushWrites();
+  void WriteThrough(const char* data, size_t n, uint64_t offset);
   [[noreturn]] void Fail(int code, const char* operation, int error);
 
   FileSystem* fs_;

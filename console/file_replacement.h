@@ -21,10 +21,10 @@ class FileReplacement {
   ~FileReplacement();
   File& file() { return *file_; }
   // Renames the new version over the target (through a symbolic link, onto the link's target).
-  // With `sync` the new version is made durable first; files that can be rebuilt from others
-  // at any time (the compiled database) skip that wait for the disk. A kill still leaves the
-  // old version or the complete new one either way. Throws IoError on failure, leaving the old
-  // file as it was.
+  // With `sync` the new version is made durable first and the rename after it; files that can
+  // be rebuilt from others at any time (the compiled database) skip both waits for the disk. A kill
+  // still leaves the old version or the complete new one either way. Throws IoError on failure,
+  // leaving the old file as it was.
   void Commit(bool sync = true);
   // The unfinished copy's name as the program names files (rooted, from the host's own
   // path). Other handles may open it by this name while the replacement lives.

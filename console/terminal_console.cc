@@ -38,6 +38,9 @@ constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);  // about 60 frames a second
 constexpr auto kBellInterval = std::chrono::milliseconds(500);
+constexpr auto kKeyTestWait = std::chrono::milliseconds(1);
+constexpr auto kKeyWaitBatch = std::chrono::milliseconds(10);
+constexpr auto kKeyLookInterval = std::chrono::milliseconds(2);
 constexpr int kPitClock = 1193182;  // the PC speaker's timer input, for KIOCSOUND
 
 using Clock = std::chrono::steady_clock;
@@ -138,11 +141,26 @@ class TerminalConsole : public HostConsole {
   }
   ~TerminalConsole() override { Finish(); }
 
+  // A key test with nothing waiting stands for a wait of about 1 ms, which paces the loops that
+  // test without a delay of their own (the menu's marker, a blinking prompt). Waking up a
+  // thousand times a second would cost a few percent of a core, so the waits are taken
+  // together: the tests run ahead on a clock of their own, and once it is kKeyWaitBatch ahead
+  // of the real one, one wait for a key makes up the difference. That wait ends as soon as a
+  // key comes, so nothing is answered later; between such waits the terminal is looked at
+  // every kKeyLookInterval, for loops that wait by other means between their tests.
   bool KeyPressed() override {
     if (!waiting_.empty()) return true;
-    if (Clock::now() - last_frame_ >= kFrameInterval) Render(false);
-    // The 1 ms wait for a key paces the loops that poll without a delay of their own.
-    Queue(ReadKeyCodes(keys_, 1));
+    Clock::time_point now = Clock::now();
+    if (now - last_frame_ >= kFrameInterval) Render(false);
+    paced_until_ = std::max(paced_until_, now) + kKeyTestWait;
+    if (paced_until_ - now >= kKeyWaitBatch) {
+      auto wait = std::chrono::ceil<std::chrono::milliseconds>(paced_until_ - now);
+      Queue(ReadKeyCodes(keys_, static_cast<int>(wait.count())));
+      last_look_ = Clock::now();
+    } else if (now - last_look_ >= kKeyLookInterval) {
+      Queue(ReadKeyCodes(keys_, 0));
+      last_look_ = now;
+    }
     return !waiting_.empty();
   }
 
@@ -307,6 +325,8 @@ class TerminalConsole : public HostConsole {
   int shown_cursor_row_ = 0;
   int shown_cursor_column_ = 0;
   Clock::time_point last_frame_{};
+  Clock::time_point paced_until_{};  // where the key tests' own clock stands
+  Clock::time_point last_look_{};
   Clock::time_point last_bell_{};
   bool rang_ = false;
 };

@@ -8,6 +8,7 @@
 // and tries again.
 #include "database/compiler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -30,56 +31,99 @@ constexpr int kReadingRow = 13;
 // type would hold.
 constexpr size_t kShownLineMax = 255;
 
-// The two progress lines, each written over the previous one at its place. A source of a
-// million taglines updates them millions of times, so this stays to a few memory writes: the
-// labels never change, so after their first showing only the number is written again, and the
-// working-record number only when it has changed. The screen ends up exactly as if both whole
-// lines had been written every time (a shorter number leaves the end of a longer one standing,
-// as writing over it does), with the cursor at the start of the row below them.
+// The two progress lines, each number written over the previous one at its place. A source of
+// a million taglines changes them millions of times, far more often than a terminal shows a
+// frame, so the numbers are kept here and put on the screen every so many lines and at the end
+// (Show). The screen ends up exactly as if every number had been written as it came: writing a
+// shorter number over a longer one leaves the longer one's end standing, and the reading line's
+// digits are kept by the same rule; the working-record number never decreases, so each one
+// covers the one before. The cursor ends at the start of the row below the lines.
 class Progress {
  public:
   explicit Progress(ScreenModel& screen) : screen_(screen) {}
 
-  void Show(int64_t working_record, int64_t reading_line) {
-    if (!labels_shown_ || working_record != shown_record_) {
-      ShowLine(kWorkingRow, kWorkingLabel, working_record);
-      shown_record_ = working_record;
-    }
-    ShowLine(kReadingRow, kReadingLabel, reading_line);
+  // The numbers shown for the source line just read.
+  void Set(int32_t working_record, int32_t reading_line) {
+    working_record_ = working_record;
+    SetReading(reading_line);
+  }
+
+  // Puts the numbers set so far on the screen (nothing before the first line was read).
+  void Show() {
+    if (reading_length_ == 0) return;
+    char working[16];
+    auto [end, ec] = std::to_chars(working, working + sizeof working, working_record_);
+    static_cast<void>(ec);
+    ShowLine(kWorkingRow, kWorkingLabel, std::string_view(working, end - working));
+    ShowLine(kReadingRow, kReadingLabel, std::string_view(reading_digits_, reading_length_));
     labels_shown_ = true;
   }
 
  private:
-  void ShowLine(int row, std::string_view label, int64_t number) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-    static_cast<void>(ec);  // 24 characters hold any 64-bit number
+  void SetReading(int32_t line) {
+    if (line < 10) {
+      reading_digits_[0] = static_cast<char>('0' + line);
+      if (reading_length_ == 0) reading_length_ = 1;
+      return;
+    }
+    auto [end, ec] = std::to_chars(reading_digits_, reading_digits_ + sizeof reading_digits_, line);
+    static_cast<void>(ec);  // 16 characters hold any 32-bit number
+    reading_length_ = std::max(reading_length_, static_cast<int>(end - reading_digits_));
+  }
+
+  void ShowLine(int row, std::string_view label, std::string_view digits) {
     if (labels_shown_) {
       screen_.GotoXY(kProgressColumn + static_cast<int>(label.size()), row);
     } else {
       screen_.GotoXY(kProgressColumn, row);
       screen_.Write(label);
     }
-    screen_.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
+    screen_.Write(digits);
     screen_.NewLine();
   }
 
   ScreenModel& screen_;
   bool labels_shown_ = false;
-  int64_t shown_record_ = 0;
+  int32_t working_record_ = 0;
+  char reading_digits_[16] = {};
+  int reading_length_ = 0;  // digits standing on the reading line
 };
 
-void WriteRecord(File& file, const LineRecord& record) {
-  uint8_t bytes[kLineRecordSize];
-  EncodeLineRecord(record, bytes);
-  file.Write(bytes, sizeof bytes);
+// Records are encoded straight into a block and written a block at a time.
+class RecordBlock {
+ public:
+  RecordBlock(File& file, size_t record_size)
+      : file_(file), record_size_(record_size), data_(new uint8_t[record_size * kRecords]) {}
+
+  uint8_t* Next() {
+    if (used_ == record_size_ * kRecords) Flush();
+    uint8_t* record = data_.get() + used_;
+    used_ += record_size_;
+    return record;
+  }
+  void Flush() {
+    if (used_ > 0) file_.Write(data_.get(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kRecords = 1024;
+  File& file_;
+  size_t record_size_;
+  std::unique_ptr<uint8_t[]> data_;  // not zero-filled: every record is written whole
+  size_t used_ = 0;
+};
+
+// A line record as LineRecord::SetText and EncodeLineRecord make it: the length byte, the
+// characters, spaces up to 80. `line` holds at most 80 characters.
+void EncodeLineText(std::string_view line, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(line.size());
+  std::memset(out + 1, ' ', kMaxLineText);
+  std::memcpy(out + 1, line.data(), line.size());
 }
 
-void WriteRecord(File& file, const IndexRecord& record) {
-  uint8_t bytes[kIndexRecordSize];
-  EncodeIndexRecord(record, bytes);
-  file.Write(bytes, sizeof bytes);
-}
+// Shows the source lines between two looks at the screen.
+constexpr int kLinesPerShow = 1024;
 
 }  // namespace
 
@@ -115,48 +159,83 @@ void CompileDatabase(Program& program) {
   int32_t collected = 0;
   int32_t working_record = 0;
   Progress progress(screen);
+  RecordBlock line_block(lines, kLineRecordSize);
+  RecordBlock index_block(index, kIndexRecordSize);
+  const uint8_t* last_line = nullptr;
+  uint32_t last_first = 0;
+  uint16_t last_count = 0;
+
+  // Every index record is this one with its first line and line count filled in.
+  IndexRecord& record = program.IndexBuffer;
+  record.FirstLine = 0;
+  record.LineCount = 0;
+  record.UseCount = 0;
+  record.DateAdded = today;
+  uint8_t index_template[kIndexRecordSize];
+  EncodeIndexRecord(record, index_template);
 
   // Closes the tagline of the `collected` lines just written.
   auto close_tagline = [&] {
-    IndexRecord& record = program.IndexBuffer;
-    record.FirstLine = static_cast<int32_t>(lines_written - collected);
-    record.LineCount = static_cast<int16_t>(collected);
-    record.UseCount = 0;
-    record.DateAdded = today;
-    WriteRecord(index, record);
+    uint8_t* out = index_block.Next();
+    std::memcpy(out, index_template, kIndexRecordSize);
+    const auto first = static_cast<uint32_t>(lines_written - collected);
+    const auto count = static_cast<uint16_t>(collected);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(first >> (8 * i));
+    out[4] = static_cast<uint8_t>(count);
+    out[5] = static_cast<uint8_t>(count >> 8);
+    last_first = first;
+    last_count = count;
     ++records_written;
     working_record = static_cast<int32_t>(records_written - 1);
     collected = 0;
   };
-
-  std::string line;
-  while (source.ReadLine(line)) {
-    progress.Show(working_record, static_cast<int64_t>(collected) + 1);
-    program.console.Refresh();  // the loop never waits, so the terminal is told when to show it
-    if (line.empty()) {
-      close_tagline();
-      continue;
+  try {
+    std::string_view line;
+    int until_show = 1;  // the first line is shown at once
+    while (source.ReadLineView(line)) {
+      progress.Set(working_record, collected + 1);
+      if (--until_show == 0) {
+        progress.Show();
+        program.console.Refresh();  // the loop never waits, so the terminal is told when to show
+        until_show = kLinesPerShow;
+      }
+      if (line.empty()) {
+        close_tagline();
+        continue;
+      }
+      if (line.size() > kMaxLineText) {
+        progress.Show();
+        screen.GotoXY(1, 15);
+        screen.WriteLine(line.substr(0, kShownLineMax));
+        screen.GotoXY(1, 18);
+        screen.ClearToEndOfLine();
+        FatalError(program, 10);
+      }
+      // LineCount is a 16-bit field: a longer tagline cannot be stored, and wrapping the count
+      // would lose its lines.
+      if (collected == INT16_MAX) {
+        progress.Show();
+        FatalReport(program, kTaglineTooLong);
+      }
+      uint8_t* out = line_block.Next();
+      // A single code 0 is a blank line inside a tagline.
+      EncodeLineText(line.size() == 1 && line[0] == '\0' ? std::string_view(" ") : line, out);
+      last_line = out;
+      ++lines_written;
+      ++collected;
     }
-    if (line.size() == 1 && line[0] == '\0') {
-      // A blank line inside a tagline.
-      program.LineBuffer.SetText(" ");
-    } else if (line.size() > kMaxLineText) {
-      screen.GotoXY(1, 15);
-      screen.WriteLine(std::string_view(line).substr(0, kShownLineMax));
-      screen.GotoXY(1, 18);
-      screen.ClearToEndOfLine();
-      FatalError(program, 10);
-    } else {
-      program.LineBuffer.SetText(line);
-    }
-    // LineCount is a 16-bit field: a longer tagline cannot be stored, and wrapping the count
-    // would lose its lines.
-    if (collected == INT16_MAX) FatalReport(program, kTaglineTooLong);
-    WriteRecord(lines, program.LineBuffer);
-    ++lines_written;
-    ++collected;
+    if (collected > 0) close_tagline();
+    progress.Show();
+    line_block.Flush();
+    index_block.Flush();
+  } catch (const IoError&) {
+    progress.Show();
+    throw;
   }
-  if (collected > 0) close_tagline();
+  // The shared buffers hold the last records written, as if each had passed through them.
+  if (last_line != nullptr) program.LineBuffer = DecodeLineRecord(last_line);
+  record.FirstLine = static_cast<int32_t>(last_first);
+  record.LineCount = static_cast<int16_t>(last_count);
 
   // Putting the two new files in place. Each rename alone is atomic, but a kill can fall
   // between the two, and an old index beside a new line file would point at the wrong lines or

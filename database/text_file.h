@@ -20,6 +20,9 @@ class TextReader {
 
   // Reads the next line into `line` (without its line end); false at the end of the text.
   bool ReadLine(std::string& line);
+  // The same without a copy: `line` views the reader's buffer and stays valid until the next
+  // read. For callers that go through many lines.
+  bool ReadLineView(std::string_view& line);
   bool AtEnd();
   // Starts again from the first line.
   void Rewind();
@@ -35,7 +38,8 @@ class TextReader {
   size_t capacity_ = 0;
   size_t pos_ = 0;
   size_t end_ = 0;
-  bool ended_ = false;  // code 26 seen, or the end of the file
+  bool ended_ = false;     // code 26 seen, or the end of the file
+  bool after_cr_ = false;  // the last line ended at a CR: an LF next still belongs to it
 };
 
 class TextWriter {
