@@ -12,7 +12,12 @@ quipster="$(realpath "$1")"
 export LC_ALL=C.UTF-8
 work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-editor-e2e.XXXXXX")"
 tmux=()
-trap '[[ ${#tmux[@]} -gt 0 ]] && "${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+sockets=()
+cleanup() {
+  for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 failures=0
 
 fail() {
@@ -84,7 +89,8 @@ for term in tmux-256color screen xterm-256color; do
   make_database "$dir"
   before="$(listing "$dir")"
   # A server of our own for each terminal description, so no other session is touched.
-  tmux=(tmux -u -L "quipster-editor-$$-$term" -f /dev/null)
+  sockets+=("quipster-editor-$$-$term" "quipster-editor-$$-$term-choice")
+  tmux=(tmux -u -L "${sockets[-2]}" -f /dev/null)
   rm -f "$work/exit.code"
   "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
     "cd '$dir' && env TERM=$term '$quipster' /D /FTags; echo \$? >'$work/exit.code'; sleep 600"
@@ -172,6 +178,8 @@ for term in tmux-256color screen xterm-256color; do
   # Choosing by hand: the tagline under the cursor goes into the message.
   rm -f "$work/exit.code"
   printf 'Hello,\r\n\r\nchosen by hand.\r\n---\r\n' >"$dir/GOLDED.MSG"
+  # A server of its own again: the last one may still be going away.
+  tmux=(tmux -u -L "${sockets[-1]}" -f /dev/null)
   "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
     "cd '$dir' && env TERM=$term '$quipster' /FTags; echo \$? >'$work/exit.code'; sleep 600"
   "${tmux[@]}" set -sg escape-time 0
