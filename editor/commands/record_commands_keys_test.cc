@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "database/record_file.h"
-#include "editor/tagline_editor_test_support.h"
+#include "editor/editor_test_fixture.h"
+#include "editor/tagline_editor.h"
 
 namespace quipster::testing {
 namespace {
@@ -16,25 +17,22 @@ using TaglineTexts = std::vector<std::vector<std::string>>;
 class RecordKeysTest : public EditorRunTest {
  protected:
   void Database(const TaglineTexts& taglines) {
-    std::vector<TestTagline> db;
+    std::vector<Tagline> db;
     for (const auto& lines : taglines) db.push_back({lines});
-    EditorRunTest::Database(db);
-    source_before = scratch.ReadFile("Tags.txt");
-    index_before = scratch.ReadFile("Tags.idx");
-    lines_before = scratch.ReadFile("Tags.dta");
+    WriteDatabase(db);
+    source_before = scratch.ReadFile("Test1.txt");
+    index_before = scratch.ReadFile("Test1.idx");
+    lines_before = scratch.ReadFile("Test1.dta");
+  }
+  // The whole run, keys to the end of editing.
+  void RunEditor(std::string_view script) {
+    console.AddScript(script);
+    TaglineEditor(*program);
   }
   // The compiled taglines, each as its lines.
   TaglineTexts Compiled() {
-    RecordFile index(files.Open("Tags.idx", OpenMode::kRead), kIndexRecordSize);
-    RecordFile lines(files.Open("Tags.dta", OpenMode::kRead), kLineRecordSize);
     TaglineTexts all;
-    while (!index.AtEnd()) {
-      IndexRecord record = index.ReadIndex();
-      std::vector<std::string> tagline;
-      if (record.LineCount > 0) lines.Seek(record.FirstLine);
-      for (int t = 0; t < record.LineCount; ++t) tagline.emplace_back(lines.ReadLine().Text());
-      all.push_back(tagline);
-    }
+    for (const Tagline& tagline : ReadCompiled().taglines) all.push_back(tagline.lines);
     return all;
   }
   // The source text the export writes for these taglines (an empty line as code 0).
@@ -49,14 +47,14 @@ class RecordKeysTest : public EditorRunTest {
     return text;
   }
   void ExpectUnchanged() {
-    EXPECT_EQ(scratch.ReadFile("Tags.txt"), source_before);
-    EXPECT_EQ(scratch.ReadFile("Tags.idx"), index_before);
-    EXPECT_EQ(scratch.ReadFile("Tags.dta"), lines_before);
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), source_before);
+    EXPECT_EQ(scratch.ReadFile("Test1.idx"), index_before);
+    EXPECT_EQ(scratch.ReadFile("Test1.dta"), lines_before);
   }
   // After ^K D: the compiled files hold the taglines and the source text says the same.
   void ExpectSaved(const TaglineTexts& taglines) {
     EXPECT_EQ(Compiled(), taglines);
-    EXPECT_EQ(scratch.ReadFile("Tags.txt"), Source(taglines));
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), Source(taglines));
   }
 
   std::string source_before, index_before, lines_before;
