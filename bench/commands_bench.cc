@@ -102,12 +102,22 @@ int main(int argc, char** argv) {
 
     OnSecondLine(program);
     BeforeKey(program);
+    const int64_t lines_before = program.editor.LineFile->Count();
     del.push_back(Seconds([&] { DeleteLineOrTagline(program); }));
+    if (program.editor.LineFile->Count() != lines_before - 1) {
+      std::fprintf(stderr, "commands_bench: ^Y did not take one line out\n");
+      return 1;
+    }
 
     OnFirstTagline(program);
     BeforeKey(program);
+    const int64_t records_before = program.editor.IndexFile->Count();
     console.AddKeys("i");
     insert.push_back(Seconds([&] { AddTagline(program); }));
+    if (program.editor.IndexFile->Count() != records_before + 1) {
+      std::fprintf(stderr, "commands_bench: ^K R did not add a tagline\n");
+      return 1;
+    }
 
     OnFirstTagline(program);
     BeforeKey(program);
