@@ -237,11 +237,18 @@ class TextOutput {
     buffer_[used_++] = '\n';
   }
   void Flush() {
+    // Room is set aside a stretch ahead as the text grows: its length is not known before, and
+    // cutting off a large unused reservation costs more than it saved.
+    if (file_.Position() + used_ > reserved_) {
+      file_.Reserve(kReserveAhead);
+      reserved_ = file_.Position() + kReserveAhead;
+    }
     file_.Write(buffer_.get(), used_);
     used_ = 0;
   }
 
  private:
+  static constexpr uint64_t kReserveAhead = 16 << 20;
   // Written out at 64 KB or more, which the file takes without copying it into its own buffer;
   // the rest of the capacity is room for one more line.
   static constexpr size_t kFlushAt = 1 << 20;
@@ -249,6 +256,7 @@ class TextOutput {
   File& file_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
+  uint64_t reserved_ = 0;  // the end of the room set aside so far
 };
 
 // Whatever followed the text in the source is blanks in the destination. Done 16 characters at
@@ -334,6 +342,19 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   const bool durable = old_index != nullptr || (text && text->durable);
   File& new_lines = line_file->file();
   IndexOutput new_index(index_file->file());
+  // Room for the new compiled files set aside at once, which makes writing them much cheaper than
+  // finding room as they grow: at most every line and record of the destination and the
+  // sources. What is left over is cut off before the files go in place.
+  {
+    int64_t lines = old_lines ? old_lines->Count() : 0;
+    int64_t taglines = old_index ? old_index->Count() : 0;
+    for (const Source& source : opened) {
+      lines += source.lines.Count();
+      taglines += source.index.Count();
+    }
+    new_lines.Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
+    index_file->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
+  }
   RecordCounter counter(program);
   std::optional<TextOutput> text_out;
   if (text_file) text_out.emplace(text_file->file());
@@ -455,13 +476,16 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   }
 
   new_index.Flush();
-  line_file->Commit(durable);
-  index_file->Commit(durable);
+  new_lines.Truncate();
+  index_file->file().Truncate();
   if (text_out) {
     if (records % kCounterStep != 0) counter.Show(records);
     text_out->Flush();
-    text_file->Commit(durable);
+    text_file->file().Truncate();
   }
+  line_file->Commit(durable);
+  index_file->Commit(durable);
+  if (text_file) text_file->Commit(durable);
   return records;
 }
 
