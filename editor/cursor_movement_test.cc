@@ -244,14 +244,13 @@ TEST_F(EditorRunTest, MovingKeysCarryPendingEditsIntoTheWindow) {
     NewProgram();
     NameDatabase();
     WriteDatabase(kFour);
-    StartEditor("");
-    // An edit as the typing keys leave it: the row changed, the window not yet.
-    program->editor.ScreenLines[2].Set("The slow brown fox");
-    program->editor.LineDirty = true;
+    // A typed edit: the row changed, the window not yet.
+    StartEditor("X");
+    ASSERT_TRUE(program->editor.LineDirty);
     Keys(c.keys);
     EXPECT_EQ(program->editor.LineDirty, !c.carried) << c.keys;
     EXPECT_EQ(program->editor.EditWindow[0].Text.Text(),
-              c.carried ? "The slow brown fox" : "The quick brown fox")
+              c.carried ? "Xhe quick brown fox" : "The quick brown fox")
         << c.keys;
   }
 }

@@ -198,14 +198,12 @@ class EndOfEditing : public EditorRunTest {
       original.push_back(scratch.ReadFile(name));
     }
   }
-  // Runs the keys; with `edit`, the row under the cursor is then changed as a typing key would
-  // change it; then the end keys and the end of editing.
+  // Runs the keys; with `edit`, types over the line under the cursor; then the end keys and
+  // the end of editing.
   void EditAndEnd(std::string_view keys, bool edit, std::string_view end_keys) {
     StartEditor(keys);
-    if (edit) {
-      program->editor.CursorLine().Set("Changed while editing");
-      program->editor.LineDirty = true;
-    }
+    // Typed over the line under the cursor (overwriting, and longer than any line there).
+    if (edit) Keys("Changed while editing");
     Keys(end_keys);
     ASSERT_TRUE(program->editor.Done);
     EndEditing(*program);

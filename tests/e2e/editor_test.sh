@@ -3,9 +3,10 @@
 # description a pane commonly has: menu item 1 opens the editor on the database, the keys of a
 # real keyboard move the cursor and the editing area (arrows, Home, End, PgUp, PgDn, the Ctrl
 # keys and their ^-letter twins), F1 shows the help and a key puts the area back, Ins and ^V
-# toggle the insert status, an extended key after ^K does nothing, ^K D ends the editor with
-# the database untouched and no working copy left; then a run that tags a message takes the
-# tagline chosen by hand with the cursor.
+# toggle the insert status, an extended key after ^K does nothing, ^K D without edits writes
+# nothing, a typed edit is dropped by Esc (the database byte for byte as it was) and kept by
+# ^K D (in the source text and the line file, use counts and dates kept, no working copy left);
+# then a run that tags a message takes the tagline chosen by hand with the cursor.
 # Usage: editor_test.sh <path-to-quipster> [build-dir]
 set -uo pipefail
 quipster="$(realpath "$1")"
@@ -169,10 +170,41 @@ for term in tmux-256color screen xterm-256color; do
   keys C-k d
   wait_for "****** Quipster Database System ******"
   screen_text | grep -qF "Record:" && fail "the editing area stayed on the screen"
+  [[ "$(listing "$dir")" == "$before" ]] || fail "^K D without edits changed: $(listing "$dir")"
+
+  # An edit dropped with Esc: the database is byte for byte as it was, and the next editing
+  # run shows the old text.
+  keys Enter
+  wait_for "<* Press F1 for Help *>"
+  keys C-Home
+  wait_for "☻ Record:            0"
+  keys X
+  wait_for "Xhe quick brown fox"
+  keys Escape
+  wait_for "****** Quipster Database System ******"
+  [[ "$(listing "$dir")" == "$before" ]] || fail "Esc after an edit left: $(listing "$dir")"
+  keys Enter
+  wait_for "<* Press F1 for Help *>"
+  keys C-Home
+  wait_for "The quick brown fox"
+
+  # An edit kept with ^K D: in the source text and the line file; the index (use counts,
+  # dates) as it was, the compiled files not older than the source text, no copy left.
+  index_before="$(sha256sum <"$dir/Tags.idx")"
+  keys X
+  wait_for "Xhe quick brown fox"
+  keys C-k d
+  wait_for "****** Quipster Database System ******"
+  head -c 21 "$dir/Tags.txt" | grep -qF "Xhe quick brown fox" || fail "the source text lacks the edit"
+  grep -qF "Xhe quick brown fox" "$dir/Tags.dta" || fail "the line file lacks the edit"
+  [[ "$(sha256sum <"$dir/Tags.idx")" == "$index_before" ]] || fail "the index file changed"
+  [[ ! "$dir/Tags.txt" -nt "$dir/Tags.idx" && ! "$dir/Tags.txt" -nt "$dir/Tags.dta" ]] ||
+    fail "the compiled files are older than the source text"
+  [[ "$(cd "$dir" && ls -A | sort | tr '\n' ' ')" == "Tags.dta Tags.idx Tags.txt " ]] ||
+    fail "files left beside the database: $(ls -A "$dir")"
   keys Escape
   for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
   [[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
-  [[ "$(listing "$dir")" == "$before" ]] || fail "the database directory changed: $(listing "$dir")"
   "${tmux[@]}" kill-server 2>/dev/null
 
   # Choosing by hand: the tagline under the cursor goes into the message.
