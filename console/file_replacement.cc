@@ -170,6 +170,47 @@ void FileReplacement::Commit(bool sync) {
   }
 }
 
+void FileReplacement::CopyFrom(File& source) {
+  File& target = *file_;
+  target.FlushWrites();
+  source.FlushWrites();
+  loff_t in = 0;
+  loff_t out = static_cast<loff_t>(target.position_);
+  bool kernel = true;
+  for (;;) {
+    if (fs_->InjectFault(FaultKind::kWrite)) {
+      target.Fail(kIoWriteFailed, "write", fs_->FaultError());
+    }
+    ssize_t n = -1;
+    if (kernel) n = ::copy_file_range(source.fd_, &in, target.fd_, &out, 1 << 30, 0);
+    if (n < 0 && kernel &&
+        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+         errno == EPERM)) {
+      kernel = false;  // not across these file systems: through the buffers instead
+      continue;
+    }
+    if (!kernel) {
+      char buffer[1 << 16];
+      ssize_t got = ::pread(source.fd_, buffer, sizeof buffer, in);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) source.Fail(kIoReadPastEnd, "read", errno);
+      for (ssize_t done = 0; done < got;) {
+        ssize_t put = ::pwrite(target.fd_, buffer + done, static_cast<size_t>(got - done), out);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) target.Fail(kIoWriteFailed, "write", errno);
+        done += put;
+        out += put;
+      }
+      in += got;
+      n = got;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) target.Fail(kIoWriteFailed, "copy", errno);
+    if (n == 0) break;
+  }
+  target.position_ = static_cast<uint64_t>(out);
+}
+
 std::string FileReplacement::CopyName() const {
   // The copy's host path is absolute; rooted in the program's syntax it resolves to itself.
   std::string name = temp_host_;

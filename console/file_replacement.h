@@ -26,6 +26,10 @@ class FileReplacement {
   // still leaves the old version or the complete new one either way. Throws IoError on failure,
   // leaving the old file as it was.
   void Commit(bool sync = true);
+  // Writes the whole of `source`, from its start, as the new version's contents (after what
+  // is written already), copying in the kernel where the file system can. Failures throw
+  // IoError as reads and writes do.
+  void CopyFrom(File& source);
   // The unfinished copy's name as the program names files (rooted, from the host's own
   // path). Other handles may open it by this name while the replacement lives.
   std::string CopyName() const;

@@ -6,19 +6,24 @@
 // first: its old lines keep their places in the new one, so the old index beside the new line
 // file (a kill between the two renames) still describes exactly the old taglines. The sources are
 // deleted, when asked, only after the destination is complete and its source text written.
+//
+// The merge writes the destination's source text in the same pass, as the source export would
+// write it from the finished files, and puts it in place after them.
 #include "database/merge.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/database_picker.h"
 #include "database/random_pick.h"
 #include "database/record_file.h"
-#include "database/source_export.h"
 #include "driver/fatal_error.h"
 #include "menu/menu_screens.h"
 
@@ -40,12 +45,6 @@ RecordFile OpenSource(Program& program, const std::string& name, size_t record_s
   std::unique_ptr<File> file = program.files.Open(name, OpenMode::kRead);
   if (!file) FatalError(program, 1);
   return RecordFile(std::move(file), record_size);
-}
-
-void Put(File& file, const LineRecord& record) {
-  uint8_t bytes[kLineRecordSize];
-  EncodeLineRecord(record, bytes);
-  file.Write(bytes, sizeof bytes);
 }
 
 void Put(File& file, const IndexRecord& record) {
@@ -154,10 +153,118 @@ void DeleteDatabase(Program& program, std::string_view database) {
   }
 }
 
-}  // namespace
+// The destination's source text, when the copy writes it too: one paragraph per index record in
+// index order, exactly as the source export writes it from the finished files, with the export's
+// screen lines. Written in the same pass it costs no second reading of the destination.
+struct SourceText {
+  std::string heading;   // "Saving Source in: " and the base name
+  bool durable = false;  // forced to the disk with the compiled files
+};
 
-int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
-                     std::string_view destination) {
+// The export's record counter at column 20 of row 12. After its first showing only the number is
+// written again: the screen ends as if the whole line had been written for every record.
+class RecordCounter {
+ public:
+  explicit RecordCounter(Program& program) : program_(program) {}
+  void Show(int64_t record) {
+    ScreenModel& screen = program_.screen();
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, record);
+    static_cast<void>(ec);  // 24 characters hold any 64-bit number
+    if (shown_) {
+      screen.GotoXY(20 + static_cast<int>(kLabel.size()), 12);
+    } else {
+      screen.WriteAt(20, 12, kLabel);
+      shown_ = true;
+    }
+    screen.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
+    screen.NewLine();
+    program_.console.Refresh();
+  }
+
+ private:
+  static constexpr std::string_view kLabel = "ReWriting Record: ";
+  Program& program_;
+  bool shown_ = false;
+};
+
+// The source text as it is written: the text lines of line records, as the export writes them
+// (the stored text, or the single character of code 0 for an empty one, then CR LF), collected in
+// a fixed buffer and written out whenever it fills.
+class TextOutput {
+ public:
+  explicit TextOutput(File& file) : file_(file), buffer_(new char[kCapacity]) {}
+
+  void AppendLines(const uint8_t* records, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+      const uint8_t* record = records + i * kLineRecordSize;
+      if (kCapacity - used_ < kMaxLineText + 2) Flush();
+      char* out = buffer_.get() + used_;
+      if (record[0] == 0) {
+        *out++ = '\0';
+      } else {
+        // All 80 characters are copied, a fixed size that costs less than the text's own; the
+        // ones past the text are written over next.
+        std::memcpy(out, record + 1, kMaxLineText);
+        out += record[0];
+      }
+      *out++ = '\r';
+      *out++ = '\n';
+      used_ = static_cast<size_t>(out - buffer_.get());
+    }
+  }
+  // The empty line that ends a paragraph.
+  void EndParagraph() {
+    if (kCapacity - used_ < 2) Flush();
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+  }
+  void Flush() {
+    file_.Write(buffer_.get(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 1 << 16;
+  File& file_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+};
+
+// Whatever followed the text in the source is blanks in the destination. Done 16 characters at
+// a time, each kept where it is part of the text and a blank otherwise: the lines are most of
+// what the merge moves, and byte by byte this was a third of its time.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+void BlankPadding(uint8_t* record) {
+  const uint8_t length = record[0];
+  uint8_t* text = record + 1;
+  const Bytes16 blanks = Bytes16{} + uint8_t{' '};
+  const Bytes16 first = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  static_assert(kMaxLineText % 16 == 0);
+  for (size_t at = 0; at < kMaxLineText; at += 16) {
+    Bytes16 chunk;
+    std::memcpy(&chunk, text + at, sizeof chunk);
+    const Bytes16 position = first + static_cast<uint8_t>(at);
+    const Bytes16 keep = reinterpret_cast<Bytes16>(position < length);
+    chunk = (chunk & keep) | (blanks & ~keep);
+    std::memcpy(text + at, &chunk, sizeof chunk);
+  }
+}
+
+// Refuses a line record that no line can be, as every reader of the line file does.
+void CheckLineRecord(const File& file, int64_t line, const uint8_t* record) {
+  if (record[0] <= kMaxLineText) return;
+  throw IoError(kIoReadPastEnd, "read", file.Name(),
+                "damaged file: line record " + std::to_string(line) + " is " +
+                    std::to_string(record[0]) + " characters long");
+}
+
+// The engine behind CopyTaglines and the merge: the destination's new line and index files (and,
+// with `text`, its new source text) hold its own taglines and then every source's; they go in
+// place only when all is written. Returns the destination's number of taglines.
+int64_t Copy(Program& program, const std::vector<std::string>& sources,
+             std::string_view destination, const SourceText* text) {
   FileSystem& files = program.files;
 
   // Every file is opened before anything is written, so a missing one changes nothing.
@@ -194,25 +301,78 @@ int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
   if (!line_file) FatalError(program, 13);
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(index_name);
   if (!index_file) FatalError(program, 14);
+  std::unique_ptr<FileReplacement> text_file;
+  if (text) {
+    text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
+    if (!text_file) FatalError(program, 1);
+    program.screen().WriteAt(20, 10, text->heading);
+    program.screen().NewLine();
+  }
+  // A destination that held taglines has them only in the new files from here on, and so do
+  // sources that are to be destroyed: then the new files are forced to the disk before they go in
+  // place. A new destination beside its kept sources can be merged again at any time.
+  const bool durable = old_index != nullptr || (text && text->durable);
   File& new_lines = line_file->file();
   File& new_index = index_file->file();
+  RecordCounter counter(program);
+  std::optional<TextOutput> text_out;
+  if (text_file) text_out.emplace(text_file->file());
+  // Lines pass through one fixed chunk, however long the tagline.
+  constexpr int64_t kChunkLines = 512;
+  // The record counter is written over itself far faster than a screen shows it; every 64th
+  // number, and the last, is as much as can be seen.
+  constexpr int64_t kCounterStep = 64;
+  std::vector<uint8_t> chunk(kChunkLines * kLineRecordSize);
   int64_t lines_written = 0;
   int64_t records = 0;
+
+  // Reads `count` line records from `lines` at `first`; with `pad`, blanks what follows each
+  // text, and with `write`, appends them to the new line file; the source text gets their lines.
+  auto pass_lines = [&](RecordFile& lines, int64_t first, int64_t count, bool write) {
+    if (count < 1) return;
+    if (lines.Position() != first) lines.Seek(first);
+    for (int64_t done = 0; done < count;) {
+      const int64_t n = std::min(count - done, kChunkLines);
+      lines.file().ReadExact(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      for (int64_t i = 0; i < n; ++i) {
+        uint8_t* record = chunk.data() + i * kLineRecordSize;
+        CheckLineRecord(lines.file(), first + done + i, record);
+        BlankPadding(record);
+      }
+      if (text_out) text_out->AppendLines(chunk.data(), n);
+      if (write) new_lines.Write(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      done += n;
+    }
+  };
+  auto end_record = [&] {
+    ++records;
+    if (!text_out) return;
+    text_out->EndParagraph();
+    // Only the last of a run of numbers can be seen; each is written over the one before.
+    if (records % kCounterStep == 0) counter.Show(records);
+  };
 
   // The destination's own taglines, unchanged, and every line they use at the same place.
   if (old_index) {
     while (!old_index->AtEnd()) {
       program.IndexBuffer = old_index->ReadIndex();
       const IndexRecord& entry = program.IndexBuffer;
+      CheckLinesExist(*old_lines, records, entry);
       if (entry.LineCount > 0) {
-        CheckLinesExist(*old_lines, records, entry);
         lines_written =
             std::max<int64_t>(lines_written, int64_t{entry.FirstLine} + entry.LineCount);
       }
       Put(new_index, entry);
-      ++records;
+      pass_lines(*old_lines, entry.FirstLine, entry.LineCount, /*write=*/false);
+      end_record();
     }
-    for (int64_t line = 0; line < lines_written; ++line) Put(new_lines, old_lines->ReadLine());
+    old_lines->Seek(0);
+    for (int64_t done = 0; done < lines_written;) {
+      const int64_t n = std::min(lines_written - done, kChunkLines);
+      old_lines->file().ReadExact(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      new_lines.Write(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      done += n;
+    }
   }
 
   for (Source& source : opened) {
@@ -221,28 +381,33 @@ int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
       program.IndexBuffer = source.index.ReadIndex();
       IndexRecord& entry = program.IndexBuffer;
       CheckLinesExist(source.lines, record, entry);
-      CheckLineRoom(line_name, lines_written, std::max<int16_t>(entry.LineCount, 0));
+      const int64_t count = std::max<int16_t>(entry.LineCount, 0);
+      CheckLineRoom(line_name, lines_written, count);
       const int32_t first = entry.FirstLine;
       entry.FirstLine = static_cast<int32_t>(lines_written);
       Put(new_index, entry);
-      if (entry.LineCount > 0 && source.lines.Position() != first) source.lines.Seek(first);
-      for (int line = 0; line < entry.LineCount; ++line) {
-        program.LineBuffer = source.lines.ReadLine();
-        // Whatever followed the text in the source is blanks in the destination.
-        program.LineBuffer.SetText(program.LineBuffer.Text());
-        Put(new_lines, program.LineBuffer);
-      }
-      lines_written += std::max<int16_t>(entry.LineCount, 0);
+      pass_lines(source.lines, first, count, /*write=*/true);
+      lines_written += count;
       ++record;
-      ++records;
+      end_record();
     }
   }
 
-  // The compiled files are not forced to the disk: the source text written from them next is,
-  // and the sources are deleted only after that.
-  line_file->Commit(/*sync=*/false);
-  index_file->Commit(/*sync=*/false);
+  line_file->Commit(durable);
+  index_file->Commit(durable);
+  if (text_out) {
+    if (records % kCounterStep != 0) counter.Show(records);
+    text_out->Flush();
+    text_file->Commit(durable);
+  }
   return records;
+}
+
+}  // namespace
+
+int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
+                     std::string_view destination) {
+  return Copy(program, sources, destination, nullptr);
 }
 
 void CopyTaglines(Program& program, std::string_view source, std::string_view destination) {
@@ -301,12 +466,14 @@ void MergeDatabases(Program& program) {
   std::vector<std::string> sources;
   if (!a_is_c) sources.push_back(path_a);
   if (!b_is_c) sources.push_back(path_b);
-  const int64_t taglines = CopyTaglines(program, sources, path_c);
+  SourceText text;
+  text.heading = "Saving Source in: " + c.substr(0, 8) + ".TXT";
+  text.durable = destroy_a || destroy_b;
+  const int64_t taglines = Copy(program, sources, path_c, &text);
 
-  // C is the current database from here on, its source text written from its files and its
-  // compiled files left as new as that text, so the next freshness check keeps their counts.
+  // C is the current database from here on, its compiled files left as new as its source text,
+  // so that the next freshness check keeps their use counts and dates.
   NameDatabase(program, path_c);
-  ExportSource(program);
   LeaveCompiledFresh(program);
   // The tagline put out at the end of the run must be one of C's.
   run.CurrentRecord = static_cast<int32_t>(

@@ -8,6 +8,7 @@
 
 #include "database/database_names.h"
 #include "database/random_pick.h"
+#include "database/source_export.h"
 #include "menu/database_menu.h"
 #include "menu/menu_screens.h"
 #include "menu/test_databases.h"
@@ -304,6 +305,25 @@ TEST_F(MergeTest, RecordsWithoutLinesAndTaglinesOf150LinesAreCopiedWhole) {
   std::string text = scratch.ReadFile("Gamma.txt");
   EXPECT_NE(text.find("\r\n\r\nlong 0\r\n"), std::string::npos);
   EXPECT_NE(text.find("long 149\r\n\r\n\r\nafter\r\n\r\n"), std::string::npos);
+}
+
+// The merge writes C's source text in the pass of its copy; it is the text the export writes from
+// the finished files, screen lines included.
+TEST_F(MergeTest, TheSourceTextIsTheExportOfC) {
+  MakeDatabase("Dest", {{{"d one", "", "d one, 3"}, 5}, {{}, 0}});
+  MakeDatabase("Beta", {{{}, 3}, {Numbered("long", 150), 8}, {{"", "after"}, 1}});
+  Merge("<Enter><Down><Enter><Down><Down><Enter>nn");
+  const std::string merged = scratch.ReadFile("Dest.txt");
+  const std::string screen_after = screen().ToString();
+  EXPECT_NE(merged.find(std::string("d one\r\n\0\r\nd one, 3\r\n\r\n\r\n", 24)), std::string::npos);
+  ASSERT_EQ(program->names.SourceFile, ".\\Dest.txt");
+  ClearRows(screen(), 1, 25);
+  ExportSource(*program);
+  EXPECT_EQ(scratch.ReadFile("Dest.txt"), merged);
+  EXPECT_EQ(Row(10), "                   Saving Source in: Dest.TXT");
+  EXPECT_EQ(Row(12), "                   ReWriting Record: 8");
+  EXPECT_NE(screen_after.find("Saving Source in: Dest.TXT"), std::string::npos);
+  EXPECT_NE(screen_after.find("ReWriting Record: 8\n"), std::string::npos);
 }
 
 // Lines past a tagline's text are blanks in the copy, whatever the source held there.

@@ -38,13 +38,7 @@ std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& n
   if (!original) FatalError(program, code);
   std::unique_ptr<FileReplacement> copy = program.files.BeginReplace(name);
   if (!copy) FatalError(program, code);
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    size_t n = original->Read(buffer.data(), buffer.size());
-    if (n == 0) break;
-    copy->file().Write(buffer.data(), n);
-  }
-  copy->file().Flush();
+  copy->CopyFrom(*original);
   return copy;
 }
 

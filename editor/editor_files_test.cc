@@ -150,6 +150,17 @@ TEST_F(EditorFilesTest, AFailedExportLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
 }
 
+TEST_F(EditorFilesTest, ACopyThatFailsToWriteEndsTheRunWithTheDatabaseUntouched) {
+  WriteDatabase(db);
+  const std::string lines = scratch.ReadFile("Test1.dta");
+  files.SetFaultPlan({FaultKind::kWrite, 1});
+  EXPECT_THROW(BeginEditing(*program), IoError);
+  files.SetFaultPlan({});
+  program.reset();
+  EXPECT_EQ(scratch.ReadFile("Test1.dta"), lines);
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+}
+
 TEST_F(EditorFilesTest, ACopyThatCannotBeMadeIsAFatalErrorWithTheDatabaseUntouched) {
   WriteDatabase(db);
   const std::string index = scratch.ReadFile("Test1.idx");

@@ -21,10 +21,9 @@ constexpr int kTaglinesBeforeLast = 40;
 // large database costs few system calls, while memory stays the same whatever its size.
 constexpr size_t kMoveBytes = 1 << 20;
 
-void ShowWorking(Program& program) {
-  program.screen().WriteAt(1, 5, kWorking);
-  program.console.Refresh();
-}
+// Written into the screen only: a flush that is over before the next key is waited for never
+// shows it, so a key makes one frame; a long move of the files refreshes as it goes.
+void ShowWorking(Program& program) { program.screen().WriteAt(1, 5, kWorking); }
 
 void ClearRow5(Program& program) {
   program.screen().GotoXY(1, 5);
@@ -98,8 +97,8 @@ struct Block {
 
 class BlockMover {
  public:
-  BlockMover(File& file, size_t record_size, bool index)
-      : file_(file), record_size_(record_size), index_(index) {}
+  BlockMover(Console& console, File& file, size_t record_size, bool index)
+      : console_(console), file_(file), record_size_(record_size), index_(index) {}
 
   void Move(const Block& block) {
     if (!block.Changes()) return;
@@ -139,8 +138,10 @@ class BlockMover {
     }
     file_.Seek(static_cast<uint64_t>(start + distance) * record_size_);
     file_.Write(buffer_.data(), bytes);
+    console_.Refresh();  // "Working ..." shows while a large database moves
   }
 
+  Console& console_;
   File& file_;
   size_t record_size_;
   bool index_;
@@ -307,8 +308,10 @@ void FlushWindow(Program& program) {
       continue;
     }
     WindowTagline t{k, 1};
+    // A tagline goes on until a slot opens the next one: line 1, or another record number.
     while (k + t.lines < kWindowSlots && window[k + t.lines].Used() &&
-           !window[k + t.lines].ReadOnly && window[k + t.lines].LineNo != 1) {
+           !window[k + t.lines].ReadOnly && window[k + t.lines].LineNo != 1 &&
+           window[k + t.lines].RecordNo == window[k].RecordNo) {
       ++t.lines;
     }
     (k > 0 && (window[k - 1].ReadOnly || !appended.empty()) ? appended : taglines).push_back(t);
@@ -386,9 +389,9 @@ void FlushWindow(Program& program) {
   }
   taglines.insert(taglines.end(), appended.begin(), appended.end());
 
-  BlockMover index_mover(index, kIndexRecordSize, /*index=*/true);
+  BlockMover index_mover(program.console, index, kIndexRecordSize, /*index=*/true);
   MoveBlocks(index_mover, index_blocks);
-  BlockMover line_mover(lines, kLineRecordSize, /*index=*/false);
+  BlockMover line_mover(program.console, lines, kLineRecordSize, /*index=*/false);
   MoveBlocks(line_mover, {line_rest});
 
   // The window's own taglines last: every place they take has been read by now.
