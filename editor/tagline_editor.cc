@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "database/database_names.h"
+#include "editor/commands/add_tagline.h"
+#include "editor/commands/delete_line.h"
 #include "editor/commands/help_screen.h"
+#include "editor/commands/quick_commands.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/commands/typing.h"
 #include "editor/cursor_movement.h"
@@ -94,7 +97,7 @@ void TwoKeyCommand(Program& program) {
   // clang-format off
   switch (code) {
     case 'D': case 'd': case 4: SaveAndExit(program); break;
-    // ^K R (R, r, ^R): adding or inserting a tagline goes here.
+    case 'R': case 'r': case 18: SyncScreenToWindow(program); AddTagline(program); break;
     default: break;
   }
   // clang-format on
@@ -124,7 +127,9 @@ void DispatchKey(Program& program, uint8_t code) {
     case 20: DeleteWord(program); break;         // ^T
     case 21: Undelete(program); break;           // ^U
     case 127: DeleteToLineStart(program); break; // Ctrl+BackSpace
-    // Record commands: ^L 12, ^Q 17, ^Y 25.
+    case 12: FindNext(program); break;           // ^L
+    case 17: QuickCommand(program); break;       // ^Q
+    case 25: DeleteLineOrTagline(program); break; // ^Y
     default:                                     // printable codes 32 to 126 type
       if (code >= 32 && code <= 126) TypeCharacter(program, static_cast<char>(code));
       break;

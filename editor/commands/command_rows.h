@@ -1,6 +1,6 @@
 // Small pieces that the record-level editor commands (^K R, ^Y, ^Q, ^L) share: the prompt line
-// on row 5, the tagline under the cursor read back from its header row, the slot a tagline
-// starts in, and the undelete stack's push.
+// on row 5, the tagline under the cursor read back from its header row, and the slots a tagline
+// takes in the window.
 #pragma once
 
 #include <string_view>
@@ -59,21 +59,6 @@ inline int LastUsedSlot(const EditorState& editor) {
   int k = -1;
   while (k + 1 < kWindowSlots && editor.EditWindow[k + 1].Used()) ++k;
   return k;
-}
-
-// Elements 0 to 49 take 1 to 50 (the oldest text is lost) and element 50 takes the text.
-inline void PushUndelete(EditorState& editor, std::string_view text) {
-  for (int i = 0; i + 1 < kUndeleteSlots; ++i)
-    editor.UndeleteStack[i] = editor.UndeleteStack[i + 1];
-  editor.UndeleteStack[kUndeleteSlots - 1] = text;
-}
-
-// Writes the 80 cells of editing-area row `row` on its screen row.
-inline void RepaintRow(Program& program, int row) {
-  const EditLine& line = program.editor.ScreenLines[row];
-  ScreenModel& screen = program.screen();
-  screen.GotoXY(1, row + 5);
-  for (int c = 0; c < kLineCells; ++c) screen.WriteChar(static_cast<uint8_t>(line.cells[c]));
 }
 
 }  // namespace quipster

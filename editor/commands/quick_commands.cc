@@ -6,7 +6,9 @@
 
 #include "editor/commands/command_rows.h"
 #include "editor/commands/screen_builder.h"
+#include "editor/cursor_row.h"
 #include "editor/editor_window.h"
+#include "editor/line_editing.h"
 
 namespace quipster {
 namespace {
