@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/commands/commands_test_fixture.h"
+#include "editor/commands/quick_commands.h"
 #include "editor/commands/window_slots_for_test.h"
 #include "tests/support/test_program.h"
 
@@ -316,6 +317,23 @@ TEST_F(CommandsTest, RemovalInFrontOfAFullWindowTagline) {
   DeleteLineOrTagline(*program);
   EXPECT_EQ(Taglines(), (TaglineTexts{Numbered("big", 100), {"three"}}));
   EXPECT_EQ(LineRecords(), 101);
+}
+
+// The first lines of a tagline too long for the window are shown read-only: ^Y and ^Q Y leave
+// them alone.
+TEST_F(CommandsTest, ReadOnlyRowsAreLeftAlone) {
+  const TaglineTexts before = {{"one"}, Numbered("huge", 150)};
+  Open(Db(before));
+  CursorOn(1, 2, 4);
+  ASSERT_TRUE(editor().RowReadOnly[editor().CursorRow - 5]);
+  DeleteLineOrTagline(*program);
+  console.AddKeys("y");
+  QuickCommand(*program);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_EQ(Taglines(), before);
+  EXPECT_EQ(Row(editor().CursorRow), "huge2");
+  EXPECT_FALSE(editor().LineDirty);
+  EXPECT_TRUE(editor().UndeleteStack[50].empty());
 }
 
 // A line split with ^N waits in the window; the cut after a deletion must not take a line the
