@@ -39,6 +39,7 @@ for n in 10000 1000000; do
   awk -v n="$n" -v rss="$(cat "$work/keys-rss-$n")" '
     /^open/ { printf "  %9d taglines: open %.1f ms, peak RSS %.1f MB\n", n, $3, rss / 1024 }
     /^key/ { printf "  %9d taglines: %-9s median %.3f  max %.3f  refreshes per key %d\n", n, $2, $6, $8, $10 }
+    /^paged/ { printf "  %9d taglines: %s\n", n, $0 }
   ' "$work/keys-$n"
 done
 
