@@ -1,63 +1,53 @@
 #!/usr/bin/env bash
-# Enter on the first tagline of a database of 1,000,000 taglines: a split that adds a line and
-# moves the rest of both files by it. Runs the program in-process on a scripted console
-# (bench/lineedit_driver.cc) and prints
-#   - the time of the Enter key itself, the median of several runs, against its 0.5 s budget;
-#   - two whole runs measured side by side by hyperfine: the editor opened and left with Esc
-#     (the baseline), and opened, Enter, Esc; their difference is the Enter key again and their
-#     ratio shows what it adds to an editing session.
-# Usage: bench/lineedit.sh [--quick] [count]   (default 1,000,000 taglines)
+# Enter on the first tagline of a database of 1,000,000 synthetic taglines: a split that adds a
+# line to the tagline and moves the rest of both files by it. Runs the program in-process on a
+# scripted console (bench/lineedit_driver.cc: /D, menu item 1, the keys, Esc out of the menu)
+# and prints
+#   - the time of the editor's Enter key itself (from reading it to the next read), the median
+#     of several runs, against its budget of 0.5 s, with the editor's opening and the Esc after
+#     the edit from the same runs;
+#   - two whole runs compared pair by pair (bench/pairs.py, alternating): the editor opened and
+#     left with Esc, the baseline, against opened, Enter, Esc.
+# Usage: bench/lineedit.sh [path-to-quipster] [count]   (QUICK=1: fewer runs)
+# The driver is built in the quipster binary's build tree.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-bench"
-quick=0
-[[ "${1:-}" == "--quick" ]] && quick=1 && shift
-count="${1:-1000000}"
-command -v hyperfine >/dev/null || {
-  echo "lineedit: hyperfine is missing (tools/bench installs it)" >&2
-  exit 1
-}
+quipster="$(realpath "${1:-$root/build/quipster}")"
+count="${2:-1000000}"
+build="$(dirname "$quipster")"
+pairs="${PAIRS:-python3 $root/bench/pairs.py}"
+work="${BENCH_WORK:-}"
+if [[ -z "$work" ]]; then
+  work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-lineedit.XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
+fi
+if [[ "${QUICK:-0}" == 1 ]]; then runs=3; else runs=11; fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIPSTER_TESTS=OFF >/dev/null
-cmake --build "$build" --target quipster quipster_lineedit_bench >/dev/null
+cmake --build "$build" --target quipster_lineedit_bench >/dev/null
 driver="$build/quipster_lineedit_bench"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-lineedit.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 cd "$work"
 python3 "$root/bench/gen_source.py" "$count" 2 Test1.txt entries >/dev/null
 rm -f entries
-# Compile once, so that every measured run starts from fresh compiled files.
+# The first run compiles; every measured one starts from fresh compiled files.
 "$driver" '<Esc>' >/dev/null
 
-runs=7
-((quick)) && runs=2
-# The time of each key of one run: the menu's Enter that opens the editor, the editor's Enter,
-# and its Esc (which drops the edit again).
+# Each key's time in one run: the menu's Enter that opens the editor, the editor's Enter and
+# its Esc, which drops the edit again.
 open_ms=() enter_ms=() esc_ms=()
 for ((i = 0; i < runs; ++i)); do
-  read -r o e x < <("$driver" '<Enter><Esc>' | awk '$1 == "key" { t[++n] = $3 } END { print t[1], t[2], t[3] }')
+  sync
+  read -r o e x < <("$driver" '<Enter><Esc>' |
+    awk '$1 == "key" { t[++n] = $3 } END { print t[1], t[2], t[3] }')
   open_ms+=("$o") enter_ms+=("$e") esc_ms+=("$x")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-open="$(median "${open_ms[@]}")"
 enter="$(median "${enter_ms[@]}")"
-esc="$(median "${esc_ms[@]}")"
-
-hyperfine -N --style basic --output=pipe --warmup 1 --runs "$runs" --export-json "$work/runs.json" \
-  -n "open, Esc" "$driver '<Esc>'" \
-  -n "open, Enter, Esc" "$driver '<Enter><Esc>'" >&2
-
-python3 - "$work/runs.json" "$count" "$open" "$enter" "$esc" <<'PY'
-import json, sys
-runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-count = int(sys.argv[2])
-opening, enter, esc = (float(v) for v in sys.argv[3:6])
-base = runs["open, Esc"]["median"] * 1000
-edit = runs["open, Enter, Esc"]["median"] * 1000
-print(f"line editing, {count:,} taglines:")
-print(f"  Enter on the first tagline: {enter:.1f} ms (median key time; budget 500 ms, {enter / 500:.2f} of it)")
-print(f"  the same runs: opening the editor {opening:.1f} ms, Esc after the edit {esc:.1f} ms")
-print(f"  whole runs side by side: open+Esc {base:.1f} ms, open+Enter+Esc {edit:.1f} ms, "
-      f"ratio {edit / base:.2f}, difference {edit - base:.1f} ms")
-PY
+printf 'line editing, %s taglines (median of %d runs):\n' "$count" "$runs"
+awk -v e="$enter" -v o="$(median "${open_ms[@]}")" -v x="$(median "${esc_ms[@]}")" 'BEGIN {
+  printf "  Enter on the first tagline: %.1f ms (budget 500 ms: %.2f of it)\n", e, e / 500
+  printf "  in the same runs: the editor opening %.1f ms, Esc after the edit %.1f ms\n", o, x
+}'
+# shellcheck disable=SC2086
+$pairs --runs "$runs" --warmup 1 --sync --label "line editing $count" \
+  "open+Enter+Esc=$driver '<Enter><Esc>'" "open+Esc=$driver '<Esc>'"

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "database/random_pick.h"
 #include "database/records.h"
 #include "database/text_file.h"
 #include "driver/fatal_error.h"
@@ -141,6 +142,8 @@ void CompileDatabase(Program& program) {
 
   auto source_file = files.Open(names.SourceFile, OpenMode::kRead);
   if (!source_file) FatalError(program, 1);
+  // The text's time as it is read: the new files are dated no earlier (below).
+  const std::optional<FileTime> source_time = files.LastWriteTime(names.SourceFile);
   TextReader source(std::move(source_file));
   // The replacements remove their half-written files again if anything below ends the run.
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile);
@@ -258,6 +261,10 @@ void CompileDatabase(Program& program) {
   line_file->Commit(/*sync=*/false);
   index_file->Commit(/*sync=*/false);
   source.Close();
+  // A source text dated ahead of the clock (copied from a machine whose clock runs fast, or a
+  // clock set back) would otherwise stay newer than what was just made from it, and every run
+  // would compile it again and reset every use count.
+  LeaveCompiledFresh(program, source_time);
 }
 
 }  // namespace quipster

@@ -41,9 +41,10 @@ bool SourceIsNewer(Program& program) {
          NewerThan(source, files.LastWriteTime(program.names.IndexFile));
 }
 
-void LeaveCompiledFresh(Program& program) {
+void LeaveCompiledFresh(Program& program, std::optional<FileTime> source_time) {
   FileSystem& files = program.files;
-  std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
+  std::optional<FileTime> source =
+      source_time ? source_time : files.LastWriteTime(program.names.SourceFile);
   if (!source) return;
   for (const std::string* name : {&program.names.LineFile, &program.names.IndexFile}) {
     std::optional<FileTime> compiled = files.LastWriteTime(*name);

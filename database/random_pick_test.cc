@@ -181,6 +181,25 @@ TEST_F(PickTest, CompiledFilesLeftFreshAreKeptByTheNextPick) {
   EXPECT_FALSE(Recompiled());
 }
 
+// A source text dated ahead of the clock (copied from a machine whose clock runs fast, or the
+// clock set back): compiled once, and then kept with its use counts by every later run.
+TEST_F(PickTest, ASourceDatedInTheFutureIsCompiledOnce) {
+  scratch.WriteFile("Test1.txt", Lines({"Written tomorrow, read today."}));
+  SetTime("Test1.txt", Clock::now() + std::chrono::hours(24));
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    console.Screen().ClearScreen();
+    ASSERT_EQ(testing::ProgramTest::Run({"/O", "/N"}), 0) << screen().ToString();
+    bool compiled = screen().ToString().find("Creating DataFile: Test1") != std::string::npos;
+    EXPECT_EQ(compiled, run == 0);
+  }
+  std::string index = scratch.ReadFile("Test1.idx");
+  ASSERT_EQ(index.size(), kIndexRecordSize);
+  EXPECT_EQ(static_cast<uint8_t>(index[14]), 5) << "every run counted";
+  EXPECT_EQ(std::filesystem::last_write_time(scratch.path() / "Test1.idx"),
+            std::filesystem::last_write_time(scratch.path() / "Test1.txt"));
+}
+
 TEST_F(PickTest, DrawsFromTheRecompiledRecords) {
   MakeDatabase(1);
   // The source grows after the compile; the pick must be able to reach the new taglines.

@@ -80,9 +80,16 @@ Tagline ReadAndCountTagline(Program& program, int32_t record) {
   // A count at its limit stays there rather than wrapping to a negative number.
   if (tagline.index.UseCount < INT32_MAX) ++tagline.index.UseCount;
   program.IndexBuffer = tagline.index;
+  // Raising a count dates the index now; an index dated later than that (as new as a source
+  // text dated ahead of the clock) keeps its time, or the next run would find the source newer,
+  // compile it again and reset every count.
+  const std::optional<FileTime> dated = files.LastWriteTime(names.IndexFile);
   index.Seek(record);
   index.WriteIndex(tagline.index);
   // Closing writes the record out and only then lets the next run in.
+  index.file().Flush();
+  std::optional<FileTime> written = files.LastWriteTime(names.IndexFile);
+  if (dated && written && *written < *dated) files.SetLastWriteTime(names.IndexFile, *dated);
   index.Close();
   lines.Close();
   return tagline;

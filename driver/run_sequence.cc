@@ -64,7 +64,10 @@ int RunProgram(Program& program) {
   } catch (const IoError& error) {
     ScreenModel& screen = program.screen();
     if (screen.CursorColumn() != 1) screen.NewLine();
-    screen.WriteLine(error.Report());
+    // The rows may hold a screen's text: what the report does not cover is cleared.
+    screen.Write(error.Report());
+    if (screen.CursorColumn() != 1) screen.ClearToEndOfLine();
+    screen.NewLine();
     return error.code();
   }
 }

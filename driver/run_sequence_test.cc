@@ -84,6 +84,43 @@ TEST(RunProgramTest, AnInputOutputErrorIsOneLineAndItsNumber) {
   EXPECT_EQ(console.Screen().Row(5), "");
 }
 
+// The report's rows are cleared to their end, so nothing of what stood there before is left
+// behind it, also when a long file name wraps it onto a second row.
+class ScreenFullConsole : public MemoryConsole {
+ public:
+  explicit ScreenFullConsole(std::string file) : file_(std::move(file)) {}
+  void Delay(int) override {
+    for (int row = 4; row <= 6; ++row) Screen().WriteAt(1, row, std::string(78, 'o') + "e:");
+    Screen().GotoXY(1, 4);
+    throw IoError(kIoWriteFailed, "write", file_, "No space left on device");
+  }
+
+ private:
+  std::string file_;
+};
+
+TEST(RunProgramTest, AnInputOutputErrorClearsTheRestOfItsRows) {
+  const std::string long_name = "C:\\" + std::string(60, 'd') + "\\Test1.txt";
+  const struct {
+    std::string file;
+    int rows;
+  } cases[] = {{"GOLDED.MSG", 1}, {long_name, 2}};
+  for (const auto& c : cases) {
+    ScreenFullConsole console(c.file);
+    FileSystem files("/TAGS");
+    Program program(console, files, {"/N"});
+    EXPECT_EQ(RunProgram(program), kIoWriteFailed);
+    const std::string report =
+        "I/O error 101: write failed on " + c.file + ": No space left on device";
+    std::string shown = console.Screen().Row(4, false);
+    if (c.rows == 2) shown += console.Screen().Row(5);
+    EXPECT_EQ(shown.substr(0, report.size()), report);
+    EXPECT_EQ(shown.find_first_not_of(' ', report.size()), std::string::npos) << shown;
+    EXPECT_EQ(console.Screen().Row(4 + c.rows), std::string(78, 'o') + "e:")
+        << "the row below is not the report's";
+  }
+}
+
 TEST_F(RunSequenceTest, ExitCodesOfTheDriver) {
   EXPECT_EQ(Run({"x"}), kFatalExitCode);
   EXPECT_EQ(Run({"/O", "/N", "/Fdata:x"}), kFatalExitCode);

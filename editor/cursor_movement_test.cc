@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/tagline_editor_test_support.h"
+#include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 const std::string kEighty =
     "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm "
     "nnnn oooo ppppp";
-const std::vector<TestTagline> kFour = {
+const std::vector<Tagline> kFour = {
     {{"The quick brown fox", "jumps over the lazy dog"}},
     {{kEighty, "end of it"}},
     {{"One", "two  three", "four"}},
@@ -34,7 +34,7 @@ class Movement : public EditorRunTest, public ::testing::WithParamInterface<Move
 
 TEST_P(Movement, PutsTheCursorThere) {
   ASSERT_EQ(kEighty.size(), 80u);
-  Database(kFour);
+  WriteDatabase(kFour);
   StartEditor(GetParam().keys);
   EXPECT_EQ(Cursor(), std::make_pair(GetParam().column, GetParam().row)) << GetParam().keys;
   EXPECT_EQ(program->run.CurrentRecord, GetParam().first_shown) << GetParam().keys;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"<PgUp>", 1, 7, 0}));
 
 TEST_F(EditorRunTest, UpOnTheFirstTextRowShowsTheTaglineBefore) {
-  Database(kFour);
+  WriteDatabase(kFour);
   StartEditor("<C-End><Up><Up>");
   EXPECT_EQ(Area(1), Header(1, 2));
   EXPECT_EQ(Area(2), kEighty);
@@ -130,7 +130,7 @@ TEST_F(EditorRunTest, UpOnTheFirstTextRowShowsTheTaglineBefore) {
 }
 
 TEST_F(EditorRunTest, ScrollKeysMoveTheTextByOneTagline) {
-  Database(kFour);
+  WriteDatabase(kFour);
   StartEditor("<C-Z>");
   EXPECT_EQ(Area(1), Header(1, 2));
   EXPECT_EQ(Area(2), kEighty);
@@ -145,7 +145,7 @@ TEST_F(EditorRunTest, ScrollKeysMoveTheTextByOneTagline) {
 // One-line taglines, "Tagline number n"; the area shows nine of them.
 class Paging : public EditorRunTest {
  protected:
-  void SetUp() override { Database(Numbered(300)); }
+  void SetUp() override { WriteDatabase(NumberedTaglines(300, "Tagline number")); }
   // The record numbers of the headers on the screen, top to bottom.
   std::vector<int32_t> Shown() {
     std::vector<int32_t> records;
@@ -222,7 +222,7 @@ TEST_F(Paging, ScrollDownKeepsTheCursorOnTheLastRowInUse) {
 TEST_F(EditorRunTest, PageDownGetsPastATaglineThatFillsTheArea) {
   std::vector<std::string> long_lines;
   for (int i = 1; i <= 25; ++i) long_lines.push_back("line " + std::to_string(i));
-  Database({{{"short one"}}, {long_lines}, {{"after the long one"}}});
+  WriteDatabase({{{"short one"}}, {long_lines}, {{"after the long one"}}});
   StartEditor("<PgDn>");
   EXPECT_EQ(program->run.CurrentRecord, 1);
   EXPECT_EQ(Area(1), Header(1, 25));
@@ -242,18 +242,97 @@ TEST_F(EditorRunTest, MovingKeysCarryPendingEditsIntoTheWindow) {
                         Case{"<C-Z>", true}, Case{"<Down>", true}, Case{"<Right>", false},
                         Case{"<End>", false}, Case{"<C-Right>", false}}) {
     NewProgram();
-    NameTheDatabase();
-    Database(kFour);
-    StartEditor("");
-    // An edit as the typing keys leave it: the row changed, the window not yet.
-    program->editor.ScreenLines[2].Set("The slow brown fox");
-    program->editor.LineDirty = true;
+    NameDatabase();
+    WriteDatabase(kFour);
+    // A typed edit: the row changed, the window not yet.
+    StartEditor("X");
+    ASSERT_TRUE(program->editor.LineDirty);
     Keys(c.keys);
     EXPECT_EQ(program->editor.LineDirty, !c.carried) << c.keys;
     EXPECT_EQ(program->editor.EditWindow[0].Text.Text(),
-              c.carried ? "The slow brown fox" : "The quick brown fox")
+              c.carried ? "Xhe quick brown fox" : "The quick brown fox")
         << c.keys;
   }
+}
+
+// A tagline of more than 100 lines never enters the window: its first lines are shown read-only.
+// The cursor keys skip them like header rows unless they are all the area shows, and the keys
+// that move between taglines get past it both ways.
+class OverLongTagline : public EditorRunTest {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 150; ++i) lines.push_back("long " + std::to_string(i));
+    WriteDatabase({{{"before"}}, {lines}, {{"after"}}, {{"end"}}});
+  }
+  // The cursor is on a row of the over-long tagline only when nothing else is shown.
+  void ExpectCursorOnWritableRowUnlessOnlyReadOnly(const char* keys) {
+    const EditorState& editor = program->editor;
+    bool any_writable = false;
+    for (int r = 1; r <= editor.LastScreenRow; ++r) {
+      any_writable |= !IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r];
+    }
+    EXPECT_TRUE(!any_writable || !editor.RowReadOnly[editor.CursorRow - 5]) << keys;
+    EXPECT_FALSE(IsHeaderRow(editor.ScreenLines[editor.CursorRow - 5])) << keys;
+    EXPECT_LE(editor.CursorRow - 5, editor.LastScreenRow) << keys;
+  }
+};
+
+TEST_F(OverLongTagline, IsShownReadOnlyAndSkipped) {
+  StartEditor("");
+  EXPECT_EQ(Area(1), Header(0, 1));
+  EXPECT_EQ(Area(2), "before");
+  EXPECT_EQ(Area(3), Header(1, 150));
+  EXPECT_EQ(Area(4), "long 1");
+  EXPECT_EQ(Area(17), "long 14");
+  EXPECT_EQ(Area(18), "");
+  // Right and Down do not go onto its lines; Down goes on to it alone.
+  Keys("<End><Right><C-Right><C-F>");
+  EXPECT_EQ(Cursor().second, 7);
+  Keys("<Down>");
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+  EXPECT_EQ(Area(1), Header(1, 150));
+  EXPECT_EQ(Area(17), "long 16");
+  EXPECT_EQ(Cursor().second, 22);  // its lines are all there is: the cursor may stand on them
+  Keys("<Down>");
+  EXPECT_EQ(program->run.CurrentRecord, 2);
+  EXPECT_EQ(Area(2), "after");
+  EXPECT_EQ(Cursor().second, 9);
+}
+
+struct PastCase {
+  const char* keys;
+  int32_t first_shown;
+};
+
+class GetsPast : public OverLongTagline, public ::testing::WithParamInterface<PastCase> {};
+
+TEST_P(GetsPast, TheKeysThatMoveBetweenTaglines) {
+  StartEditor(GetParam().keys);
+  EXPECT_EQ(program->run.CurrentRecord, GetParam().first_shown) << GetParam().keys;
+  EXPECT_EQ(HeaderRecordNo(program->editor.ScreenLines[1]), GetParam().first_shown);
+  ExpectCursorOnWritableRowUnlessOnlyReadOnly(GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GetsPast,
+    ::testing::Values(PastCase{"<Down>", 1}, PastCase{"<Down><Down>", 2},
+                      PastCase{"<Down><Down><Up><Up>", 1}, PastCase{"<Down><Down><Up><Up><Up>", 0},
+                      PastCase{"<PgDn>", 1}, PastCase{"<PgDn><PgDn>", 2},
+                      PastCase{"<PgDn><PgDn><PgUp>", 1}, PastCase{"<PgDn><PgDn><PgUp><PgUp>", 0},
+                      PastCase{"<C-Z>", 1}, PastCase{"<C-Z><C-Z>", 2},
+                      PastCase{"<C-Z><C-Z><C-W>", 1}, PastCase{"<C-Z><C-Z><C-W><C-W>", 0},
+                      PastCase{"<C-End>", 3}, PastCase{"<C-End><C-Home>", 0},
+                      PastCase{"<C-End><Up><Up>", 1}, PastCase{"<C-End><Up><Up><Up>", 0}));
+
+TEST_F(OverLongTagline, EscAfterWalkingPastItLeavesTheDatabaseAsItWas) {
+  const std::string idx = scratch.ReadFile("Test1.idx"), dta = scratch.ReadFile("Test1.dta");
+  StartEditor("<Down><Down><Down><Up><Up><Up><C-End><C-Home><PgDn><PgDn><Esc>");
+  ASSERT_TRUE(program->editor.Done);
+  EndEditing(*program);
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), idx);
+  EXPECT_EQ(scratch.ReadFile("Test1.dta"), dta);
+  EXPECT_EQ(program->run.CurrentRecord, 2);
 }
 
 }  // namespace

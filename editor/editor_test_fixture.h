@@ -7,6 +7,8 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/database_names.h"
@@ -14,6 +16,7 @@
 #include "database/records.h"
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
+#include "editor/tagline_editor.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
@@ -167,6 +170,44 @@ class EditorTest : public ProgramTest {
                                       : std::string(row.Text()));
     }
     return rows;
+  }
+};
+
+// The editor's key loop driven by key scripts: the editor started on the database, keys run
+// turn by turn, and the screen's rows and header rows to compare with.
+class EditorRunTest : public EditorTest {
+ protected:
+  // Starts the editor and runs the keys. The script runs out while the editor waits for its
+  // next key, so the screen and the state are those of the waiting editor.
+  void StartEditor(std::string_view script) {
+    StartTaglineEditor(*program);
+    Keys(script);
+  }
+  void Keys(std::string_view script) {
+    console.AddScript(script);
+    try {
+      while (!program->editor.Done) RunEditorTurn(*program);
+    } catch (const ScriptExhausted&) {
+    }
+  }
+
+  // Row r (1..19) of the editing area as the screen shows it, trailing blanks trimmed.
+  std::string Area(int r) { return Row(r + 5); }
+  std::pair<int, int> Cursor() const {
+    return {program->editor.CursorColumn, program->editor.CursorRow};
+  }
+
+  // A header row as the screen shows it, trailing blanks trimmed.
+  static std::string Header(int64_t record, int64_t size, int64_t calls = 0,
+                            CalendarDate date = Tagline{}.added) {
+    auto field = [](int64_t value, size_t width) {
+      std::string text = std::to_string(value);
+      return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+    };
+    std::string row = "\x02 Record: " + field(record, 12) + "    Size: " + field(size, 3) +
+                      "    Calls: " + field(calls, 12) + "    Added: " + field(date.month, 2) +
+                      "/" + field(date.day, 2) + "/" + field(date.year, 4);
+    return row.substr(0, 80);
   }
 };
 

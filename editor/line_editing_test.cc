@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/cursor_movement.h"
 #include "editor/line_editing_fixture.h"
 
 namespace quipster::testing {
@@ -135,6 +136,38 @@ TEST_F(WindowInMemoryTest, FirstLineBackSpaceRepaintsTheRowAndTheOneBelow) {
   EXPECT_EQ(Row(9), "zzzzzzzz") << "the last row in use is the row below at most";
   EXPECT_EQ(editor().CursorColumn, 1);
   EXPECT_TRUE(editor().LineDirty);
+}
+
+// ^T deletes exactly what ^F passes over within the line, from every column of rows of every
+// kind: words, runs of blanks, a full row, a word up to column 80, an empty row.
+TEST_F(WindowInMemoryTest, CtrlTDeletesWhatCtrlFPassesOver) {
+  const std::string rows[] = {
+      "Hello big world",
+      "a  b   c    d",
+      "  leading and trailing  ",
+      std::string(80, 'w'),
+      std::string(70, ' ') + "0123456789",
+      std::string(39, 'a') + " " + std::string(40, 'b'),
+      "",
+  };
+  for (const std::string& text : rows) {
+    for (int column = 1; column <= kLineCells; ++column) {
+      SCOPED_TRACE("row \"" + text + "\" column " + std::to_string(column));
+      Show({{text}}, column, 7);
+      WordRightInLine(*program);
+      ASSERT_EQ(editor().CursorRow, 7);
+      const int passed = editor().CursorColumn - column;
+      Show({{text}}, column, 7);
+      DeleteWord(*program);
+      ASSERT_EQ(static_cast<int>(Newest().size()), passed);
+      ASSERT_EQ(editor().CursorColumn, column);
+      std::string expected = text;
+      expected.resize(kLineCells, ' ');
+      expected.erase(column - 1, passed);
+      expected.resize(kLineCells, ' ');
+      ASSERT_EQ(std::string(Area(7).cells.begin(), Area(7).cells.end()), expected);
+    }
+  }
 }
 
 TEST_F(WindowInMemoryTest, KeysOnARowNotInUseDoNothing) {

@@ -3,11 +3,16 @@
 #include <algorithm>
 
 #include "database/database_names.h"
+#include "editor/commands/add_tagline.h"
+#include "editor/commands/delete_line.h"
 #include "editor/commands/help_screen.h"
+#include "editor/commands/quick_commands.h"
 #include "editor/commands/screen_builder.h"
+#include "editor/commands/typing.h"
 #include "editor/cursor_movement.h"
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
+#include "editor/line_editing.h"
 
 namespace quipster {
 namespace {
@@ -92,7 +97,7 @@ void TwoKeyCommand(Program& program) {
   // clang-format off
   switch (code) {
     case 'D': case 'd': case 4: SaveAndExit(program); break;
-    // ^K R (R, r, ^R): adding or inserting a tagline goes here.
+    case 'R': case 'r': case 18: SyncScreenToWindow(program); AddTagline(program); break;
     default: break;
   }
   // clang-format on
@@ -115,10 +120,19 @@ void DispatchKey(Program& program, uint8_t code) {
     case 24: CursorDown(program); break;         // ^X
     case 26: ScrollUp(program); break;           // ^Z
     case 27: AbortAndExit(program); break;       // Esc
-    // Line editing: ^G 7, BackSpace 8, Enter 13, ^N 14, ^T 20, ^U 21, Ctrl+BackSpace 127.
-    // Record commands: ^L 12, ^Q 17, ^Y 25.
-    // Printable codes 32 to 126 type (in default).
-    default: break;
+    case 7: DeleteCharacter(program); break;     // ^G
+    case 8: DeleteLeft(program); break;          // BackSpace
+    case 13: SplitLine(program, true); break;    // Enter
+    case 14: SplitLine(program, false); break;   // ^N
+    case 20: DeleteWord(program); break;         // ^T
+    case 21: Undelete(program); break;           // ^U
+    case 127: DeleteToLineStart(program); break; // Ctrl+BackSpace
+    case 12: FindNext(program); break;           // ^L
+    case 17: QuickCommand(program); break;       // ^Q
+    case 25: DeleteLineOrTagline(program); break; // ^Y
+    default:                                     // printable codes 32 to 126 type
+      if (code >= 32 && code <= 126) TypeCharacter(program, static_cast<char>(code));
+      break;
   }
   // clang-format on
 }
@@ -140,7 +154,9 @@ void DispatchExtendedKey(Program& program, uint8_t scan) {
     case kScanCtrlRight: WordRight(program); break;
     case kScanCtrlEnd: EndOfDatabase(program); break;
     case kScanCtrlHome: StartOfDatabase(program); break;
-    // Line editing: Alt+Y, Del, Ctrl+Del.
+    case kScanAltY: DeleteToLineEnd(program); break;
+    case kScanDel: DeleteCharacter(program); break;
+    case kScanCtrlDel: DeleteToLineEnd(program); break;
     default: break;
   }
   // clang-format on

@@ -6,12 +6,12 @@
 
 #include "driver/run_sequence.h"
 #include "editor/commands/screen_builder.h"
-#include "editor/tagline_editor_test_support.h"
+#include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {
 
-const std::vector<TestTagline> kThree = {
+const std::vector<Tagline> kThree = {
     {{"Brevity is the soul of wit."}, 4},
     {{"Two lines", "of the same quip"}, 0},
     {{"A third one."}, 12},
@@ -31,7 +31,7 @@ const std::string kStatusOn =
     RowWith({{14, "<* Insert is  ON *>"}, {45, "<* Press F1 for Help *>"}});
 
 TEST_F(EditorRunTest, FirstScreen) {
-  Database(kThree);
+  WriteDatabase(kThree);
   StartEditor("");
   EXPECT_EQ(Row(4), kStatusOff);
   EXPECT_EQ(Row(5), "");  // "Working ..." is gone again
@@ -50,21 +50,19 @@ TEST_F(EditorRunTest, FirstScreen) {
 }
 
 TEST_F(EditorRunTest, StartsAtCurrentRecord) {
-  Database(Numbered(150));
+  WriteDatabase(NumberedTaglines(150, "Tagline number"));
   program->run.CurrentRecord = 120;
   StartEditor("");
-  EXPECT_EQ(Area(1), Header(120, 1));
+  EXPECT_EQ(Area(1), Header(120, 1, 120));
   EXPECT_EQ(Area(2), "Tagline number 120");
   EXPECT_EQ(Cursor(), std::make_pair(1, 7));
 }
 
 TEST_F(EditorRunTest, WideNumbersPushTheHeaderRowAndItIsCutAt80) {
-  Database(kThree);
-  std::vector<IndexRecord> records(3);
-  records[0] = {0, 1, {2026, 12, 22, 2}, 2147483647};
-  records[1] = {1, 2, {65535, 100, 31, 0}, 0};  // a damaged date: five and three digits
-  records[2] = {3, 1, {1994, 3, 7, 1}, 123456789};
-  WriteIndexFile(files, "Tags.idx", records);
+  WriteDatabase({{{"Brevity is the soul of wit."}, 2147483647, {2026, 12, 22, 2}},
+                 // A damaged date: five and three digits.
+                 {{"Two lines", "of the same quip"}, 0, {65535, 100, 31, 0}},
+                 {{"A third one."}, 123456789}});
   StartEditor("");
   EXPECT_EQ(Area(1),
             "\x02 Record:            0    Size:   1    Calls:   2147483647    Added: 12/22/2026");
@@ -76,7 +74,7 @@ TEST_F(EditorRunTest, WideNumbersPushTheHeaderRowAndItIsCutAt80) {
 }
 
 TEST_F(EditorRunTest, InsertToggles) {
-  Database(kThree);
+  WriteDatabase(kThree);
   struct Case {
     const char* keys;
     bool on;
@@ -84,7 +82,7 @@ TEST_F(EditorRunTest, InsertToggles) {
   for (const Case& c : {Case{"<Ins>", true}, Case{"<C-V>", true}, Case{"<Ins><C-V>", false},
                         Case{"<C-V><C-V><Ins>", true}}) {
     NewProgram();
-    NameTheDatabase();
+    NameDatabase();
     StartEditor(c.keys);
     EXPECT_EQ(program->editor.InsertMode, c.on) << c.keys;
     EXPECT_EQ(Row(4), c.on ? kStatusOn : kStatusOff) << c.keys;
@@ -92,7 +90,7 @@ TEST_F(EditorRunTest, InsertToggles) {
 }
 
 TEST_F(EditorRunTest, RecordAtCursorFollowsTheCursor) {
-  Database(kThree);
+  WriteDatabase(kThree);
   StartEditor("<Down><Down><Down>");  // onto the third tagline
   EXPECT_EQ(program->editor.RecordAtCursor, 2);
   EXPECT_EQ(program->editor.PreviousRecordAtCursor, 1);
@@ -102,7 +100,7 @@ TEST_F(EditorRunTest, RecordAtCursorFollowsTheCursor) {
 }
 
 TEST_F(EditorRunTest, HelpScreenListsTheKeys) {
-  Database(kThree);
+  WriteDatabase(kThree);
   StartEditor("<Down><F1>");  // the help waits for a key
   EXPECT_EQ(Row(4), kStatusOff);
   EXPECT_EQ(Row(5), "");
@@ -137,7 +135,7 @@ TEST_F(EditorRunTest, HelpScreenListsTheKeys) {
 }
 
 TEST_F(EditorRunTest, HelpScreenAndBack) {
-  Database(kThree);
+  WriteDatabase(kThree);
   StartEditor("<Down>");
   std::vector<std::string> before;
   for (int row = 6; row <= 24; ++row) before.push_back(Row(row));
@@ -154,7 +152,7 @@ TEST_F(EditorRunTest, HelpScreenAndBack) {
 }
 
 TEST_F(EditorRunTest, EscEndsTheHelpAndTheEditor) {
-  Database(kThree);
+  WriteDatabase(kThree);
   StartEditor("<F1><Esc>");
   EXPECT_TRUE(program->editor.Done);
   EXPECT_EQ(Area(2), "Brevity is the soul of wit.");
@@ -169,7 +167,7 @@ struct TwoKeyCase {
 class TwoKeyCommand : public EditorRunTest, public ::testing::WithParamInterface<TwoKeyCase> {};
 
 TEST_P(TwoKeyCommand, ReadsTheSecondKeyWhole) {
-  Database(kThree);
+  WriteDatabase(kThree);
   StartEditor(GetParam().keys);
   EXPECT_EQ(program->editor.Done, GetParam().done) << GetParam().keys;
   EXPECT_EQ(program->editor.SaveOnExit, GetParam().done) << GetParam().keys;
@@ -195,27 +193,25 @@ INSTANTIATE_TEST_SUITE_P(
 class EndOfEditing : public EditorRunTest {
  protected:
   void SetUp() override {
-    Database(kThree);
-    for (const char* name : {"Tags.txt", "Tags.idx", "Tags.dta"}) {
+    WriteDatabase(kThree);
+    for (const char* name : {"Test1.txt", "Test1.idx", "Test1.dta"}) {
       original.push_back(scratch.ReadFile(name));
     }
   }
-  // Runs the keys; with `edit`, the row under the cursor is then changed as a typing key would
-  // change it; then the end keys and the end of editing.
+  // Runs the keys; with `edit`, types over the line under the cursor; then the end keys and
+  // the end of editing.
   void EditAndEnd(std::string_view keys, bool edit, std::string_view end_keys) {
     StartEditor(keys);
-    if (edit) {
-      program->editor.CursorLine().Set("Changed while editing");
-      program->editor.LineDirty = true;
-    }
+    // Typed over the line under the cursor (overwriting, and longer than any line there).
+    if (edit) Keys("Changed while editing");
     Keys(end_keys);
     ASSERT_TRUE(program->editor.Done);
     EndEditing(*program);
   }
   void ExpectDatabaseAsItWas() {
-    EXPECT_EQ(scratch.ReadFile("Tags.txt"), original[0]);
-    EXPECT_EQ(scratch.ReadFile("Tags.idx"), original[1]);
-    EXPECT_EQ(scratch.ReadFile("Tags.dta"), original[2]);
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), original[0]);
+    EXPECT_EQ(scratch.ReadFile("Test1.idx"), original[1]);
+    EXPECT_EQ(scratch.ReadFile("Test1.dta"), original[2]);
   }
   // Only the database's own three files are left in the directory.
   void ExpectNoWorkingCopies() {
@@ -224,7 +220,7 @@ class EndOfEditing : public EditorRunTest {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Tags.dta", "Tags.idx", "Tags.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
   }
   void ExpectEditingAreaCleared() {
     for (int row = 6; row <= 24; ++row) EXPECT_EQ(Row(row), "") << row;
@@ -235,7 +231,7 @@ class EndOfEditing : public EditorRunTest {
 TEST_F(EndOfEditing, WithoutEditsBothWaysWriteNothing) {
   for (const char* end : {"<Esc>", "<C-K>D"}) {
     NewProgram();
-    NameTheDatabase();
+    NameDatabase();
     screen().ClearScreen();
     EditAndEnd("<Down><Down><PgDn><C-Home><Down>", false, end);
     EXPECT_EQ(Row(5), "Terminating Editor") << end;
@@ -265,15 +261,16 @@ TEST_F(EndOfEditing, KeepingEditsWritesTheSourceAndKeepsUseCountsAndDates) {
   // The export shows its progress in the cleared area.
   EXPECT_EQ(Row(6), "");
   EXPECT_EQ(Row(7), "");
-  EXPECT_EQ(Row(10), "                   Saving Source in: Tags.TXT");
+  EXPECT_EQ(Row(10), "                   Saving Source in: Test1.TXT");
   ExpectNoWorkingCopies();
-  EXPECT_EQ(scratch.ReadFile("Tags.txt"), Lines({"Brevity is the soul of wit.", "", "Two lines",
-                                                 "Changed while editing", "", "A third one.", ""}));
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"),
+            Lines({"Brevity is the soul of wit.", "", "Two lines", "Changed while editing", "",
+                   "A third one.", ""}));
   // The index is the one the editor started with: same places, dates and use counts.
-  EXPECT_EQ(scratch.ReadFile("Tags.idx"), original[1]);
+  EXPECT_EQ(scratch.ReadFile("Test1.idx"), original[1]);
   LineRecord changed;
   changed.SetText("Changed while editing");
-  std::string dta = scratch.ReadFile("Tags.dta");
+  std::string dta = scratch.ReadFile("Test1.dta");
   ASSERT_EQ(dta.size(), 4 * kLineRecordSize);
   uint8_t bytes[kLineRecordSize];
   EncodeLineRecord(changed, bytes);
@@ -281,8 +278,8 @@ TEST_F(EndOfEditing, KeepingEditsWritesTheSourceAndKeepsUseCountsAndDates) {
             std::string(reinterpret_cast<char*>(bytes), kLineRecordSize));
   EXPECT_EQ(dta.substr(0, 2 * kLineRecordSize), original[2].substr(0, 2 * kLineRecordSize));
   // The compiled files are fresh: the next run does not compile them again.
-  EXPECT_GE(*files.LastWriteTime("Tags.idx"), *files.LastWriteTime("Tags.txt"));
-  EXPECT_GE(*files.LastWriteTime("Tags.dta"), *files.LastWriteTime("Tags.txt"));
+  EXPECT_GE(*files.LastWriteTime("Test1.idx"), *files.LastWriteTime("Test1.txt"));
+  EXPECT_GE(*files.LastWriteTime("Test1.dta"), *files.LastWriteTime("Test1.txt"));
   EXPECT_EQ(program->run.CurrentRecord, 1);
 }
 
@@ -312,15 +309,15 @@ TEST_F(EndOfEditing, EscKeepsCurrentRecordWithinTheRestoredDatabase) {
 }
 
 TEST_F(EditorRunTest, EmptyDatabase) {
-  Database({});
+  WriteDatabase({});
   const std::string keys =
       "<Up><Down><PgDn><PgUp><C-C><C-R><C-End><C-Home><C-Z><C-W><Right><Left><End><Home>"
       "<C-Right><C-Left><C-F><C-A><C-E><C-X><C-D><C-S>";
   for (const char* end : {"<Esc>", "<C-K>D"}) {
     NewProgram();
-    NameTheDatabase();
+    NameDatabase();
     screen().ClearScreen();
-    std::string idx = scratch.ReadFile("Tags.idx"), dta = scratch.ReadFile("Tags.dta");
+    std::string idx = scratch.ReadFile("Test1.idx"), dta = scratch.ReadFile("Test1.dta");
     StartEditor(keys);
     EXPECT_EQ(Row(4), kStatusOff);
     for (int row = 5; row <= 24; ++row) EXPECT_EQ(Row(row), "") << row;
@@ -332,8 +329,8 @@ TEST_F(EditorRunTest, EmptyDatabase) {
     EndEditing(*program);
     EXPECT_EQ(Row(5), "Terminating Editor");
     EXPECT_EQ(program->run.CurrentRecord, 0);
-    EXPECT_EQ(scratch.ReadFile("Tags.idx"), idx);
-    EXPECT_EQ(scratch.ReadFile("Tags.dta"), dta);
+    EXPECT_EQ(scratch.ReadFile("Test1.idx"), idx);
+    EXPECT_EQ(scratch.ReadFile("Test1.dta"), dta);
   }
 }
 
@@ -349,19 +346,31 @@ TEST_F(EditorRunTest, ChoiceByHand) {
        {Case{"<C-Home>", "Tagline number 0"}, Case{"<C-Home><Down><Down>", "Tagline number 2"},
         Case{"<C-Home><PgDn><Down>", "Tagline number 9"}, Case{"<C-End>", "Tagline number 39"},
         Case{"<C-Home><Down><C-K>d", "Tagline number 1"}}) {
-    Database(Numbered(40));
+    WriteDatabase(NumberedTaglines(40, "Tagline number"));
     scratch.WriteFile("GOLDED.MSG", Lines({"Body", "---"}));
     console.AddScript("<Enter>");
     console.AddScript(c.editor_keys);
     if (!std::string_view(c.editor_keys).ends_with("<C-K>d")) console.AddScript("<Esc>");
     // The menu throws away the keys typed while an item ran; its Esc comes after a pause.
     console.AddScript("<Idle 1><Esc>");
-    ASSERT_EQ(Run({"/FTags"}), 0) << c.editor_keys << "\n" << screen().ToString();
+    ASSERT_EQ(Run({}), 0) << c.editor_keys << "\n" << screen().ToString();
     EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"),
               Lines({"Body", std::string("|_| ") + c.tagline, "--- Quipster 1.02"}))
         << c.editor_keys;
     EXPECT_EQ(console.KeysLeft(), 0u);
   }
+}
+
+// The editor starts from up-to-date files: a source text edited since the last compile is
+// compiled first, so ^K D can never write stale compiled files over it.
+TEST_F(EditorRunTest, StartsFromASourceTextNewerThanTheCompiledFiles) {
+  WriteCompiled({{{"stale tagline"}}});
+  WriteSource({{{"fresh tagline"}}, {{"and another"}}});
+  files.SetLastWriteTime("Test1.txt", *files.LastWriteTime("Test1.idx") + 5'000'000'000);
+  StartEditor("");
+  EXPECT_EQ(Area(2), "fresh tagline");
+  EXPECT_EQ(Area(4), "and another");
+  EXPECT_EQ(ReadCompiled().taglines.size(), 2u);
 }
 
 }  // namespace

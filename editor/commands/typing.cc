@@ -109,7 +109,9 @@ void TypeCharacter(Program& program, char key) {
     editor.CursorColumn = c - (kLineCells + 1 - moving);
     ++editor.CursorRow;
     row = &editor.CursorLine();
-    ++row->length;
+    // It receives the typed character. Only when the row's one blank was in column 1 did the
+    // whole rest of it move, and the blank that followed the word is what drops out at column 80.
+    if (row->length < kLineCells) ++row->length;
     RepaintRow(program, editor.CursorRow - 6);
   }
 

@@ -137,6 +137,18 @@ TEST_F(WrapTest, NextLineWithoutRoomGetsANewLineInFront) {
   EXPECT_EQ(Slot(0).LineCount, 3);
 }
 
+TEST_F(WrapTest, RowWhoseOnlyBlankIsInColumn1MovesAllButIt) {
+  const std::string row = " " + std::string(79, 'x');
+  Show({{row}, {"other"}}, 40, 7);
+  editor().InsertMode = true;
+  TypeCharacter(*program, 'X');
+  EXPECT_EQ(Text(7), " ");
+  EXPECT_EQ(Text(8), std::string(38, 'x') + "X" + std::string(41, 'x'));
+  EXPECT_EQ(Area(8).length, 80);
+  EXPECT_EQ(editor().CursorRow, 8);
+  EXPECT_EQ(editor().CursorColumn, 40);
+}
+
 TEST_F(WrapTest, RowWithoutABlankIsRefused) {
   const std::string solid(80, 'z');
   Show({{solid, "below"}}, 40, 7);

@@ -3,16 +3,22 @@
 # description a pane commonly has: menu item 1 opens the editor on the database, the keys of a
 # real keyboard move the cursor and the editing area (arrows, Home, End, PgUp, PgDn, the Ctrl
 # keys and their ^-letter twins), F1 shows the help and a key puts the area back, Ins and ^V
-# toggle the insert status, an extended key after ^K does nothing, ^K D ends the editor with
-# the database untouched and no working copy left; then a run that tags a message takes the
-# tagline chosen by hand with the cursor.
+# toggle the insert status, an extended key after ^K does nothing, ^K D without edits writes
+# nothing, a typed edit is dropped by Esc (the database byte for byte as it was) and kept by
+# ^K D (in the source text and the line file, use counts and dates kept, no working copy left);
+# then a run that tags a message takes the tagline chosen by hand with the cursor.
 # Usage: editor_test.sh <path-to-quipster> [build-dir]
 set -uo pipefail
 quipster="$(realpath "$1")"
 export LC_ALL=C.UTF-8
 work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-editor-e2e.XXXXXX")"
 tmux=()
-trap '[[ ${#tmux[@]} -gt 0 ]] && "${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+sockets=()
+cleanup() {
+  for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 failures=0
 
 fail() {
@@ -84,7 +90,8 @@ for term in tmux-256color screen xterm-256color; do
   make_database "$dir"
   before="$(listing "$dir")"
   # A server of our own for each terminal description, so no other session is touched.
-  tmux=(tmux -u -L "quipster-editor-$$-$term" -f /dev/null)
+  sockets+=("quipster-editor-$$-$term" "quipster-editor-$$-$term-choice")
+  tmux=(tmux -u -L "${sockets[-2]}" -f /dev/null)
   rm -f "$work/exit.code"
   "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
     "cd '$dir' && env TERM=$term '$quipster' /D /FTags; echo \$? >'$work/exit.code'; sleep 600"
@@ -163,15 +170,48 @@ for term in tmux-256color screen xterm-256color; do
   keys C-k d
   wait_for "****** Quipster Database System ******"
   screen_text | grep -qF "Record:" && fail "the editing area stayed on the screen"
+  [[ "$(listing "$dir")" == "$before" ]] || fail "^K D without edits changed: $(listing "$dir")"
+
+  # An edit dropped with Esc: the database is byte for byte as it was, and the next editing
+  # run shows the old text.
+  keys Enter
+  wait_for "<* Press F1 for Help *>"
+  keys C-Home
+  wait_for "☻ Record:            0"
+  keys X
+  wait_for "Xhe quick brown fox"
+  keys Escape
+  wait_for "****** Quipster Database System ******"
+  [[ "$(listing "$dir")" == "$before" ]] || fail "Esc after an edit left: $(listing "$dir")"
+  keys Enter
+  wait_for "<* Press F1 for Help *>"
+  keys C-Home
+  wait_for "The quick brown fox"
+
+  # An edit kept with ^K D: in the source text and the line file; the index (use counts,
+  # dates) as it was, the compiled files not older than the source text, no copy left.
+  index_before="$(sha256sum <"$dir/Tags.idx")"
+  keys X
+  wait_for "Xhe quick brown fox"
+  keys C-k d
+  wait_for "****** Quipster Database System ******"
+  head -c 21 "$dir/Tags.txt" | grep -qF "Xhe quick brown fox" || fail "the source text lacks the edit"
+  grep -qF "Xhe quick brown fox" "$dir/Tags.dta" || fail "the line file lacks the edit"
+  [[ "$(sha256sum <"$dir/Tags.idx")" == "$index_before" ]] || fail "the index file changed"
+  [[ ! "$dir/Tags.txt" -nt "$dir/Tags.idx" && ! "$dir/Tags.txt" -nt "$dir/Tags.dta" ]] ||
+    fail "the compiled files are older than the source text"
+  [[ "$(cd "$dir" && ls -A | sort | tr '\n' ' ')" == "Tags.dta Tags.idx Tags.txt " ]] ||
+    fail "files left beside the database: $(ls -A "$dir")"
   keys Escape
   for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
   [[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
-  [[ "$(listing "$dir")" == "$before" ]] || fail "the database directory changed: $(listing "$dir")"
   "${tmux[@]}" kill-server 2>/dev/null
 
   # Choosing by hand: the tagline under the cursor goes into the message.
   rm -f "$work/exit.code"
   printf 'Hello,\r\n\r\nchosen by hand.\r\n---\r\n' >"$dir/GOLDED.MSG"
+  # A server of its own again: the last one may still be going away.
+  tmux=(tmux -u -L "${sockets[-1]}" -f /dev/null)
   "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
     "cd '$dir' && env TERM=$term '$quipster' /FTags; echo \$? >'$work/exit.code'; sleep 600"
   "${tmux[@]}" set -sg escape-time 0

@@ -1,0 +1,64 @@
+// Small pieces that the record-level editor commands (^K R, ^Y, ^Q, ^L) share: the prompt line
+// on row 5, the tagline under the cursor read back from its header row, and the slots a tagline
+// takes in the window.
+#pragma once
+
+#include <string_view>
+
+#include "driver/program.h"
+
+namespace quipster {
+
+inline constexpr int kPromptRow = 5;
+
+// Clears row 5 from column 1 to its end; the cursor is left at column 1.
+inline void ClearPromptRow(Program& program) {
+  program.screen().GotoXY(1, kPromptRow);
+  program.screen().ClearToEndOfLine();
+}
+
+// Clears row 5 and writes the text at its column 1, cut at column 80 so that a long search text
+// never runs on into the editing area.
+inline void ShowPrompt(Program& program, std::string_view text) {
+  ClearPromptRow(program);
+  program.screen().Write(text.substr(0, kLineCells));
+}
+
+// The editing-area row (1..19) of the header row at or above `row`, or 0 when there is none
+// (nothing is shown: an empty database).
+inline int HeaderRowAtOrAbove(const EditorState& editor, int row) {
+  if (row > kEditRows) row = kEditRows;
+  for (int r = row; r >= 1; --r) {
+    if (r <= editor.LastScreenRow && IsHeaderRow(editor.ScreenLines[r])) return r;
+  }
+  return 0;
+}
+
+// The header row of the tagline under the cursor, or 0.
+inline int CursorHeaderRow(const EditorState& editor) {
+  return HeaderRowAtOrAbove(editor, editor.CursorRow - 5);
+}
+
+// The first slot whose RecordNo is not below `record` among the used slots, or kWindowSlots.
+inline int FirstSlotFrom(const EditorState& editor, int32_t record) {
+  for (int k = 0; k < kWindowSlots && editor.EditWindow[k].Used(); ++k) {
+    if (editor.EditWindow[k].RecordNo >= record) return k;
+  }
+  return kWindowSlots;
+}
+
+// The slot of line 1 of tagline `record`, or -1 when the window does not hold it.
+inline int SlotOfTagline(const EditorState& editor, int32_t record) {
+  int k = FirstSlotFrom(editor, record);
+  if (k < kWindowSlots && editor.EditWindow[k].RecordNo == record) return k;
+  return -1;
+}
+
+// The highest used slot, or -1 when the window is empty.
+inline int LastUsedSlot(const EditorState& editor) {
+  int k = -1;
+  while (k + 1 < kWindowSlots && editor.EditWindow[k + 1].Used()) ++k;
+  return k;
+}
+
+}  // namespace quipster

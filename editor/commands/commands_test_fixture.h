@@ -1,0 +1,99 @@
+// A fixture for the record-level commands: a database written as an editing run's working copies,
+// the window loaded and the editing area shown as the editor leaves them between two keys, and
+// readers for the files and the screen rows afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/record_file.h"
+#include "editor/commands/screen_builder.h"
+#include "editor/editor_window.h"
+#include "menu/test_databases.h"
+#include "tests/support/test_program.h"
+
+namespace quipster::testing {
+
+class CommandsTest : public ProgramTest {
+ protected:
+  // Writes the taglines as the working copies, loads the window at `first_shown` and shows it,
+  // with the cursor on column 1 of the first text row.
+  void Open(const std::vector<TestTagline>& taglines, int32_t first_shown = 0) {
+    WriteDatabase(files, "Work", taglines);
+    program->editor.WorkIndexFile = "Work.idx";
+    program->editor.WorkLineFile = "Work.dta";
+    program->run.CurrentRecord = 0;
+    LoadWindowFromStart(*program);
+    program->run.CurrentRecord = first_shown;
+    BuildScreen(*program);
+    PaintScreen(*program);
+    program->editor.CursorColumn = 1;
+    program->editor.CursorRow = 7;
+    program->editor.LastIndexRecord = static_cast<int32_t>(taglines.size()) - 1;
+  }
+
+  // Puts the cursor on line `line` of the tagline whose header row shows `record`.
+  void CursorOn(int32_t record, int line, int column = 1) {
+    for (int row = 1; row <= program->editor.LastScreenRow; ++row) {
+      const EditLine& text = program->editor.ScreenLines[row];
+      if (IsHeaderRow(text) && HeaderRecordNo(text) == record) {
+        program->editor.CursorRow = row + line + 5;
+        program->editor.CursorColumn = column;
+        return;
+      }
+    }
+    ADD_FAILURE() << "tagline " << record << " is not shown";
+  }
+
+  // The taglines of the working copies, each as its lines.
+  std::vector<std::vector<std::string>> Taglines() {
+    RecordFile index(files.Open("Work.idx", OpenMode::kRead), kIndexRecordSize);
+    RecordFile lines(files.Open("Work.dta", OpenMode::kRead), kLineRecordSize);
+    std::vector<std::vector<std::string>> all;
+    while (!index.AtEnd()) {
+      IndexRecord record = index.ReadIndex();
+      std::vector<std::string> tagline;
+      if (record.LineCount > 0) lines.Seek(record.FirstLine);
+      for (int t = 0; t < record.LineCount; ++t) tagline.emplace_back(lines.ReadLine().Text());
+      all.push_back(tagline);
+    }
+    return all;
+  }
+  std::vector<IndexRecord> IndexRecords() {
+    RecordFile index(files.Open("Work.idx", OpenMode::kRead), kIndexRecordSize);
+    std::vector<IndexRecord> all;
+    while (!index.AtEnd()) all.push_back(index.ReadIndex());
+    return all;
+  }
+  int64_t LineRecords() {
+    return RecordFile(files.Open("Work.dta", OpenMode::kRead), kLineRecordSize).Count();
+  }
+
+  // Screen rows 6 to 24 as text, header rows shown by their record number only ("#7"), blank
+  // rows after the last in use left out.
+  std::vector<std::string> Shown() {
+    std::vector<std::string> rows;
+    for (int row = 6; row <= 24; ++row) {
+      std::string text = Row(row);
+      if (!text.empty() && static_cast<uint8_t>(text[0]) == 2) {
+        text = "#" + std::to_string(HeaderRecordNo(program->editor.ScreenLines[row - 5]));
+      }
+      rows.push_back(text);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  EditorState& editor() { return program->editor; }
+};
+
+// Taglines of one line each, "tagline 0", "tagline 1", ...
+inline std::vector<TestTagline> OneLiners(int count) {
+  std::vector<TestTagline> taglines;
+  for (int i = 0; i < count; ++i) taglines.push_back({{"tagline " + std::to_string(i)}});
+  return taglines;
+}
+
+}  // namespace quipster::testing

@@ -1,0 +1,319 @@
+#include "editor/commands/quick_commands.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "editor/commands/command_rows.h"
+#include "editor/commands/screen_builder.h"
+#include "editor/cursor_row.h"
+#include "editor/editor_window.h"
+#include "editor/line_editing.h"
+
+namespace quipster {
+namespace {
+
+char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// Carries edits typed on the screen into the window before other taglines are shown.
+void CarryEditsOver(Program& program) {
+  if (!program.editor.LineDirty) return;
+  SyncScreenToWindow(program);
+  program.editor.LineDirty = false;
+}
+
+// Shows the editing area from CurrentRecord on. When the window, moved back from further on,
+// does not reach that far (taglines of several lines each), it is written back and started at
+// CurrentRecord itself.
+void Show(Program& program) {
+  EditorState& editor = program.editor;
+  BuildScreen(program);
+  const int32_t current = program.run.CurrentRecord;
+  const bool shown = editor.LastScreenRow > 0 && IsHeaderRow(editor.ScreenLines[1]) &&
+                     HeaderRecordNo(editor.ScreenLines[1]) == current;
+  if (!shown && current >= 0 && current < editor.IndexFile->Count()) {
+    FlushWindow(program);
+    program.run.CurrentRecord = current;
+    LoadWindowAt(program);
+    BuildScreen(program);
+  }
+  PaintScreen(program);
+}
+
+void ToRowEnd(EditorState& editor) {
+  int end = editor.CursorLine().length + 1;
+  editor.CursorColumn = end > kLineCells ? kLineCells : end;
+}
+
+// The last row in use, or the first text row when nothing is shown.
+int LastTextRow(const EditorState& editor) {
+  return editor.LastScreenRow >= 2 ? editor.LastScreenRow + 5 : 7;
+}
+
+void GotoRecord(Program& program) {
+  EditorState& editor = program.editor;
+  program.screen().WriteAt(1, kPromptRow, "Goto record number: ");
+  std::optional<int32_t> number = ParseRecordNumber(ReadPromptLine(program, 21));
+  if (number && *number <= editor.LastIndexRecord) {
+    CarryEditsOver(program);
+    program.run.CurrentRecord = *number < 0 ? 0 : *number;
+    editor.CursorColumn = 1;
+    editor.CursorRow = 7;
+    Show(program);
+    return;
+  }
+  SoundTone(program.console, 200, 200);
+  ClearPromptRow(program);
+  PaintScreen(program);
+}
+
+void DeleteToEndOfLine(Program& program) {
+  EditorState& editor = program.editor;
+  const int row = editor.CursorRow - 5;
+  if (row > editor.LastScreenRow || IsHeaderRow(editor.ScreenLines[row])) return;
+  EditLine& line = editor.ScreenLines[row];
+  editor.LineDirty = true;
+  CountedString<80> removed;
+  for (int c = editor.CursorColumn; c <= kLineCells; ++c) {
+    if (c <= line.length) removed.Append(line.cells[c - 1]);
+    line.cells[c - 1] = ' ';
+  }
+  PushUndelete(editor, removed);
+  // The text before the cursor stays, followed by the blank at the cursor's column.
+  line.length = static_cast<uint8_t>(editor.CursorColumn);
+  RepaintRow(program, row);
+}
+
+struct Hit {
+  int32_t record = 0;
+  int line = 0;    // LineNo, from 1
+  int column = 0;  // the column of the match's last character
+};
+
+// Searches every line of every tagline once, in order, from line `line` of tagline `record` on,
+// starting at column `column` in that first line. The window has been written back, so the
+// files hold every edit; they are read straight, one record at a time.
+std::optional<Hit> SearchFiles(Program& program, std::string_view text, int32_t record, int line,
+                               int column) {
+  EditorState& editor = program.editor;
+  RecordFile& index = *editor.IndexFile;
+  RecordFile& lines = *editor.LineFile;
+  const std::string of = " of " + std::to_string(editor.LastIndexRecord);
+  const int64_t records = index.Count();
+  if (record < 0) record = 0;
+  if (record >= records) return std::nullopt;
+  std::array<char, kLineCells> cells;
+  index.Seek(record);
+  for (int64_t r = record; r < records; ++r) {
+    program.IndexBuffer = index.ReadIndex();
+    const IndexRecord& entry = program.IndexBuffer;
+    const int first = r == record ? line : 1;
+    if (first > entry.LineCount) continue;
+    // One progress line for each tagline: every line of it would show the same text.
+    ShowPrompt(program, "Scanning record " + std::to_string(r) + of);
+    program.console.Refresh();
+    lines.Seek(static_cast<int64_t>(entry.FirstLine) + first - 1);
+    for (int t = first; t <= entry.LineCount; ++t) {
+      program.LineBuffer = lines.ReadLine();
+      std::string_view stored = program.LineBuffer.Text();
+      cells.fill(' ');
+      for (size_t i = 0; i < stored.size(); ++i) cells[i] = stored[i];
+      const int from = r == record && t == line ? column : 1;
+      const int end = MatchColumn(std::string_view(cells.data(), cells.size()), text, from);
+      if (end > 0) return Hit{static_cast<int32_t>(r), t, end};
+    }
+  }
+  return std::nullopt;
+}
+
+// Runs the search and shows its outcome: the tagline of the hit first on the screen with the
+// cursor on the hit's last character, or the tone, the "not found" line and a key, after which
+// the screen and CurrentRecord are as before.
+void Search(Program& program, int32_t record, int line, int column) {
+  EditorState& editor = program.editor;
+  const int32_t before = program.run.CurrentRecord;
+  const std::string text = editor.SearchText.str();  // as typed, for the "not found" line
+  // The window is written back once; the scan reads the files it leaves.
+  FlushWindow(program);
+  std::optional<Hit> hit = SearchFiles(program, editor.LastSearchText, record, line, column);
+  if (hit) {
+    program.run.CurrentRecord = hit->record;
+    editor.CursorColumn = hit->column;
+    editor.CursorRow = hit->line + 6;
+    editor.LastFoundRecord = hit->record;
+    editor.LastFoundColumn = hit->column;
+    editor.LastFoundLine = hit->line;
+    Show(program);
+    // A hit below what the editing area shows of a long tagline: the cursor stays on its last
+    // shown line.
+    if (editor.CursorRow > LastTextRow(editor)) editor.CursorRow = LastTextRow(editor);
+    return;
+  }
+  ClearPromptRow(program);
+  SoundTone(program.console, 150, 150);
+  ShowPrompt(program, "\"" + text + "\" not found");
+  while (!program.console.KeyPressed()) program.console.Delay(100);
+  if (program.console.ReadKey() == kKeyExtended) program.console.ReadKey();
+  ClearPromptRow(program);
+  program.run.CurrentRecord = before;
+  editor.LastFoundRecord = 0;
+  editor.LastFoundColumn = 0;
+  editor.LastFoundLine = 0;
+  FlushWindow(program);
+}
+
+void FindText(Program& program) {
+  EditorState& editor = program.editor;
+  ScreenModel& screen = program.screen();
+  screen.WriteAt(1, kPromptRow, "Find text: ");
+  screen.ClearToEndOfLine();
+  editor.SearchText = ReadPromptLine(program, 12);
+  if (!editor.SearchText.empty()) {
+    CountedString<80> upper;
+    for (char c : editor.SearchText.view()) upper.Append(UpperCase(c));
+    editor.LastSearchText = upper;
+  }
+  ShowPrompt(program, "Searching for: " + editor.SearchText.str());
+  CarryEditsOver(program);
+  if (editor.SearchText.empty()) return;
+  Search(program, 0, 1, 1);
+}
+
+}  // namespace
+
+CountedString<80> ReadPromptLine(Program& program, int column) {
+  ScreenModel& screen = program.screen();
+  CountedString<80> text;
+  const size_t room = static_cast<size_t>(kLineCells - column);  // the cursor keeps one cell
+  for (;;) {
+    std::string_view shown = text.view();
+    if (shown.size() > room) shown = shown.substr(shown.size() - room);
+    screen.GotoXY(column, kPromptRow);
+    screen.Write(shown);
+    screen.ClearToEndOfLine();
+    uint8_t key = program.console.ReadKey();
+    if (key == kKeyEnter) return text;
+    if (key == kKeyExtended) {
+      program.console.ReadKey();
+    } else if (key == kKeyBackspace) {
+      text.PopBack();
+    } else if (key == kKeyEsc) {
+      text.Clear();
+    } else if (key >= 32 && key <= 126) {
+      text.Append(static_cast<char>(key));
+    }
+  }
+}
+
+std::optional<int32_t> ParseRecordNumber(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  size_t last = text.find_last_not_of(' ');
+  std::string_view number = text.substr(first, last - first + 1);
+  // from_chars takes no plus sign; a plus is allowed as the sign of a decimal number.
+  bool negative = false;
+  if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+    negative = number[0] == '-';
+    number.remove_prefix(1);
+  }
+  if (number.empty() || number[0] < '0' || number[0] > '9') return std::nullopt;
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+int MatchColumn(std::string_view cells, std::string_view text, int from) {
+  const size_t length = text.size();
+  if (length == 0 || length > cells.size() || from < 1) return 0;
+  std::array<char, kLineCells> upper;
+  for (size_t i = 0; i < cells.size() && i < upper.size(); ++i) upper[i] = UpperCase(cells[i]);
+  std::string_view line(upper.data(), cells.size() < upper.size() ? cells.size() : upper.size());
+  // Every start column up to the one whose match ends in the last column.
+  size_t at = line.find(text, static_cast<size_t>(from - 1));
+  if (at == std::string_view::npos) return 0;
+  return static_cast<int>(at + length);
+}
+
+void QuickCommand(Program& program) {
+  EditorState& editor = program.editor;
+  ScreenModel& screen = program.screen();
+  screen.WriteAt(1, kPromptRow, "^Q");
+  uint8_t key = program.console.ReadKey();
+  if (key == kKeyExtended) {
+    // An extended key is read whole and does nothing.
+    program.console.ReadKey();
+    ClearPromptRow(program);
+    return;
+  }
+  const char shown = UpperCase(static_cast<char>(key));
+  screen.WriteChar(static_cast<uint8_t>(shown));
+  screen.GotoXY(4, kPromptRow);
+  // The letter in either case or its control code.
+  const char command = key < 32 ? static_cast<char>(key + 64) : shown;
+  switch (command) {
+    case 'S':
+      editor.CursorColumn = 1;
+      break;
+    case 'D':
+      ToRowEnd(editor);
+      break;
+    case 'E':
+      editor.CursorRow = 7;
+      break;
+    case 'X':
+      editor.CursorRow = LastTextRow(editor);
+      break;
+    case 'I':
+      GotoRecord(program);
+      break;
+    case 'P':
+      CarryEditsOver(program);
+      program.run.CurrentRecord = editor.PreviousRecordAtCursor;
+      editor.CursorColumn = 1;
+      editor.CursorRow = 7;
+      Show(program);
+      break;
+    case 'R':
+      CarryEditsOver(program);
+      editor.CursorColumn = 1;
+      editor.CursorRow = 7;
+      program.run.CurrentRecord = 0;
+      Show(program);
+      break;
+    case 'C':
+      CarryEditsOver(program);
+      program.run.CurrentRecord = editor.LastIndexRecord < 0 ? 0 : editor.LastIndexRecord;
+      Show(program);
+      editor.CursorRow = LastTextRow(editor);
+      ToRowEnd(editor);
+      break;
+    case 'Y':
+      DeleteToEndOfLine(program);
+      break;
+    case 'F':
+      FindText(program);
+      break;
+    default:
+      break;
+  }
+  ClearPromptRow(program);
+}
+
+void FindNext(Program& program) {
+  EditorState& editor = program.editor;
+  editor.SearchText = editor.LastSearchText;
+  ShowPrompt(program, "Searching for: " + editor.SearchText.str());
+  if (editor.LineDirty) SyncScreenToWindow(program);
+  editor.LineDirty = false;
+  if (editor.SearchText.empty()) return;
+  if (editor.LastFoundLine != 0) {
+    Search(program, editor.LastFoundRecord, editor.LastFoundLine, editor.LastFoundColumn + 1);
+  } else {
+    Search(program, editor.LastFoundRecord, 1, 1);
+  }
+}
+
+}  // namespace quipster

@@ -1,0 +1,187 @@
+// The record commands through the editor's key loop: ^K R, ^Y, ^Q and ^L as keys, and what the
+// database and its source text hold after ^K D or Esc.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/record_file.h"
+#include "editor/editor_test_fixture.h"
+#include "editor/tagline_editor.h"
+
+namespace quipster::testing {
+namespace {
+
+using TaglineTexts = std::vector<std::vector<std::string>>;
+
+class RecordKeysTest : public EditorRunTest {
+ protected:
+  void Database(const TaglineTexts& taglines) {
+    std::vector<Tagline> db;
+    for (const auto& lines : taglines) db.push_back({lines});
+    WriteDatabase(db);
+    source_before = scratch.ReadFile("Test1.txt");
+    index_before = scratch.ReadFile("Test1.idx");
+    lines_before = scratch.ReadFile("Test1.dta");
+  }
+  // The whole run, keys to the end of editing.
+  void RunEditor(std::string_view script) {
+    console.AddScript(script);
+    TaglineEditor(*program);
+  }
+  // The compiled taglines, each as its lines.
+  TaglineTexts Compiled() {
+    TaglineTexts all;
+    for (const Tagline& tagline : ReadCompiled().taglines) all.push_back(tagline.lines);
+    return all;
+  }
+  // The source text the export writes for these taglines (an empty line as code 0).
+  static std::string Source(const TaglineTexts& taglines) {
+    std::string text;
+    for (const auto& tagline : taglines) {
+      for (const std::string& line : tagline) {
+        text += (line.empty() ? std::string(1, '\0') : line) + "\r\n";
+      }
+      text += "\r\n";
+    }
+    return text;
+  }
+  void ExpectUnchanged() {
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), source_before);
+    EXPECT_EQ(scratch.ReadFile("Test1.idx"), index_before);
+    EXPECT_EQ(scratch.ReadFile("Test1.dta"), lines_before);
+  }
+  // After ^K D: the compiled files hold the taglines and the source text says the same.
+  void ExpectSaved(const TaglineTexts& taglines) {
+    EXPECT_EQ(Compiled(), taglines);
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), Source(taglines));
+  }
+
+  std::string source_before, index_before, lines_before;
+};
+
+struct SessionCase {
+  const char* name;
+  TaglineTexts before;
+  const char* keys;    // the whole session, ending with ^K D or Esc
+  TaglineTexts after;  // empty with `unchanged`: the database as it was
+  bool unchanged;
+};
+
+class RecordSession : public RecordKeysTest, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(RecordSession, EndsWithTheFilesAgreeing) {
+  const SessionCase& c = GetParam();
+  Database(c.before);
+  RunEditor(c.keys);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  if (c.unchanged) {
+    ExpectUnchanged();
+  } else {
+    ExpectSaved(c.after);
+  }
+}
+
+const SessionCase kSessions[] = {
+    // An added tagline counts as an edit: Esc drops it, ^K D keeps it in both.
+    {"AppendThenEsc", {{"one"}, {"two"}}, "<C-K>Ra<Esc>", {}, true},
+    {"AppendThenSave", {{"one"}, {"two"}}, "<C-K>ra<C-K>D", {{"one"}, {"two"}, {""}}, false},
+    {"InsertThenSave",
+     {{"one"}, {"two"}},
+     "<Down><Down><C-K><C-R>i<C-K>d",
+     {{"one"}, {""}, {"two"}},
+     false},
+    {"QuitChangesNothing", {{"one"}}, "<C-K>Rq<C-K>D", {}, true},
+    {"DeleteLineThenSave", {{"a1", "a2"}, {"two"}}, "<Down><C-Y><C-K>D", {{"a1"}, {"two"}}, false},
+    {"DeleteLineThenEsc", {{"a1", "a2"}, {"two"}}, "<Down><C-Y><Esc>", {}, true},
+    {"RemoveThenSave", {{"one"}, {"two"}}, "<C-Y>y<C-K>D", {{"two"}}, false},
+    {"RemoveDeclined", {{"one"}, {"two"}}, "<C-Y><Idle 900>n<C-K>D", {{"one"}, {"two"}}, false},
+    // The only tagline goes: an empty database, and ^K R A adds a first one to it.
+    {"RemoveTheOnlyTagline", {{"alone"}}, "<C-Y>Y<C-K>D", {}, false},
+    {"RemoveTheOnlyThenAppend", {{"alone"}}, "<C-Y>Y<C-K>Ra<C-K>D", {{""}}, false},
+    {"QuickDeleteToLineEnd", {{"abcdef"}}, "<Right><Right><C-Q>y<C-K>D", {{"ab "}}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, RecordSession, ::testing::ValuesIn(kSessions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordKeysTest, AnExtendedKeyAfterCtrlQDoesNothing) {
+  Database({{"one"}, {"two"}});
+  StartEditor("<Right><C-Q><F1>");
+  EXPECT_EQ(Area(2), "one");  // no ';' typed (F1's scan code is 59)
+  EXPECT_EQ(Row(5), "");
+  EXPECT_EQ(Cursor(), std::make_pair(2, 7));
+  EXPECT_FALSE(program->editor.LineDirty);
+}
+
+TEST_F(RecordKeysTest, QuickLettersAsKeys) {
+  Database({{"one"}, {"second tagline"}, {"three"}});
+  StartEditor("<Down><C-Q>d");
+  EXPECT_EQ(Cursor(), std::make_pair(15, 9));
+  Keys("<C-Q><C-S>");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 9));
+  Keys("<C-Q>x");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 11));
+  Keys("<C-Q>E");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+  Keys("<C-Q>c");
+  EXPECT_EQ(Area(1), Header(2, 1));
+  EXPECT_EQ(Cursor(), std::make_pair(6, 7));
+  Keys("<C-Q><C-R>");
+  EXPECT_EQ(Area(1), Header(0, 1));
+  Keys("<C-Q>i 1 <Enter>");
+  EXPECT_EQ(Area(1), Header(1, 1));
+  EXPECT_EQ(Area(2), "second tagline");
+}
+
+TEST_F(RecordKeysTest, PreviousTaglineGoesBackToWhereTheCursorWas) {
+  Database({{"one"}, {"two"}, {"three"}, {"four"}});
+  StartEditor("<Down><C-Q>c<Right>");  // the cursor was in tagline 1, then in 3
+  EXPECT_EQ(Area(1), Header(3, 1));
+  Keys("<C-Q>P");
+  EXPECT_EQ(Area(1), Header(1, 1));
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+}
+
+TEST_F(RecordKeysTest, FindAndFindNextAsKeys) {
+  Database({{"alpha"}, {"the fox", "and a fox"}, {"beta"}, {"last fox"}});
+  StartEditor("<C-Q>fFOX<Enter>");
+  EXPECT_EQ(Area(1), Header(1, 2));
+  EXPECT_EQ(Cursor(), std::make_pair(7, 7));
+  Keys("<C-L>");
+  EXPECT_EQ(Cursor(), std::make_pair(9, 8));
+  Keys("<C-L>");
+  EXPECT_EQ(Area(1), Header(3, 1));
+  EXPECT_EQ(Cursor(), std::make_pair(8, 7));
+  Keys("<C-L>x");  // past the last: the tone, the line and a wait for a key
+  EXPECT_EQ(Row(5), "");
+  EXPECT_EQ(Area(1), Header(3, 1));
+  EXPECT_EQ(Area(2), "last fox");  // the key that ended the wait is not typed
+  ASSERT_EQ(console.Tones().size(), 1u);
+  EXPECT_EQ(console.Tones()[0].hertz, 150);
+}
+
+TEST_F(RecordKeysTest, FindInAOneTaglineDatabase) {
+  Database({{"just one tagline"}});
+  StartEditor("<C-Q>F one<Enter>");
+  EXPECT_EQ(Cursor(), std::make_pair(8, 7));  // the blank typed first is searched too
+  EXPECT_TRUE(console.Tones().empty());
+}
+
+TEST_F(RecordKeysTest, DeleteShowsTheBlinkingQuestion) {
+  Database({{"one"}, {"two"}});
+  StartEditor("<C-Y><Idle 800>");  // the script runs out while the question is shown
+  EXPECT_EQ(Row(5), std::string(25, ' ') + "**** Delete this tagline??? ****");
+}
+
+TEST_F(RecordKeysTest, DeclinedAfterTheQuestionBlinkedOffAgain) {
+  Database({{"one"}, {"two"}});
+  StartEditor("<C-Y><Idle 1600>n");
+  EXPECT_EQ(Row(5), "");
+  EXPECT_EQ(Area(1), Header(0, 1));
+  EXPECT_EQ(Area(2), "one");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+}
+
+}  // namespace
+}  // namespace quipster::testing
