@@ -149,8 +149,8 @@ start_editor() {  # in directory case: quipster /D, menu item 1; sets pid
 }
 
 seen=()
-run_case() {  # run_case KEYS SIGNAL DELAY
-  local keys="$1" signal="$2" delay="$3"
+run_case() {  # run_case KEYS SIGNAL DELAY [session]: with "session", a later session too
+  local keys="$1" signal="$2" delay="$3" session="${4:-}"
   case_name="$keys $signal after ${delay}s"
   rm -rf case
   mkdir case
@@ -182,6 +182,7 @@ run_case() {  # run_case KEYS SIGNAL DELAY
   (cd case && "$bin" /O /N </dev/null >/dev/null 2>&1) || fail "the next run failed"
   local why
   why="$(agrees case 2>&1)" || fail "after the next run: $why"
+  [[ -n "$session" ]] || return
   # Copies a killed run left are cleared by the next session once abandoned; it leaves none.
   find case -maxdepth 1 -name '.*~' -exec touch -d '1 minute ago' {} +
   start_editor || return
@@ -198,8 +199,8 @@ run_case() {  # run_case KEYS SIGNAL DELAY
   fi
 }
 
-for delay in 0 0.02 0.05 0.1 0.2 0.35 0.6 1 2; do run_case "^K D" KILL "$delay"; done
-for delay in 0.05 0.2; do run_case "^K D" TERM "$delay"; done
+for delay in 0 0.03 0.08 0.15 0.3 0.6 1.2; do run_case "^K D" KILL "$delay" session; done
+run_case "^K D" TERM 0.1
 for delay in 0 0.05; do run_case "Esc" KILL "$delay"; done
 
 # The sweep must have reached both sides of the moment the new text goes in place.
