@@ -13,6 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "database/random_pick.h"
 #include "database/records.h"
@@ -89,14 +92,19 @@ class Progress {
   int reading_length_ = 0;  // digits standing on the reading line
 };
 
-// Records are encoded straight into a block and written a block at a time.
+// Records are encoded straight into a block and written a block at a time. A block is larger
+// than the file's own buffer, so it goes to the file without another copy, and small enough to
+// stay in the cache while it fills.
 class RecordBlock {
  public:
   RecordBlock(File& file, size_t record_size)
-      : file_(file), record_size_(record_size), data_(new uint8_t[record_size * kRecords]) {}
+      : file_(file),
+        capacity_(kBlockBytes / record_size * record_size),
+        data_(new uint8_t[capacity_]),
+        record_size_(record_size) {}
 
   uint8_t* Next() {
-    if (used_ == record_size_ * kRecords) Flush();
+    if (used_ == capacity_) Flush();
     uint8_t* record = data_.get() + used_;
     used_ += record_size_;
     return record;
@@ -107,19 +115,35 @@ class RecordBlock {
   }
 
  private:
-  static constexpr size_t kRecords = 1024;
+  static constexpr size_t kBlockBytes = 80 * 1024;
   File& file_;
-  size_t record_size_;
+  size_t capacity_;
   std::unique_ptr<uint8_t[]> data_;  // not zero-filled: every record is written whole
+  size_t record_size_;
   size_t used_ = 0;
 };
 
 // A line record as LineRecord::SetText and EncodeLineRecord make it: the length byte, the
-// characters, spaces up to 80. `line` holds at most 80 characters.
+// characters, spaces up to 80. `line` holds at most 80 characters, and the 80 bytes from its
+// start can be read (TextReader::kViewSlack); the bytes past its end are replaced by spaces 16
+// at a time, which saves a copy of a different length for every line.
 void EncodeLineText(std::string_view line, uint8_t* out) {
+  static_assert(TextReader::kViewSlack >= kMaxLineText);
   out[0] = static_cast<uint8_t>(line.size());
+#ifdef __SSE2__
+  const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const int length = static_cast<int>(line.size());
+  for (int i = 0; i < 5; ++i) {
+    __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * i));
+    __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length - 16 * i)), positions);
+    __m128i bytes = _mm_or_si128(_mm_and_si128(keep, text), _mm_andnot_si128(keep, spaces));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + 16 * i), bytes);
+  }
+#else
   std::memset(out + 1, ' ', kMaxLineText);
   std::memcpy(out + 1, line.data(), line.size());
+#endif
 }
 
 // Shows the source lines between two looks at the screen.
@@ -219,7 +243,9 @@ void CompileDatabase(Program& program) {
       }
       uint8_t* out = line_block.Next();
       // A single code 0 is a blank line inside a tagline.
-      EncodeLineText(line.size() == 1 && line[0] == '\0' ? std::string_view(" ") : line, out);
+      static constexpr char kBlankLine[TextReader::kViewSlack] = {' '};
+      EncodeLineText(line.size() == 1 && line[0] == '\0' ? std::string_view(kBlankLine, 1) : line,
+                     out);
       last_line = out;
       ++lines_written;
       ++collected;

@@ -221,6 +221,47 @@ TEST_F(CompilerTest, ShowsProgressOverThePreviousLine) {
   EXPECT_EQ(screen().CursorRow(), 14);
 }
 
+// The progress goes on the screen every so many lines, not at every line: what is shown at the
+// end, and when a line is refused, must still be what writing every number would have left.
+TEST_F(CompilerTest, ShowsTheProgressOfTheLastLineReadWhereverItFalls) {
+  struct {
+    const char* name;
+    std::vector<std::string> source;
+    const char* working;
+    const char* reading;
+    bool refused;
+  } cases[] = {
+      // 1..1234 and 1235 for the empty line, then 1 and 2 written over "1235".
+      {"a long tagline, then a short one", {}, "Working Record: 0", "Reading Line # 2235", false},
+      {"a line refused deep inside a tagline",
+       {},
+       "Working Record: 0",
+       "Reading Line # 2001",
+       true},
+      {"a line refused after many taglines", {}, "Working Record: 1499", "Reading Line # 1", true},
+  };
+  cases[0].source.assign(1234, "long");
+  cases[0].source.insert(cases[0].source.end(), {"", "A", "B"});
+  cases[1].source.assign(2000, "good");
+  cases[1].source.push_back(std::string(81, 'z'));
+  for (int i = 0; i < 1500; ++i) cases[2].source.insert(cases[2].source.end(), {"tag", ""});
+  cases[2].source.push_back(std::string(81, 'z'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.WriteFile("Test1.txt", Lines(c.source));
+    console.Screen().ClearScreen();
+    NewProgram();
+    NameDatabase();
+    EXPECT_EQ(Compile(), c.refused ? kFatalExitCode : 0);
+    EXPECT_EQ(Row(12), std::string(24, ' ') + c.working) << screen().ToString();
+    EXPECT_EQ(Row(13), std::string(24, ' ') + c.reading);
+    if (c.refused) {
+      EXPECT_EQ(Row(15), std::string(81, 'z').substr(0, 80));
+      EXPECT_EQ(Row(19), "Error in Source (Text) File - Line too long.");
+    }
+  }
+}
+
 TEST_F(CompilerTest, EmptySourceShowsOnlyTheHeading) {
   scratch.WriteFile("Test1.txt", "");
   ASSERT_EQ(Compile(), 0);

@@ -37,6 +37,14 @@ LineRecord RecordFile::ReadLine() {
     Damaged(*file_, "line record " + std::to_string(Position() - 1) + " is " +
                         std::to_string(record.length) + " characters long");
   }
+  // A CR would end the line and a code 26 the whole text when the line is written out as text
+  // and read back (the export and the compile), so no compile makes a line that holds either.
+  for (char c : record.Text()) {
+    if (c == '\r' || c == '\x1a') {
+      Damaged(*file_, "line record " + std::to_string(Position() - 1) + " holds " +
+                          (c == '\r' ? "a CR" : "a code 26"));
+    }
+  }
   return record;
 }
 

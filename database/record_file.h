@@ -1,10 +1,13 @@
 // A file of fixed-size records over a buffered File: record n lies at byte n x record size.
 // Reads past the end and failed writes throw IoError (the input/output error report).
 //
-// This is where a damaged database is found, once for every caller: a file whose size is not a
-// whole number of records, a line record whose length byte is above 80, and an index record with
-// a FirstLine, LineCount or UseCount below 0 each throw IoError (code 100, "damaged file ...")
-// instead of handing the caller a record it would have to doubt.
+// This is where a record damaged in itself is found, once for every caller: a file whose size is
+// not a whole number of records, a line record whose length byte is above 80 or whose text holds
+// a CR or a code 26 (the text conventions' line and text ends, which no compile stores), and an
+// index record with a FirstLine, LineCount or UseCount below 0 each throw IoError (code 100,
+// "damaged file ...") instead of handing the caller a record it would have to doubt. Records
+// that are sound in themselves but do not fit together (lines past the end of the line file) are
+// left to the stage that puts them together.
 #pragma once
 
 #include <cstdint>

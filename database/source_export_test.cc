@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database/compiler.h"
+#include "database/record_file.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
 
@@ -84,6 +86,44 @@ TEST_F(SourceExportTest, LinesPastTheLineFileLeaveTheOldSource) {
     EXPECT_NE(error.cause().find("tagline 2"), std::string::npos) << error.cause();
   }
   EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"kept"}));
+}
+
+// The export writes a text that compiles back to the same taglines, or nothing: a stored line
+// holding a CR or a code 26 (which no compile makes) would end its line or the whole text there
+// when read back, so it is refused as damage and the old source text stays. An LF on its own
+// is an ordinary character and goes out as it is.
+TEST_F(SourceExportTest, ALineThatWouldNotReadBackTheSameLeavesTheOldSource) {
+  const struct {
+    std::string line;
+    bool refused;
+  } cases[] = {{"cut\rhere", true}, {"stop\x1ahere", true}, {"feed\nhere", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteDatabase(files, "Cookies",
+                  {{{"first"}, 0}, {{"before", c.line, "after"}, 0}, {{"last"}, 0}});
+    scratch.WriteFile("Cookies.txt", Lines({"kept"}));
+    if (c.refused) {
+      try {
+        ExportSource(*program);
+        FAIL() << "exported";
+      } catch (const IoError& error) {
+        EXPECT_EQ(error.code(), kIoReadPastEnd);
+        EXPECT_NE(error.cause().find("damaged file: line record 2"), std::string::npos)
+            << error.cause();
+      }
+      EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"kept"}));
+      continue;
+    }
+    ExportSource(*program);
+    EXPECT_EQ(scratch.ReadFile("Cookies.txt"),
+              Lines({"first", "", "before", c.line, "after", "", "last", ""}));
+    // Compiled back, the text gives the same lines.
+    CompileDatabase(*program);
+    std::vector<std::string> stored;
+    RecordFile lines(files.Open("Cookies.dta", OpenMode::kRead), kLineRecordSize);
+    while (!lines.AtEnd()) stored.emplace_back(lines.ReadLine().Text());
+    EXPECT_EQ(stored, (std::vector<std::string>{"first", "before", c.line, "after", "last"}));
+  }
 }
 
 TEST_F(SourceExportTest, AFailedWriteLeavesTheOldSource) {

@@ -24,15 +24,8 @@ std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index
                                                    const IndexRecord& index, int64_t line_count) {
   if (index_count <= 0) return kEmptyDatabase;
   if (record < 0 || record >= index_count) return kRecordOutsideIndex;
-  if (index.FirstLine < 0 || index.LineCount < 0 ||
-      int64_t{index.FirstLine} + index.LineCount > line_count) {
-    return kLinesOutsideData;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> CheckTaglineLine(const LineRecord& line) {
-  if (line.length > kMaxLineText) return kLineTooLong;
+  // The record file has refused negative fields already.
+  if (int64_t{index.FirstLine} + index.LineCount > line_count) return kLinesOutsideData;
   return std::nullopt;
 }
 
@@ -74,7 +67,6 @@ Tagline ReadAndCountTagline(Program& program, int32_t record) {
   lines.Seek(tagline.index.FirstLine);
   for (int i = 0; i < tagline.index.LineCount; ++i) {
     program.LineBuffer = lines.ReadLine();
-    if (auto fault = CheckTaglineLine(program.LineBuffer)) FatalReport(program, *fault);
     tagline.lines.push_back(program.LineBuffer);
   }
   // A count at its limit stays there rather than wrapping to a negative number.

@@ -1,7 +1,8 @@
-// Reading the one tagline that is about to be put out, with every check that must pass before a
-// message is rewritten: the record lies inside the index file, its lines lie inside the line
-// file, and every stored line is of a possible length. A damaged or empty database ends the run
-// with a clear one-line report, before anything has been written.
+// Reading the one tagline that is about to be put out, with the checks that must pass before a
+// message is rewritten: the database has taglines, the record lies inside the index file, and
+// its lines lie inside the line file. Each failure ends the run with a clear one-line report,
+// before anything has been written. A record damaged in itself (a negative field, a line of an
+// impossible length) is refused earlier, by the record file, with the input/output report.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +25,11 @@ struct Tagline {
 // sound. `index_count` and `line_count` are the whole records in the two files.
 std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index_count,
                                                    const IndexRecord& index, int64_t line_count);
-std::optional<std::string_view> CheckTaglineLine(const LineRecord& line);
 
 // The reports: one line each, outside the numbered fatal error table.
 inline constexpr std::string_view kEmptyDatabase = "No taglines in this database.";
 inline constexpr std::string_view kRecordOutsideIndex = "Tagline not found in Index File.";
 inline constexpr std::string_view kLinesOutsideData = "Index File points outside Data File.";
-inline constexpr std::string_view kLineTooLong = "Data File holds a line too long.";
 
 // Makes sure LineFile (FatalError 3) and IndexFile (FatalError 2) can be opened.
 void CheckDatabaseFiles(Program& program);

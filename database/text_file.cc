@@ -1,6 +1,7 @@
 #include "database/text_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -9,25 +10,24 @@
 namespace quipster {
 namespace {
 
-// Bytes kept readable, and zero, after the text in the buffer, so the search for a line's end
-// can look at 16 bytes at a time without checking for the end of the buffer first.
-constexpr size_t kSlack = 16;
-
-// The first CR in [p, end), or null. Most lines are short: a call to memchr for each line costs
-// more than this inline search through 16-byte blocks.
-const char* FindCr(const char* p, const char* end) {
+// The CRs among the 64 bytes at p, one bit each (bit i for p[i]). Lines are short and of every
+// length, so a search that stops at each line's end mispredicts its way through the text; with
+// the bits of a whole block at hand, finding each end is a count of zero bits.
+uint64_t CrBits(const char* p) {
 #ifdef __SSE2__
   const __m128i cr = _mm_set1_epi8('\r');
-  for (; p < end; p += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)))) {
-      const char* hit = p + __builtin_ctz(mask);
-      return hit < end ? hit : nullptr;
-    }
+  uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    bits |=
+        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr))))
+        << (16 * i);
   }
-  return nullptr;
+  return bits;
 #else
-  return static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+  uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '\r') << i;
+  return bits;
 #endif
 }
 
@@ -40,7 +40,7 @@ bool TextReader::Fill() {
   size_t left = end_ - pos_;
   if (capacity_ - left < kChunk) {
     size_t capacity = std::max(capacity_ * 2, left + kChunk);
-    std::unique_ptr<char[]> bigger(new char[capacity + kSlack]);
+    std::unique_ptr<char[]> bigger(new char[capacity + kViewSlack]);
     if (left > 0) std::memcpy(bigger.get(), buffer_.get() + pos_, left);
     buffer_ = std::move(bigger);
     capacity_ = capacity;
@@ -50,7 +50,8 @@ bool TextReader::Fill() {
   pos_ = 0;
   end_ = left;
   size_t got = file_->Read(buffer_.get() + end_, capacity_ - end_);
-  std::memset(buffer_.get() + end_ + got, 0, kSlack);
+  std::memset(buffer_.get() + end_ + got, 0, kViewSlack);
+  cr_block_ = kNoBlock;  // the text has moved, or grown into the block
   if (got == 0) {
     ended_ = true;
     return false;
@@ -69,6 +70,7 @@ void TextReader::Rewind() {
   pos_ = end_ = 0;
   ended_ = false;
   after_cr_ = false;
+  cr_block_ = kNoBlock;
 }
 
 bool TextReader::AtEnd() {
@@ -92,24 +94,38 @@ bool TextReader::ReadLine(std::string& line) {
   return true;
 }
 
+size_t TextReader::NextCr(size_t from) {
+  size_t block = from & ~size_t{63};
+  if (block != cr_block_) {
+    cr_block_ = block;
+    cr_bits_ = CrBits(buffer_.get() + block);
+  }
+  uint64_t bits = cr_bits_ & (~uint64_t{0} << (from & 63));
+  while (bits == 0) {
+    block += 64;
+    if (block >= end_) return end_;
+    cr_block_ = block;
+    cr_bits_ = bits = CrBits(buffer_.get() + block);
+  }
+  return std::min(block + static_cast<size_t>(std::countr_zero(bits)), end_);
+}
+
 bool TextReader::ReadLineView(std::string_view& line) {
   if (AtEnd()) return false;
   size_t searched = 0;  // bytes from pos_ on known to hold no CR
   for (;;) {
-    const char* start = buffer_.get() + pos_;
-    const char* cr = FindCr(start + searched, buffer_.get() + end_);
-    if (cr != nullptr) {
-      size_t n = static_cast<size_t>(cr - start);
-      line = std::string_view(start, n);
-      pos_ += n + 1;
+    size_t cr = NextCr(pos_ + searched);
+    if (cr < end_) {
+      line = std::string_view(buffer_.get() + pos_, cr - pos_);
+      pos_ = cr + 1;
       after_cr_ = true;
       return true;
     }
     searched = end_ - pos_;
     // Fill keeps the unread text, moved to the front of a buffer large enough for more.
     if (!Fill()) {
-      line =
-          std::string_view(buffer_.get() + pos_, end_ - pos_);  // the last line needs no line end
+      // The last line needs no line end.
+      line = std::string_view(buffer_.get() + pos_, end_ - pos_);
       pos_ = end_;
       return true;
     }

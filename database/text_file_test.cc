@@ -55,6 +55,35 @@ TEST(TextReaderTest, LineEndsAndTheEndOfTheText) {
   }
 }
 
+// Lines of every length up to beyond a block of the search, with both line ends, over several
+// refills of the buffer: the views give the same lines as a plain split, and the promised bytes
+// after each view can be read (the sanitizer build would catch a read past the buffer).
+TEST(TextReaderTest, ViewsGiveEveryLineAcrossBlocksAndRefills) {
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; text.size() < 400000; ++i) {
+    std::string line(static_cast<size_t>(i % 157), static_cast<char>('a' + i % 26));
+    expected.push_back(line);
+    text += line + (i % 3 == 0 ? "\r" : "\r\n");
+  }
+  expected.push_back("last");
+  text += "last";
+  ScratchDirectory scratch;
+  scratch.WriteFile("t.txt", text);
+  FileSystem files(scratch.path().string());
+  TextReader reader(files.Open("t.txt", OpenMode::kRead));
+  std::vector<std::string> lines;
+  std::string_view view;
+  unsigned after = 0;
+  while (reader.ReadLineView(view)) {
+    lines.emplace_back(view);
+    for (size_t i = 0; i < TextReader::kViewSlack; ++i)
+      after += static_cast<unsigned char>(view.data()[view.size() + i]);
+  }
+  static_cast<void>(after);
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(TextReaderTest, RewindStartsAgainAfterTheEndOfTheText) {
   ScratchDirectory scratch;
   scratch.WriteFile("t.txt",

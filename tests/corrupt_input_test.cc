@@ -126,6 +126,22 @@ const CorruptCase kCases[] = {
      {"/N"},
      [](const Files& f) { f.Write("Test1.dta", kDatabase.lines.substr(0, kLineRecordSize)); },
      Ending::kRefused},
+    // The line would go into the message as it is, and the next reader of the message would end
+    // the line at its CR, or the whole text at its code 26.
+    {"LineHoldsACR",
+     {"/N"},
+     [](const Files& f) {
+       f.Write("Test1.idx", IndexBytes(0, 1));
+       f.Write("Test1.dta", LineBytes("carriage\rreturn"));
+     },
+     Ending::kRefused},
+    {"LineHoldsACode26",
+     {"/N"},
+     [](const Files& f) {
+       f.Write("Test1.idx", IndexBytes(0, 1));
+       f.Write("Test1.dta", LineBytes("end\x1aof text"));
+     },
+     Ending::kRefused},
     {"UseCountNegative",
      {"/N"},
      [](const Files& f) {
@@ -244,8 +260,7 @@ class CorruptInputTest : public ProgramTest, public ::testing::WithParamInterfac
   // The screen shows an input/output error report or a fatal error's message as a line.
   static bool ShowsReport(const std::string& screen) {
     if (screen.find("\nI/O error ") != std::string::npos) return true;
-    for (std::string_view report :
-         {kEmptyDatabase, kRecordOutsideIndex, kLinesOutsideData, kLineTooLong}) {
+    for (std::string_view report : {kEmptyDatabase, kRecordOutsideIndex, kLinesOutsideData}) {
       if (screen.find("\n" + std::string(report) + "\n") != std::string::npos) return true;
     }
     for (int code = 1; code < 99; ++code) {
@@ -386,6 +401,27 @@ TEST_F(DamagedRecordTest, LineRecordLongerThan80IsRefused) {
                                         : "damaged file: line record 0 is " +
                                               std::to_string(length) + " characters long";
     EXPECT_EQ(ErrorOf([&] { records.ReadLine(); }), expected) << length;
+  }
+}
+
+TEST_F(DamagedRecordTest, LineRecordHoldingALineOrTextEndIsRefused) {
+  struct {
+    std::string text;
+    std::string cause;
+  } cases[] = {
+      {"plain", ""},
+      {"a\rb", "damaged file: line record 1 holds a CR"},
+      {"\r", "damaged file: line record 1 holds a CR"},
+      {"a\x1a", "damaged file: line record 1 holds a code 26"},
+      // An LF on its own is an ordinary character of a line: a compile stores it, and the text
+      // reads it back as it was.
+      {"a\nb", ""},
+      {std::string("a\0b", 3), ""},
+  };
+  for (const auto& c : cases) {
+    RecordFile records = OpenRecords(LineBytes("first") + LineBytes(c.text), kLineRecordSize);
+    records.ReadLine();
+    EXPECT_EQ(ErrorOf([&] { records.ReadLine(); }), c.cause) << c.text;
   }
 }
 

@@ -166,9 +166,9 @@ bool DeleteLine(Program& program) {
 void DeleteLineOrTagline(Program& program) {
   EditorState& editor = program.editor;
   const int row = editor.CursorRow - 5;
-  // Only a text row of a shown tagline can be deleted (an empty database shows none).
-  if (row < 2 || row > editor.LastScreenRow || IsHeaderRow(editor.ScreenLines[row])) return;
-  if (editor.RowReadOnly[row]) return;
+  // Only an editable text row of a shown tagline can be deleted (an empty database shows none;
+  // the rows of a tagline too long for the window are read-only).
+  if (!CursorRowEditable(editor)) return;
   const int header = HeaderRowAtOrAbove(editor, row - 1);
   if (header == 0) return;
 

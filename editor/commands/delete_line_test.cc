@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "editor/commands/commands_test_fixture.h"
+#include "editor/commands/quick_commands.h"
 #include "editor/commands/window_slots_for_test.h"
 #include "tests/support/test_program.h"
 
@@ -316,6 +319,57 @@ TEST_F(CommandsTest, RemovalInFrontOfAFullWindowTagline) {
   DeleteLineOrTagline(*program);
   EXPECT_EQ(Taglines(), (TaglineTexts{Numbered("big", 100), {"three"}}));
   EXPECT_EQ(LineRecords(), 101);
+}
+
+// The first lines of a tagline too long for the window are shown read-only: ^Y and ^Q Y leave
+// them alone.
+TEST_F(CommandsTest, ReadOnlyRowsAreLeftAlone) {
+  const TaglineTexts before = {{"one"}, Numbered("huge", 150)};
+  Open(Db(before));
+  CursorOn(1, 2, 4);
+  ASSERT_TRUE(editor().RowReadOnly[editor().CursorRow - 5]);
+  DeleteLineOrTagline(*program);
+  console.AddKeys("y");
+  QuickCommand(*program);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_EQ(Taglines(), before);
+  EXPECT_EQ(Row(editor().CursorRow), "huge2");
+  EXPECT_FALSE(editor().LineDirty);
+  EXPECT_TRUE(editor().UndeleteStack[50].empty());
+}
+
+// Every open of the removal failing in turn: the run ends through FatalError with its message
+// (the cut's own reopening with "Error updating Index File."), never otherwise.
+TEST_F(CommandsTest, AFailedOpenDuringARemovalEndsWithItsFatalError) {
+  Open(OneLiners(5));
+  files.SetFaultPlan({FaultKind::kOpen, 0});
+  CursorOn(2, 1);
+  console.AddKeys("y");
+  DeleteLineOrTagline(*program);
+  const int opens = files.OperationCount(FaultKind::kOpen);
+  ASSERT_GT(opens, 0);
+  std::set<std::string> messages;
+  for (int n = 1; n <= opens; ++n) {
+    SCOPED_TRACE(n);
+    Open(OneLiners(5));
+    CursorOn(2, 1);
+    console.AddKeys("y");
+    files.SetFaultPlan({FaultKind::kOpen, n});
+    try {
+      DeleteLineOrTagline(*program);
+      ADD_FAILURE() << "the failed open went unnoticed";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 9);
+      // The message is written over whatever its row showed.
+      for (const char* message : {"Error updating Index File.", "Error in Buffer Procedure."}) {
+        for (int row = 1; row <= 25; ++row) {
+          if (Row(row).starts_with(message)) messages.insert(message);
+        }
+      }
+    }
+    files.SetFaultPlan({});
+  }
+  EXPECT_TRUE(messages.count("Error updating Index File.")) << ::testing::PrintToString(messages);
 }
 
 // A line split with ^N waits in the window; the cut after a deletion must not take a line the

@@ -69,8 +69,8 @@ void GotoRecord(Program& program) {
 
 void DeleteToEndOfLine(Program& program) {
   EditorState& editor = program.editor;
+  if (!CursorRowEditable(editor)) return;  // no tagline here, or a read-only row
   const int row = editor.CursorRow - 5;
-  if (row > editor.LastScreenRow || IsHeaderRow(editor.ScreenLines[row])) return;
   EditLine& line = editor.ScreenLines[row];
   editor.LineDirty = true;
   CountedString<80> removed;

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The editor's record commands end to end in a real terminal (tmux, 80 x 25): ^Q F finds a
+# tagline, ^Q R goes back to the first, ^Y deletes a line at once and a one-line tagline after
+# the blinking question, ^K R A appends an empty tagline that is then typed into, and ^K D keeps
+# it all: the source text holds exactly the taglines the editor showed, and no copy is left.
+# ^Q, ^Y and ^K must reach the program as keys (the terminal in raw mode).
+# Usage: record_commands_test.sh <path-to-quipster> [build-dir]
+set -uo pipefail
+quipster="$(realpath "$1")"
+export LC_ALL=C.UTF-8
+work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-records-e2e.XXXXXX")"
+socket="quipster-records-$$"
+tmux=(tmux -u -L "$socket" -f /dev/null)
+cleanup() {
+  "${tmux[@]}" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+
+screen_text() { "${tmux[@]}" capture-pane -p -t edit 2>/dev/null; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  screen_text
+  failures=$((failures + 1))
+}
+keys() { "${tmux[@]}" send-keys -t edit "$@"; }
+wait_for() {
+  for _ in $(seq 100); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed: $1"
+  return 1
+}
+cursor_at() {
+  local want="$(($1 - 1)),$(($2 - 1))" got
+  for _ in $(seq 50); do
+    got=$("${tmux[@]}" display -p -t edit '#{cursor_x},#{cursor_y}')
+    [[ "$got" == "$want" ]] && return 0
+    sleep 0.1
+  done
+  fail "cursor at $got (from 0), want $want after: $3"
+  return 1
+}
+header() {  # record size: the start of its header row as the screen shows it
+  printf '☻ Record: %12d    Size: %3d' "$1" "$2"
+}
+
+dir="$work/db"
+mkdir -p "$dir"
+printf 'Alpha quip one\r\n\r\nBravo first line\r\nBravo second line\r\n\r\nCharlie three\r\n\r\n' \
+  >"$dir/Tags.txt"
+"${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
+  "cd '$dir' && env TERM=xterm-256color '$quipster' /D /FTags; echo \$? >'$work/exit.code'; sleep 600"
+"${tmux[@]}" set -sg escape-time 0
+
+wait_for "*** < Edit/View the current DBase > **" || exit 1
+keys Enter
+wait_for "<* Press F1 for Help *>" || exit 1
+wait_for "$(header 0 1)"
+
+# Find, case-blind: the cursor on the last character of the hit, its tagline first.
+keys C-q f
+wait_for "Find text:"
+keys -l "CHARLIE"
+keys Enter
+wait_for "$(header 2 1)"
+cursor_at 7 7 "^Q F CHARLIE"
+[[ "$(screen_text | sed -n 6p)" == "$(header 2 1)"* ]] || fail "the hit's tagline is not first"
+
+# Back to the first tagline; the second line of Bravo goes at once.
+keys C-q r
+cursor_at 1 7 "^Q R"
+keys Down Down
+cursor_at 1 10 "Down Down"
+keys C-y
+wait_for "$(header 1 1)"
+screen_text | grep -qF "Bravo second line" && fail "the deleted line is still shown"
+
+# The one-line Alpha goes after the question.
+keys C-q r
+cursor_at 1 7 "^Q R again"
+keys C-y
+wait_for "**** Delete this tagline??? ****"
+keys y
+wait_for "$(header 1 1)    Calls:"
+[[ "$(screen_text | sed -n 7p)" == "Bravo first line" ]] || fail "Alpha was not removed"
+
+# A new tagline at the end, typed into.
+keys C-k r
+wait_for "<A>ppend file? <I>nsert @ 0 <Q>uit?"
+keys a
+wait_for "$(header 2 1)"
+keys -l "Delta new"
+wait_for "Delta new"
+
+keys C-k d
+wait_for "****** Quipster Database System ******" || exit 1
+printf 'Bravo first line\r\n\r\nCharlie three\r\n\r\nDelta new\r\n\r\n' >"$work/want.txt"
+cmp -s "$dir/Tags.txt" "$work/want.txt" ||
+  fail "the source text is: $(od -c "$dir/Tags.txt" | head -20)"
+[[ "$(cd "$dir" && ls -A | sort | tr '\n' ' ')" == "Tags.dta Tags.idx Tags.txt " ]] ||
+  fail "files left beside the database: $(ls -A "$dir")"
+keys Escape
+for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
+[[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "PASS: record commands end to end"
