@@ -59,7 +59,7 @@ cmp -s "$big/Merged.dta" "$big/All.dta" || { echo "merge: Merged.dta differs fro
 cmp -s "$big/Merged.txt" "$big/All.txt" || { echo "merge: Merged.txt differs from All.txt" >&2; exit 1; }
 
 echo "== merge of 2 x $half taglines into a new database against a compile of $((2 * half)), pair by pair" >&2
-"${pairs[@]}" --runs "$runs" --sync --prepare "bash $big/reset.sh" --label "merge 2 x $half: " \
+"${pairs[@]}" --runs "$runs" --sync --prepare "bash $big/reset.sh" --label "merge 2 x $half" \
   --json "$work/merge-pairs.json" \
   "merge=$driver merge $big Alpha Beta Merged" \
   "compile=$driver compile $big All" \

@@ -2,7 +2,7 @@
 """Compares commands pair by pair: A, B, A, B ... (or A, B, C, A, B, C ... for more than two).
 
 Usage: pairs.py [--runs N] [--warmup N] [--prepare CMD] [--sync] [--label TEXT] [--json FILE]
-                NAME=COMMAND NAME=COMMAND [NAME=COMMAND ...]
+                [--ratio NAME/NAME ...] NAME=COMMAND NAME=COMMAND [NAME=COMMAND ...]
 
 Each round runs every command once, in the order given. Before each command the --prepare
 shell command runs (it restores the inputs and removes the outputs, the same way for each
@@ -15,7 +15,8 @@ Commands timed in alternation see the same state of a shared machine: a load tha
 slows both sides of a round alike, where separate blocks of runs (all of A, then all of B) can
 differ by a factor of two. So the figure that counts is the ratio within each round, first
 command over each other one: the report gives its median with the middle half and the whole range
-of the rounds, and the median wall, user and system times of each command.
+of the rounds, and the median wall, user and system times of each command. --ratio chooses
+other pairs of commands to compare (e.g. --ratio b/c); each is reported under "b/c".
 
 Prints one line per other command, e.g.
   compile 10k: quipster / strfile = 0.52 x (median of 15 pairs; middle half 0.49-0.56, all 0.41-0.70); quipster 2.10 ms, strfile 4.03 ms
@@ -77,6 +78,8 @@ def main():
     ap.add_argument("--sync", action="store_true", help="run `sync` before each run")
     ap.add_argument("--label", default="", help="what is compared, for the printed lines")
     ap.add_argument("--json", help="write every time and the ratios here")
+    ap.add_argument("--ratio", action="append", default=[], metavar="NAME/NAME",
+                    help="a ratio to report (default: the first command over each other one)")
     ap.add_argument("commands", nargs="+", metavar="NAME=COMMAND")
     args = ap.parse_args()
     if len(args.commands) < 2:
@@ -112,16 +115,20 @@ def main():
             "median_ms": statistics.median(t["wall"]),
             "user_ms": statistics.median(t["user"]), "system_ms": statistics.median(t["system"]),
         }
-    for other in names[1:]:
-        ratios = [a / b for a, b in zip(times[first]["wall"], times[other]["wall"])]
+    wanted = [r.split("/", 1) for r in args.ratio] or [[first, other] for other in names[1:]]
+    for a, b in wanted:
+        if a not in times or b not in times:
+            sys.exit(f"pairs: --ratio {a}/{b} names a command not given")
+        ratios = [x / y for x, y in zip(times[a]["wall"], times[b]["wall"])]
         median, middle, whole = summary(ratios)
-        result["ratios"][other] = {"of": first, "to": other, "ratios": ratios, "median": median,
-                                   "q1": middle[0], "q3": middle[1], "min": whole[0], "max": whole[1]}
+        key = b if a == first and not args.ratio else f"{a}/{b}"
+        result["ratios"][key] = {"of": a, "to": b, "ratios": ratios, "median": median,
+                                 "q1": middle[0], "q3": middle[1], "min": whole[0], "max": whole[1]}
         label = f"{args.label}: " if args.label else ""
-        print(f"{label}{first} / {other} = {median:.2f} x (median of {args.runs} pairs; "
+        print(f"{label}{a} / {b} = {median:.2f} x (median of {args.runs} pairs; "
               f"middle half {middle[0]:.2f}-{middle[1]:.2f}, all {whole[0]:.2f}-{whole[1]:.2f}); "
-              f"{first} {result['commands'][first]['median_ms']:.2f} ms, "
-              f"{other} {result['commands'][other]['median_ms']:.2f} ms", flush=True)
+              f"{a} {result['commands'][a]['median_ms']:.2f} ms, "
+              f"{b} {result['commands'][b]['median_ms']:.2f} ms", flush=True)
     if args.json:
         with open(args.json, "w") as f:
             json.dump(result, f, indent=1)

@@ -1,6 +1,7 @@
 // The buffered file: one buffer serves read-ahead and pending writes.
 #include "console/buffered_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,14 @@ void File::Truncate() {
   if (fs_->InjectFault(FaultKind::kTruncate)) Fail(kIoWriteFailed, "truncate", fs_->FaultError());
   if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) Fail(kIoWriteFailed, "truncate", errno);
   valid_ = 0;
+}
+
+void File::Reserve(uint64_t bytes) {
+  if (bytes == 0) return;
+  // Errors are ignored: a file system without the call, or without room for all of it, still
+  // takes the writes as they come.
+  static_cast<void>(::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position_),
+                                static_cast<off_t>(bytes)));
 }
 
 void File::Flush() { FlushWrites(); }

@@ -39,6 +39,10 @@ class File {
   uint64_t Size();
   // Cuts the file at the current position.
   void Truncate();
+  // Asks the file system to set aside `bytes` from the current position without changing the
+  // file's size, so that writing a large new file need not find room page by page; cut what is
+  // left over with Truncate. Only a hint: where the file system cannot, nothing happens.
+  void Reserve(uint64_t bytes);
   // Writes out the buffer; Sync also makes the data durable.
   void Flush();
   void Sync();

@@ -47,11 +47,28 @@ RecordFile OpenSource(Program& program, const std::string& name, size_t record_s
   return RecordFile(std::move(file), record_size);
 }
 
-void Put(File& file, const IndexRecord& record) {
-  uint8_t bytes[kIndexRecordSize];
-  EncodeIndexRecord(record, bytes);
-  file.Write(bytes, sizeof bytes);
-}
+// Index records encoded into a block and written a block at a time, large enough for the file to
+// take it without copying it into its own buffer.
+class IndexOutput {
+ public:
+  explicit IndexOutput(File& file)
+      : file_(file), block_(new uint8_t[kRecords * kIndexRecordSize]) {}
+  void Put(const IndexRecord& record) {
+    if (used_ == kRecords) Flush();
+    EncodeIndexRecord(record, block_.get() + used_ * kIndexRecordSize);
+    ++used_;
+  }
+  void Flush() {
+    file_.Write(block_.get(), used_ * kIndexRecordSize);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kRecords = 4096;
+  File& file_;
+  std::unique_ptr<uint8_t[]> block_;
+  size_t used_ = 0;
+};
 
 // The next line the destination's line file gets; past the int32 FirstLine it cannot be named.
 void CheckLineRoom(const std::string& name, int64_t next, int64_t more) {
@@ -198,7 +215,7 @@ class TextOutput {
   void AppendLines(const uint8_t* records, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
       const uint8_t* record = records + i * kLineRecordSize;
-      if (kCapacity - used_ < kMaxLineText + 2) Flush();
+      if (used_ >= kFlushAt) Flush();
       char* out = buffer_.get() + used_;
       if (record[0] == 0) {
         *out++ = '\0';
@@ -215,20 +232,31 @@ class TextOutput {
   }
   // The empty line that ends a paragraph.
   void EndParagraph() {
-    if (kCapacity - used_ < 2) Flush();
+    if (used_ >= kFlushAt) Flush();
     buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
   }
   void Flush() {
+    // Room is set aside a stretch ahead as the text grows: its length is not known before, and
+    // cutting off a large unused reservation costs more than it saved.
+    if (file_.Position() + used_ > reserved_) {
+      file_.Reserve(kReserveAhead);
+      reserved_ = file_.Position() + kReserveAhead;
+    }
     file_.Write(buffer_.get(), used_);
     used_ = 0;
   }
 
  private:
-  static constexpr size_t kCapacity = 1 << 16;
+  static constexpr uint64_t kReserveAhead = 16 << 20;
+  // Written out at 64 KB or more, which the file takes without copying it into its own buffer;
+  // the rest of the capacity is room for one more line.
+  static constexpr size_t kFlushAt = 1 << 20;
+  static constexpr size_t kCapacity = kFlushAt + kMaxLineText + 2;
   File& file_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
+  uint64_t reserved_ = 0;  // the end of the room set aside so far
 };
 
 // Whatever followed the text in the source is blanks in the destination. Done 16 characters at
@@ -313,12 +341,25 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   // place. A new destination beside its kept sources can be merged again at any time.
   const bool durable = old_index != nullptr || (text && text->durable);
   File& new_lines = line_file->file();
-  File& new_index = index_file->file();
+  IndexOutput new_index(index_file->file());
+  // Room for the new compiled files set aside at once, which makes writing them much cheaper than
+  // finding room as they grow: at most every line and record of the destination and the
+  // sources. What is left over is cut off before the files go in place.
+  {
+    int64_t lines = old_lines ? old_lines->Count() : 0;
+    int64_t taglines = old_index ? old_index->Count() : 0;
+    for (const Source& source : opened) {
+      lines += source.lines.Count();
+      taglines += source.index.Count();
+    }
+    new_lines.Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
+    index_file->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
+  }
   RecordCounter counter(program);
   std::optional<TextOutput> text_out;
   if (text_file) text_out.emplace(text_file->file());
   // Lines pass through one fixed chunk, however long the tagline.
-  constexpr int64_t kChunkLines = 512;
+  constexpr int64_t kChunkLines = 16384;
   // The record counter is written over itself far faster than a screen shows it; every 64th
   // number, and the last, is as much as can be seen.
   constexpr int64_t kCounterStep = 64;
@@ -362,7 +403,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
         lines_written =
             std::max<int64_t>(lines_written, int64_t{entry.FirstLine} + entry.LineCount);
       }
-      Put(new_index, entry);
+      new_index.Put(entry);
       pass_lines(*old_lines, entry.FirstLine, entry.LineCount, /*write=*/false);
       end_record();
     }
@@ -375,6 +416,34 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     }
   }
 
+  // A source's taglines whose lines follow one another (as the compiler lays them out) are moved
+  // together, a chunk at a time: one read and one write for many taglines.
+  int64_t run_first = 0;  // the run's first line in the source
+  int64_t run_lines = 0;
+  std::vector<int32_t> run_counts;  // the line counts of the run's taglines, in order
+  run_counts.reserve(kChunkLines);
+  auto flush_run = [&](RecordFile& lines) {
+    if (run_lines > 0) {
+      if (lines.Position() != run_first) lines.Seek(run_first);
+      lines.file().ReadExact(chunk.data(), static_cast<size_t>(run_lines * kLineRecordSize));
+      for (int64_t i = 0; i < run_lines; ++i) {
+        uint8_t* record = chunk.data() + i * kLineRecordSize;
+        CheckLineRecord(lines.file(), run_first + i, record);
+        BlankPadding(record);
+      }
+      new_lines.Write(chunk.data(), static_cast<size_t>(run_lines * kLineRecordSize));
+    }
+    int64_t at = 0;
+    for (int32_t count : run_counts) {
+      if (text_out) text_out->AppendLines(chunk.data() + at * kLineRecordSize, count);
+      at += count;
+      end_record();
+    }
+    lines_written += run_lines;
+    run_lines = 0;
+    run_counts.clear();
+  };
+
   for (Source& source : opened) {
     int64_t record = 0;
     while (!source.index.AtEnd()) {
@@ -382,24 +451,41 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       IndexRecord& entry = program.IndexBuffer;
       CheckLinesExist(source.lines, record, entry);
       const int64_t count = std::max<int16_t>(entry.LineCount, 0);
-      CheckLineRoom(line_name, lines_written, count);
+      const bool follows = run_lines == 0 || entry.FirstLine == run_first + run_lines;
+      if ((count > 0 && !follows) || run_lines + count > kChunkLines ||
+          static_cast<int64_t>(run_counts.size()) == kChunkLines) {
+        flush_run(source.lines);
+      }
+      CheckLineRoom(line_name, lines_written + run_lines, count);
       const int32_t first = entry.FirstLine;
-      entry.FirstLine = static_cast<int32_t>(lines_written);
-      Put(new_index, entry);
-      pass_lines(source.lines, first, count, /*write=*/true);
-      lines_written += count;
+      entry.FirstLine = static_cast<int32_t>(lines_written + run_lines);
+      new_index.Put(entry);
+      if (count > kChunkLines) {
+        // Longer than a chunk: on its own, a chunk at a time.
+        pass_lines(source.lines, first, count, /*write=*/true);
+        lines_written += count;
+        end_record();
+      } else {
+        if (run_lines == 0) run_first = first;
+        run_lines += count;
+        run_counts.push_back(static_cast<int32_t>(count));
+      }
       ++record;
-      end_record();
     }
+    flush_run(source.lines);
   }
 
-  line_file->Commit(durable);
-  index_file->Commit(durable);
+  new_index.Flush();
+  new_lines.Truncate();
+  index_file->file().Truncate();
   if (text_out) {
     if (records % kCounterStep != 0) counter.Show(records);
     text_out->Flush();
-    text_file->Commit(durable);
+    text_file->file().Truncate();
   }
+  line_file->Commit(durable);
+  index_file->Commit(durable);
+  if (text_file) text_file->Commit(durable);
   return records;
 }
 

@@ -307,6 +307,39 @@ TEST_F(MergeTest, RecordsWithoutLinesAndTaglinesOf150LinesAreCopiedWhole) {
   EXPECT_NE(text.find("long 149\r\n\r\n\r\nafter\r\n\r\n"), std::string::npos);
 }
 
+// Lines move in chunks of thousands: a tagline longer than a chunk, and taglines whose lines do
+// not follow one another in the source, are still each copied whole and in index order.
+TEST_F(MergeTest, LongTaglinesAndScatteredLinesAreCopiedWhole) {
+  const std::vector<std::string> huge = Numbered("huge", 20000);
+  std::vector<std::string> lines{"b second"};  // record 1's line comes first in the file
+  lines.insert(lines.end(), huge.begin(), huge.end());
+  lines.push_back("b first");
+  WriteLineFile(files, "Beta.dta", lines);
+  IndexRecord first, second, third;
+  first.FirstLine = 20001;
+  first.LineCount = 1;
+  first.UseCount = 1;
+  second.FirstLine = 0;
+  second.LineCount = 1;
+  second.UseCount = 2;
+  third.FirstLine = 1;
+  third.LineCount = 20000;
+  third.UseCount = 3;
+  WriteIndexFile(files, "Beta.idx", {first, second, third});
+  ASSERT_TRUE(files.Delete("Beta.txt"));
+  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  ExpectRecords("Gamma.idx",
+                {{0, 2, 4}, {2, 1, 0}, {3, 3, 9}, {6, 1, 1}, {7, 1, 2}, {8, 20000, 3}});
+  std::vector<std::string> expected = alpha_lines;
+  expected.push_back("b first");
+  expected.push_back("b second");
+  expected.insert(expected.end(), huge.begin(), huge.end());
+  EXPECT_EQ(LineTexts("Gamma.dta"), expected);
+  const std::string text = scratch.ReadFile("Gamma.txt");
+  EXPECT_NE(text.find("\r\n\r\nb first\r\n\r\nb second\r\n\r\nhuge 0\r\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("huge 19999\r\n\r\n"));
+}
+
 // The merge writes C's source text in the pass of its copy; it is the text the export writes from
 // the finished files, screen lines included.
 TEST_F(MergeTest, TheSourceTextIsTheExportOfC) {

@@ -332,7 +332,8 @@ void ScrollDown(Program& program) {
   BuildScreen(program);
   int coming = HeaderLineCount(editor.ScreenLines[1]) + 1;
   PaintScreen(program);
-  editor.CursorRow = std::min(editor.CursorRow + coming, LastRowInUse(program));
+  editor.CursorRow =
+      std::max(std::min(editor.CursorRow + coming, LastRowInUse(program)), kFirstTextRow);
   SettleOnText(program, true);
 }
 

@@ -335,5 +335,22 @@ TEST_F(OverLongTagline, EscAfterWalkingPastItLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(program->run.CurrentRecord, 2);
 }
 
+// Taglines of no lines take no row: from one of them on only the later taglines are shown, and
+// with none after it the area is blank; the cursor stays on the first text row.
+TEST_F(EditorRunTest, TaglinesOfNoLinesAtTheEnd) {
+  WriteDatabase({{{"only one"}}, {{}}, {{}}});
+  StartEditor("<C-End>");
+  EXPECT_EQ(program->run.CurrentRecord, 2);
+  EXPECT_EQ(program->editor.LastScreenRow, 0);
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+  Keys("<C-W>");
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+  Keys("<Up>");
+  EXPECT_EQ(program->run.CurrentRecord, 0);
+  EXPECT_EQ(Area(2), "only one");
+  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+}
+
 }  // namespace
 }  // namespace quipster::testing

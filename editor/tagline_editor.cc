@@ -1,7 +1,5 @@
 #include "editor/tagline_editor.h"
 
-#include <algorithm>
-
 #include "database/database_names.h"
 #include "editor/commands/add_tagline.h"
 #include "editor/commands/delete_line.h"

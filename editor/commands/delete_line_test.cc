@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "editor/commands/commands_test_fixture.h"
 #include "editor/commands/quick_commands.h"
 #include "editor/commands/window_slots_for_test.h"
@@ -334,6 +336,40 @@ TEST_F(CommandsTest, ReadOnlyRowsAreLeftAlone) {
   EXPECT_EQ(Row(editor().CursorRow), "huge2");
   EXPECT_FALSE(editor().LineDirty);
   EXPECT_TRUE(editor().UndeleteStack[50].empty());
+}
+
+// Every open of the removal failing in turn: the run ends through FatalError with its message
+// (the cut's own reopening with "Error updating Index File."), never otherwise.
+TEST_F(CommandsTest, AFailedOpenDuringARemovalEndsWithItsFatalError) {
+  Open(OneLiners(5));
+  files.SetFaultPlan({FaultKind::kOpen, 0});
+  CursorOn(2, 1);
+  console.AddKeys("y");
+  DeleteLineOrTagline(*program);
+  const int opens = files.OperationCount(FaultKind::kOpen);
+  ASSERT_GT(opens, 0);
+  std::set<std::string> messages;
+  for (int n = 1; n <= opens; ++n) {
+    SCOPED_TRACE(n);
+    Open(OneLiners(5));
+    CursorOn(2, 1);
+    console.AddKeys("y");
+    files.SetFaultPlan({FaultKind::kOpen, n});
+    try {
+      DeleteLineOrTagline(*program);
+      ADD_FAILURE() << "the failed open went unnoticed";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 9);
+      // The message is written over whatever its row showed.
+      for (const char* message : {"Error updating Index File.", "Error in Buffer Procedure."}) {
+        for (int row = 1; row <= 25; ++row) {
+          if (Row(row).starts_with(message)) messages.insert(message);
+        }
+      }
+    }
+    files.SetFaultPlan({});
+  }
+  EXPECT_TRUE(messages.count("Error updating Index File.")) << ::testing::PrintToString(messages);
 }
 
 // A line split with ^N waits in the window; the cut after a deletion must not take a line the

@@ -62,6 +62,12 @@ void BuildScreen(Program& program) {
     current -= 40;
     FlushWindow(program);
     current = wanted;
+    // Forty taglines of several lines each do not all fit: then the window starts at the
+    // tagline to be shown, or the screen would come up without it.
+    k = LastUsedSlot(editor);
+    if (k >= 0 && (window[k].RecordNo < current || (k > 70 && current > window[70].RecordNo))) {
+      FlushWindow(program);
+    }
   } else if (window[k].RecordNo < current) {
     FlushWindow(program);
   } else if (k > 70 && current > window[70].RecordNo) {

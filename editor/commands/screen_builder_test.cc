@@ -112,6 +112,25 @@ TEST_F(ScreenBuilderTest, CurrentRecordBeforeTheWindowReloadsFortyEarlier) {
   EXPECT_EQ(EditRows()[0], "#299");
 }
 
+TEST_F(ScreenBuilderTest, ReloadingFortyEarlierStillShowsTheWantedTaglineWhenTheyDoNotAllFit) {
+  // Three-line taglines: 33 fit in the window, so a window started 40 before would end short
+  // of the tagline to be shown.
+  std::vector<Tagline> taglines;
+  for (int i = 0; i < 120; ++i) taglines.push_back(Lines(3, "t" + std::to_string(i) + "."));
+  WriteDatabase(taglines);
+  StartEditing();
+  for (int32_t wanted : {99, 60, 45, 2}) {
+    SCOPED_TRACE(wanted);
+    program->run.CurrentRecord = 100;
+    FlushWindow(*program);
+    Build(wanted);
+    EXPECT_EQ(program->run.CurrentRecord, wanted);
+    ASSERT_FALSE(EditRows().empty());
+    EXPECT_EQ(EditRows()[0], "#" + std::to_string(wanted));
+    EXPECT_EQ(EditRows()[1], "t" + std::to_string(wanted) + ".0");
+  }
+}
+
 TEST_F(ScreenBuilderTest, AnEmptyDatabaseShowsABlankArea) {
   WriteDatabase({});
   StartEditing();

@@ -4,7 +4,8 @@
 # real keyboard move the cursor and the editing area (arrows, Home, End, PgUp, PgDn, the Ctrl
 # keys and their ^-letter twins), F1 shows the help and a key puts the area back, Ins and ^V
 # toggle the insert status, an extended key after ^K does nothing, ^K D without edits writes
-# nothing, a typed edit is dropped by Esc (the database byte for byte as it was) and kept by
+# nothing, the deleting keys (Backspace, Ctrl+Backspace, Del, Ctrl+Del, Alt+Y, ^G, ^T) reach
+# the editor, typed edits are dropped by Esc (the database byte for byte as it was) and kept by
 # ^K D (in the source text and the line file, use counts and dates kept, no working copy left);
 # then a run that tags a message takes the tagline chosen by hand with the cursor.
 # Usage: editor_test.sh <path-to-quipster> [build-dir]
@@ -48,6 +49,19 @@ cursor_at() {
   done
   fail "cursor at $got (from 0), want $want after: $3"
   return 1
+}
+# edit_row <row> <text> <keys...>: after the keys, the screen row reads the text (trailing
+# blanks left out), within 5 seconds.
+edit_row() {
+  local row="$1" want="$2" got
+  shift 2
+  keys "$@"
+  for _ in $(seq 50); do
+    got=$(screen_text | sed -n "${row}p" | sed 's/ *$//')
+    [[ "$got" == "$want" ]] && return 0
+    sleep 0.1
+  done
+  fail "row $row reads '$got', want '$want' after: $*"
 }
 # keys, then the cursor's column and row.
 move() {
@@ -180,6 +194,16 @@ for term in tmux-256color screen xterm-256color; do
   wait_for "☻ Record:            0"
   keys X
   wait_for "Xhe quick brown fox"
+  # The deleting keys reach the editor, on "jumps over the lazy dog" (overwriting).
+  keys Down Home Right Right Right Right Right Right
+  cursor_at 7 8 "Down, Right x 6"
+  edit_row 8 "over the lazy dog" C-h   # Ctrl+Backspace: to the start of the line
+  edit_row 8 "ver the lazy dog" DC
+  edit_row 8 "er the lazy dog" C-g
+  edit_row 8 "the lazy dog" C-t
+  edit_row 8 "the lazy do" End BSpace
+  edit_row 8 "the" Home C-Right M-y  # Alt+Y: to the end of the line
+  edit_row 8 "" Home C-DC
   keys Escape
   wait_for "****** Quipster Database System ******"
   [[ "$(listing "$dir")" == "$before" ]] || fail "Esc after an edit left: $(listing "$dir")"

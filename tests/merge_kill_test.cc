@@ -1,0 +1,195 @@
+// Kills a merge of large databases at moments spread over its run and checks what it leaves: the
+// destination as it was or complete (never some sources' taglines and not others', never a torn
+// file), its source text the old one or the complete one, and a source destroyed only once the
+// destination and its source text are complete. The merge runs in a child process (the dialogue's
+// keys given in advance), killed with SIGKILL, which nothing can answer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "database/database_names.h"
+#include "database/merge.h"
+#include "menu/test_databases.h"
+#include "tests/support/test_program.h"
+
+namespace quipster::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSourceTaglines = 80000;
+constexpr int kDestinationTaglines = 20000;
+
+std::vector<TestTagline> Taglines(const std::string& stem, int count) {
+  std::vector<TestTagline> taglines;
+  for (int i = 0; i < count; ++i) {
+    TestTagline tagline;
+    for (int line = 0; line <= i % 3; ++line) {
+      tagline.lines.push_back(stem + " tagline " + std::to_string(i) + ", line " +
+                              std::to_string(line));
+    }
+    tagline.uses = i % 17;
+    taglines.push_back(std::move(tagline));
+  }
+  return taglines;
+}
+
+std::string SourceText(const std::vector<TestTagline>& taglines) {
+  std::vector<std::string> lines;
+  for (const TestTagline& t : taglines) {
+    lines.insert(lines.end(), t.lines.begin(), t.lines.end());
+    lines.push_back("");
+  }
+  return Lines(lines);
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MergeKillTest : public ::testing::Test {
+ protected:
+  // The pristine databases: Alpha and Beta, destroyed by the merge, and Dest, merged into; each
+  // with a source text older than its compiled files.
+  MergeKillTest() {
+    FileSystem files(pristine().string());
+    const auto dest = Taglines("dest", kDestinationTaglines);
+    WriteDatabase(files, "Alpha", Taglines("alpha", kSourceTaglines));
+    WriteDatabase(files, "Beta", Taglines("beta", kSourceTaglines));
+    WriteDatabase(files, "Dest", dest);
+    scratch.WriteFile("pristine/Alpha.txt", SourceText(Taglines("alpha", kSourceTaglines)));
+    scratch.WriteFile("pristine/Beta.txt", SourceText(Taglines("beta", kSourceTaglines)));
+    scratch.WriteFile("pristine/Dest.txt", SourceText(dest));
+  }
+
+  fs::path pristine() {
+    fs::create_directories(scratch.path() / "pristine");
+    return scratch.path() / "pristine";
+  }
+  fs::path CaseDirectory() { return scratch.path() / "case"; }
+
+  // The case directory afresh from the pristine files, the texts dated before the compiled files.
+  void Prepare() {
+    fs::remove_all(CaseDirectory());
+    fs::create_directories(CaseDirectory());
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(pristine())) {
+      fs::path target = CaseDirectory() / entry.path().filename();
+      fs::copy_file(entry.path(), target);
+      bool text = entry.path().extension() == ".txt";
+      fs::last_write_time(target, now - std::chrono::seconds(text ? 20 : 10));
+    }
+  }
+
+  // Runs the merge of Alpha and Beta into Dest, destroying both, in a child process.
+  pid_t StartMerge() {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int code = 0;
+    try {
+      MemoryConsole console;
+      FileSystem files(CaseDirectory().string());
+      Program program(console, files, {});
+      program.run.DatabaseName = "Alpha";
+      SplitDatabaseName(program);
+      NameDatabaseFiles(program);
+      // The list is Alpha, Beta, Dest; each picker starts on Alpha.
+      console.AddScript("<Enter><Down><Enter><Down><Down><Enter>yy");
+      MergeDatabases(program);
+    } catch (...) {
+      code = 1;
+    }
+    _exit(code);
+  }
+
+  struct Files {
+    std::string index, lines, text;
+    bool operator==(const Files&) const = default;
+  };
+  Files Destination() {
+    return {Read(CaseDirectory() / "Dest.idx"), Read(CaseDirectory() / "Dest.dta"),
+            Read(CaseDirectory() / "Dest.txt")};
+  }
+  bool SourceIntact(const std::string& base) {
+    for (const char* ext : {".txt", ".idx", ".dta"}) {
+      fs::path file = CaseDirectory() / (base + ext);
+      if (!fs::exists(file) || Read(file) != Read(pristine() / (base + ext))) return false;
+    }
+    return true;
+  }
+  bool SourceGone(const std::string& base) {
+    for (const char* ext : {".txt", ".idx", ".dta"}) {
+      if (fs::exists(CaseDirectory() / (base + ext))) return false;
+    }
+    return true;
+  }
+
+  ScratchDirectory scratch;
+};
+
+TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
+  const Files old_files{Read(pristine() / "Dest.idx"), Read(pristine() / "Dest.dta"),
+                        Read(pristine() / "Dest.txt")};
+  // A whole merge: how long it takes, and what it leaves.
+  Prepare();
+  const auto start = Clock::now();
+  pid_t pid = StartMerge();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const auto duration = Clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the merge without a kill failed";
+  const Files complete = Destination();
+  ASSERT_EQ(complete.index.size(), (kDestinationTaglines + 2 * kSourceTaglines) * kIndexRecordSize);
+  ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
+  ASSERT_TRUE(SourceGone("Alpha") && SourceGone("Beta"));
+
+  std::map<std::string, int> seen;
+  for (int percent : {2, 8, 15, 25, 35, 45, 55, 65, 75, 82, 88, 93, 97, 100, 104, 110, 150, 200}) {
+    SCOPED_TRACE("killed at " + std::to_string(percent) + "%");
+    Prepare();
+    pid = StartMerge();
+    std::this_thread::sleep_for(duration * percent / 100);
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+    const Files now = Destination();
+    const bool compiled_old = now.index == old_files.index && now.lines == old_files.lines;
+    const bool compiled_complete = now.index == complete.index && now.lines == complete.lines;
+    // Between the two renames: the old index beside the new line file, whose first lines are the
+    // old ones, so the old index still names exactly the old taglines.
+    const bool old_beside_new = now.index == old_files.index && now.lines == complete.lines;
+    EXPECT_TRUE(compiled_old || compiled_complete || old_beside_new)
+        << now.index.size() << " index bytes, " << now.lines.size() << " line bytes";
+    EXPECT_TRUE(now.text == old_files.text || now.text == complete.text);
+    if (now.text == complete.text) {
+      EXPECT_TRUE(compiled_complete);
+    }
+    for (const char* base : {"Alpha", "Beta"}) {
+      const bool gone = SourceGone(base);
+      EXPECT_TRUE(gone || SourceIntact(base) || (compiled_complete && now.text == complete.text))
+          << base << " is neither whole nor gone, with the destination unfinished";
+      if (gone) {
+        EXPECT_TRUE(compiled_complete && now.text == complete.text) << base;
+      }
+    }
+    seen[compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
+                           : (old_beside_new ? "old index, new lines" : "old")]++;
+  }
+  for (const auto& [state, count] : seen)
+    std::printf("merge killed: %s %d\n", state.c_str(), count);
+  // The kills fell inside the merge, not only before or after it.
+  EXPECT_GE(seen["old"], 1);
+  EXPECT_GE(seen["complete"], 1);
+}
+
+}  // namespace
+}  // namespace quipster::testing
