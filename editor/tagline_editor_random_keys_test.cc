@@ -18,7 +18,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -34,7 +38,7 @@ namespace quipster::testing {
 namespace {
 
 constexpr int kSeeds = 32;
-constexpr int kTallest = 100;  // the most lines a tagline may have to be edited
+constexpr int kTallest = 100;               // the most lines a tagline may have to be edited
 const CalendarDate kToday{1995, 6, 15, 4};  // the memory console's calendar
 
 std::string Pad(std::string text, size_t width) {
@@ -71,11 +75,11 @@ enum class Kind {
 
 struct Command {
   Kind kind = Kind::kMove;
-  std::string keys;  // a key script
-  char key = 0;      // kType: the character; kDeleteLine: 'y' or 'n'; kAdd: a, i or q
-  bool save = false;     // kExit: ^K D
-  std::string text;      // kFind: the text as the prompt ends up holding it; kGoto: the number
-  int turns = 1;         // key-loop turns the command takes
+  std::string keys;   // a key script
+  char key = 0;       // kType: the character; kDeleteLine: 'y' or 'n'; kAdd: a, i or q
+  bool save = false;  // kExit: ^K D
+  std::string text;   // kFind: the text as the prompt ends up holding it; kGoto: the number
+  int turns = 1;      // key-loop turns the command takes
 };
 
 // Where the cursor stands before a command, read back from the editing area.
@@ -104,6 +108,14 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   std::string script;       // every command so far
   uint32_t seed = 0;
   int step = 0;
+  // What the sessions did, shown with QUIPSTER_EDITOR_STATS=1, to see that the mix reaches the
+  // cases that matter.
+  std::map<std::string, int> counts;
+  void Count(const std::string& what) { ++counts[what]; }
+  ~EditorRandomKeys() override {
+    if (EnvNumber("QUIPSTER_EDITOR_STATS", 0) == 0) return;
+    for (const auto& [what, n] : counts) std::cerr << what << " " << n << "\n";
+  }
 
   int Random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
   bool Chance(int percent) { return Random(1, 100) <= percent; }
@@ -117,11 +129,12 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const EditorState& ed = program->editor;
     out << "seed " << seed << ", command " << step << "\nmodel sizes:";
     for (const Tagline& t : model) out << " " << t.lines.size();
-    out << "\nCurrentRecord " << program->run.CurrentRecord << ", cursor " << ed.CursorColumn
-        << "," << ed.CursorRow << ", last row " << ed.LastScreenRow << ", window:";
+    out << "\nCurrentRecord " << program->run.CurrentRecord << ", cursor " << ed.CursorColumn << ","
+        << ed.CursorRow << ", last row " << ed.LastScreenRow << ", window:";
     for (int k = 0; k < kWindowSlots && ed.EditWindow[static_cast<size_t>(k)].Used(); ++k) {
       const LineSlot& slot = ed.EditWindow[static_cast<size_t>(k)];
-      if (slot.LineNo == 1) out << " " << slot.RecordNo << (slot.ReadOnly ? "r" : "") << "x" << slot.LineCount;
+      if (slot.LineNo == 1)
+        out << " " << slot.RecordNo << (slot.ReadOnly ? "r" : "") << "x" << slot.LineCount;
     }
     out << "\nkeys so far:\n" << script;
     return out.str();
@@ -132,8 +145,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
 
   std::string Word() {
     static const std::vector<std::string> kWords = {
-        "a",    "an",   "the",  "fox",  "Fox",      "quip", "wit",         "soul", "needle",
-        "NEEDLE", "brevity", "is", "of", "tagline", "x",    "supercalifragilistic", "42", "ok!"};
+        "a",      "an",     "the",     "fox", "Fox", "quip",    "wit", "soul",
+        "needle", "NEEDLE", "brevity", "is",  "of",  "tagline", "x",   "supercalifragilistic",
+        "42",     "ok!"};
     return Pick(kWords);
   }
 
@@ -143,8 +157,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     if (kind < 9) return std::string(static_cast<size_t>(Random(1, 3)), ' ');
     if (kind < 14) return std::string(80, static_cast<char>('a' + Random(0, 25)));  // no blank
     std::string text;
-    const size_t want = kind < 40 ? static_cast<size_t>(Random(70, 80))
-                                  : static_cast<size_t>(Random(1, 60));
+    const size_t want =
+        kind < 40 ? static_cast<size_t>(Random(70, 80)) : static_cast<size_t>(Random(1, 60));
     while (text.size() < want) {
       if (!text.empty()) text += Chance(85) ? " " : "  ";
       text += Word();
@@ -174,10 +188,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       Tagline t;
       for (int l = 0; l < size; ++l) t.lines.push_back(NewLineText());
       t.uses = Random(0, 99999);
-      t.added = CalendarDate{static_cast<uint16_t>(Random(1985, 2030)),
-                             static_cast<uint16_t>(Random(1, 12)),
-                             static_cast<uint16_t>(Random(1, 28)),
-                             static_cast<uint16_t>(Random(0, 6))};
+      t.added = CalendarDate{
+          static_cast<uint16_t>(Random(1985, 2030)), static_cast<uint16_t>(Random(1, 12)),
+          static_cast<uint16_t>(Random(1, 28)), static_cast<uint16_t>(Random(0, 6))};
       model.push_back(t);
     }
     original = model;
@@ -271,7 +284,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   char TypedCharacter() {
     if (Chance(22)) return ' ';
     static const std::string kChars =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,;:!?'\"()-+*/=_@#$%&|~^`{}[]\\>";
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,;:!?'\"()-+*/"
+        "=_@#$%&|~^`{}[]\\>";
     return kChars[static_cast<size_t>(Random(0, static_cast<int>(kChars.size()) - 1))];
   }
 
@@ -302,17 +316,94 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     c.keys += keys + "<Enter>";
   }
 
+  Command TypeCommand(char key) {
+    Command c = Simple(Kind::kType, std::string(1, key));
+    c.key = key;
+    return c;
+  }
+
+  // ^Y, with the answer to its question when the line is the only one of its tagline.
+  Command DeleteLineCommand(const Place& place) {
+    Command c = Simple(Kind::kDeleteLine, "<C-Y>");
+    c.key = Chance(70) ? 'y' : 'n';
+    if (Editable(place) && model[static_cast<size_t>(place.record)].lines.size() == 1) {
+      if (Chance(20)) c.keys += "<Idle 800>";
+      if (Chance(15)) c.keys += "x";
+      if (Chance(10)) c.keys += "<Down>";
+      c.keys += Chance(50) ? std::string(1, c.key) : std::string(1, Upper(c.key));
+    }
+    return c;
+  }
+
+  // Runs of one kind of key: typing on at the end of full rows (word wrap), lines split one
+  // after another without a write-back, joins, deletions. Each is made when its turn comes,
+  // from the cursor's place then.
+  std::deque<std::function<Command(const Place&)>> queued;
+
+  void QueueBurst() {
+    const int kind = Random(0, 9);
+    const int n = Random(3, 30);
+    if (kind < 4) {
+      // Typing, mostly in insert mode and from the end of the row, with words of any length.
+      if (!insert && Chance(80))
+        queued.push_back([this](const Place&) { return Simple(Kind::kToggle, "<Ins>"); });
+      if (Chance(60))
+        queued.push_back([this](const Place&) { return Simple(Kind::kMove, "<End>"); });
+      const int blanks = Random(0, 30);
+      for (int i = 0; i < n + Random(0, 60); ++i) {
+        queued.push_back([this, blanks](const Place&) {
+          return TypeCommand(Random(1, 100) <= blanks ? ' '
+                                                      : static_cast<char>('a' + Random(0, 25)));
+        });
+      }
+    } else if (kind < 6) {
+      for (int i = 0; i < n; ++i) {
+        queued.push_back([this](const Place&) {
+          return Simple(Kind::kSplit, Chance(70) ? "<C-N>" : "<Enter>");
+        });
+        if (Chance(30))
+          queued.push_back([this](const Place&) { return Simple(Kind::kMove, "<Down>"); });
+      }
+    } else if (kind < 7) {
+      for (int i = 0; i < n; ++i) {
+        queued.push_back([this](const Place&) { return Simple(Kind::kBackSpace, "<BS>"); });
+      }
+    } else if (kind < 8) {
+      for (int i = 0; i < n; ++i) {
+        queued.push_back([this](const Place& place) { return DeleteLineCommand(place); });
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        queued.push_back([this](const Place&) {
+          return Simple(Kind::kAdd, Chance(50) ? "<C-K>ri" : "<C-K>ra");
+        });
+        queued.back() = [this, f = queued.back()](const Place& place) {
+          Command c = f(place);
+          c.key = c.keys.back();
+          return c;
+        };
+        if (Chance(50)) queued.push_back([this](const Place&) { return TypeCommand('w'); });
+      }
+    }
+  }
+
   Command Generate(const Place& place) {
+    if (queued.empty() && Chance(6)) QueueBurst();
+    if (!queued.empty()) {
+      auto make = std::move(queued.front());
+      queued.pop_front();
+      return make(place);
+    }
     const int kind = Random(0, 999);
     if (kind < 300) {
       static const std::vector<std::string> kMoves = {
-          "<Up>",     "<Down>",  "<Left>",   "<Right>", "<Home>",   "<End>",   "<PgUp>",
-          "<PgDn>",   "<C-Left>", "<C-Right>", "<C-Home>", "<C-End>", "<C-A>",  "<C-C>",
-          "<C-D>",    "<C-E>",   "<C-F>",    "<C-R>",   "<C-S>",    "<C-W>",   "<C-X>",
-          "<C-Z>",    "<Up>",    "<Down>",   "<Down>",  "<Right>",  "<Left>",  "<End>",
-          "<C-Q>s",   "<C-Q>D",  "<C-Q><C-E>", "<C-Q>x", "<C-Q>r",  "<C-Q><C-C>", "<C-Q>p",
-          "<C-Q>P",   "<C-Q><C-S>", "<C-Q>d", "<C-Q><Up>", "<C-Q>z", "<C-K>x", "<C-K><F1>",
-          "<C-B>",    "<Tab>",   "<C-O>",    "<C-P>"};
+          "<Up>",   "<Down>",     "<Left>",     "<Right>",   "<Home>",  "<End>",      "<PgUp>",
+          "<PgDn>", "<C-Left>",   "<C-Right>",  "<C-Home>",  "<C-End>", "<C-A>",      "<C-C>",
+          "<C-D>",  "<C-E>",      "<C-F>",      "<C-R>",     "<C-S>",   "<C-W>",      "<C-X>",
+          "<C-Z>",  "<Up>",       "<Down>",     "<Down>",    "<Right>", "<Left>",     "<End>",
+          "<C-Q>s", "<C-Q>D",     "<C-Q><C-E>", "<C-Q>x",    "<C-Q>r",  "<C-Q><C-C>", "<C-Q>p",
+          "<C-Q>P", "<C-Q><C-S>", "<C-Q>d",     "<C-Q><Up>", "<C-Q>z",  "<C-K>x",     "<C-K><F1>",
+          "<C-B>",  "<Tab>",      "<C-O>",      "<C-P>"};
       return Simple(Kind::kMove, Pick(kMoves));
     }
     if (kind < 310) {
@@ -321,31 +412,17 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       return c;
     }
     if (kind < 340) return Simple(Kind::kToggle, Chance(50) ? "<Ins>" : "<C-V>");
-    if (kind < 560) {
-      Command c = Simple(Kind::kType, "");
-      c.key = TypedCharacter();
-      c.keys = std::string(1, c.key);
-      return c;
-    }
+    if (kind < 560) return TypeCommand(TypedCharacter());
     if (kind < 610) return Simple(Kind::kDelete, Chance(50) ? "<Del>" : "<C-G>");
     if (kind < 680) return Simple(Kind::kBackSpace, "<BS>");
     if (kind < 695) return Simple(Kind::kToStart, "<C-BS>");
-    if (kind < 715) return Simple(Kind::kToEnd, Pick(std::vector<std::string>{
-                                                   "<A-Y>", "<C-Del>", "<C-Q>y", "<C-Q><C-Y>"}));
+    if (kind < 715)
+      return Simple(Kind::kToEnd,
+                    Pick(std::vector<std::string>{"<A-Y>", "<C-Del>", "<C-Q>y", "<C-Q><C-Y>"}));
     if (kind < 740) return Simple(Kind::kWord, "<C-T>");
     if (kind < 780) return Simple(Kind::kUndelete, "<C-U>");
     if (kind < 840) return Simple(Kind::kSplit, Chance(50) ? "<Enter>" : "<C-N>");
-    if (kind < 880) {
-      Command c = Simple(Kind::kDeleteLine, "<C-Y>");
-      c.key = Chance(70) ? 'y' : 'n';
-      if (Editable(place) && model[static_cast<size_t>(place.record)].lines.size() == 1) {
-        if (Chance(20)) c.keys += "<Idle 800>";
-        if (Chance(15)) c.keys += "x";
-        if (Chance(10)) c.keys += "<Down>";
-        c.keys += Chance(50) ? std::string(1, c.key) : std::string(1, Upper(c.key));
-      }
-      return c;
-    }
+    if (kind < 880) return DeleteLineCommand(place);
     if (kind < 920) {
       Command c = Simple(Kind::kAdd, Chance(50) ? "<C-K>r" : Chance(50) ? "<C-K>R" : "<C-K><C-R>");
       const int answer = Random(0, 9);
@@ -416,6 +493,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const int c = place.column;
     const bool wraps = insert && line.size() == 80 && !Blank(line[79]);
     if (!wraps) {
+      Count(insert ? "type insert" : "type over");
       ASSERT_FALSE(refused) << "a key that needs no wrap was refused; " << Where();
       TypeInto(line, c, key, insert);
       return;
@@ -427,10 +505,14 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const int L = place.line;
     const bool open =
         L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + d >= 80;
+    Count(!refused                           ? (open ? "wrap opening a line" : "wrap")
+          : p == 0                           ? "wrap refused: no blank"
+          : open && lines.size() >= kTallest ? "wrap refused: 100 lines"
+                                             : "wrap refused: below the area");
     if (refused) {
       // No blank to wrap at; no room for a line; or a next line the area cannot show together
-      // with the cursor line.
-      ASSERT_TRUE(p == 0 || (open && lines.size() >= kTallest) || L + 1 > 17)
+      // with the cursor line (it shows 16 lines of a tagline that comes first).
+      ASSERT_TRUE(p == 0 || (open && lines.size() >= kTallest) || L + 1 > 16)
           << "a wrap was refused at line " << L << " (blank " << p << ", " << lines.size()
           << " lines); " << Where();
       return;
@@ -444,8 +526,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     if (c > p) {
       TypeInto(next, (c == 80 ? 81 : c) - p, key, true);
     } else {
-      row = (row.substr(0, static_cast<size_t>(c - 1)) + key + row.substr(static_cast<size_t>(c - 1)))
-                .substr(0, static_cast<size_t>(p));
+      row =
+          (row.substr(0, static_cast<size_t>(c - 1)) + key + row.substr(static_cast<size_t>(c - 1)))
+              .substr(0, static_cast<size_t>(p));
     }
     lines[static_cast<size_t>(L - 1)] = row;
   }
@@ -521,6 +604,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           std::string& above = lines[static_cast<size_t>(place.line - 2)];
           std::string& line = LineAt(place);
           if (above.size() + line.size() <= 79) {
+            Count("join");
             above += line;
             line.clear();
           }
@@ -531,14 +615,14 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           std::string& line = LineAt(place);
           Push(Pad(line, 80).substr(0, static_cast<size_t>(col - 1)));
           line = col - 1 < static_cast<int>(line.size()) ? line.substr(static_cast<size_t>(col - 1))
-                                                        : std::string();
+                                                         : std::string();
         }
         return;
       case Kind::kToEnd:
         if (editable) {
           std::string& line = LineAt(place);
           Push(col <= static_cast<int>(line.size()) ? line.substr(static_cast<size_t>(col - 1))
-                                                   : std::string());
+                                                    : std::string());
           line = Pad(line.substr(0, static_cast<size_t>(col - 1)), static_cast<size_t>(col));
         }
         return;
@@ -572,6 +656,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           return;
         }
         ASSERT_FALSE(refused) << "a split was refused; " << Where();
+        Count(c.keys == "<Enter>" ? "enter" : "^N");
         std::string& line = LineAt(place);
         std::string rest =
             col <= static_cast<int>(line.size()) ? line.substr(static_cast<size_t>(col - 1)) : "";
@@ -584,8 +669,10 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         Push(LineAt(place));
         auto& lines = model[static_cast<size_t>(place.record)].lines;
         if (lines.size() >= 2) {
+          Count("delete line");
           lines.erase(lines.begin() + (place.line - 1));
         } else if (c.key == 'y') {
+          Count("remove tagline");
           model.erase(model.begin() + place.record);
         }
         return;
@@ -597,8 +684,12 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         fresh.uses = 0;
         fresh.added = kToday;
         if (c.key == 'a' || place.record < 0) {
+          Count("append");
           model.push_back(fresh);
         } else {
+          Count(model[static_cast<size_t>(place.record)].lines.size() > kTallest
+                    ? "insert before a long tagline"
+                    : "insert");
           model.insert(model.begin() + place.record, fresh);
         }
         return;
@@ -648,7 +739,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       ++r;
       size_t i = 0;
       while (r <= ed.LastScreenRow && !IsHeaderRow(ScreenRow(r))) {
-        ASSERT_LT(i, t.lines.size()) << "tagline " << x << " shows too many rows" << what << Where();
+        ASSERT_LT(i, t.lines.size())
+            << "tagline " << x << " shows too many rows" << what << Where();
         const EditLine& row = ScreenRow(r);
         ASSERT_EQ(std::string(row.Text()), t.lines[i])
             << "line " << i + 1 << " of tagline " << x << " on row " << r << what << Where();
@@ -696,7 +788,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   // export of it and compiles back to the same lines, and the compiled files are fresh.
   void CheckSaved() {
     CompiledFiles compiled = ReadCompiled();
-    ASSERT_TRUE(compiled.compiler_layout) << "the compiled files are not laid out whole; " << Where();
+    ASSERT_TRUE(compiled.compiler_layout)
+        << "the compiled files are not laid out whole; " << Where();
     ASSERT_EQ(compiled.taglines.size(), model.size()) << Where();
     for (size_t i = 0; i < model.size(); ++i) {
       ASSERT_EQ(compiled.taglines[i], model[i]) << "tagline " << i << "; " << Where();
@@ -716,7 +809,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       for (std::string& l : lines) {
         if (l.empty()) l = " ";
       }
-      ASSERT_EQ(again.taglines[i].lines, lines) << "tagline " << i << " compiled again; " << Where();
+      ASSERT_EQ(again.taglines[i].lines, lines)
+          << "tagline " << i << " compiled again; " << Where();
     }
     for (const char* name : {"Again.txt", "Again.dta", "Again.idx"}) {
       std::filesystem::remove(scratch.path() / name);
@@ -734,6 +828,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     insert = false;
     last_search.clear();
     last_hit = Hit{};
+    queued.clear();
     MakeDatabase();
     const std::string source = scratch.ReadFile("Test1.txt");
     const std::string line_file = scratch.ReadFile("Test1.dta");
@@ -761,9 +856,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         hit = Search(last_search, 0, 1, 1);
       } else if (command.kind == Kind::kFindNext && !last_search.empty()) {
         searches = true;
-        hit = last_hit.line != 0 ? Search(last_search, last_hit.record, last_hit.line,
-                                          last_hit.column + 1)
-                                 : Search(last_search, last_hit.record, 1, 1);
+        hit = last_hit.line != 0
+                  ? Search(last_search, last_hit.record, last_hit.line, last_hit.column + 1)
+                  : Search(last_search, last_hit.record, 1, 1);
       }
       if (searches && !hit) command.keys += "x";
       script += command.keys + "\n";
@@ -789,6 +884,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         // Checked in Apply where a refusal is expected.
       }
       if (searches) {
+        Count(hit ? "search hit" : "search miss");
         if (hit) {
           ASSERT_EQ(program->editor.LastFoundRecord, hit->record) << Where();
           ASSERT_EQ(program->editor.LastFoundLine, hit->line) << Where();
@@ -796,8 +892,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           ASSERT_EQ(program->run.CurrentRecord, hit->record) << Where();
           last_hit = *hit;
         } else {
-          ASSERT_EQ(program->editor.LastFoundLine, 0) << "a search found what is nowhere; "
-                                                      << Where();
+          ASSERT_EQ(program->editor.LastFoundLine, 0)
+              << "a search found what is nowhere; " << Where();
           last_hit = Hit{};
         }
       }
@@ -811,6 +907,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     EndEditing(*program);
     ASSERT_EQ(DirectoryNames(), names) << "files left behind; " << Where();
     const int32_t chosen = last.record < 0 ? 0 : last.record;
+    Count(command.save ? (edits ? "saved" : "saved unchanged") : "dropped");
     if (command.save && edits) {
       ASSERT_EQ(program->run.CurrentRecord, chosen) << Where();
       ASSERT_NO_FATAL_FAILURE(CheckSaved());
