@@ -39,6 +39,7 @@ for n in 10000 1000000; do
   awk -v n="$n" -v rss="$(cat "$work/keys-rss-$n")" '
     /^open/ { printf "  %9d taglines: open %.1f ms, peak RSS %.1f MB\n", n, $3, rss / 1024 }
     /^key/ { printf "  %9d taglines: %-9s median %.3f  max %.3f  refreshes per key %d\n", n, $2, $6, $8, $10 }
+    /^paged/ { printf "  %9d taglines: %s\n", n, $0 }
   ' "$work/keys-$n"
 done
 
@@ -55,12 +56,13 @@ wait_for() {  # wait_for TEXT SECONDS: true once the pane shows TEXT
 echo "editor, real binary in tmux (80 x 25):"
 for n in 10000 1000000; do
   dir="$work/db-$n"
-  tmux -L "$socket" -f /dev/null new-session -d -s ed -x 80 -y 25 "cd '$dir' && exec '$quipster' /D"
-  wait_for "Quipster Database System" 10 || { echo "editor: the menu did not appear" >&2; exit 1; }
+  tmux -u -L "$socket" -f /dev/null new-session -d -s ed -x 80 -y 25 "cd '$dir' && exec '$quipster' /D"
+  tmux -L "$socket" set -sg escape-time 0
+  wait_for "< Edit/View the current DBase >" 20 || { echo "editor: the menu did not appear" >&2; exit 1; }
   pid="$(tmux -L "$socket" display -p -t ed '#{pane_pid}')"
   sleep 0.5
   t0=$(date +%s%N)
-  tmux -L "$socket" send-keys -t ed 1
+  tmux -L "$socket" send-keys -t ed Enter  # item 1, selected from the start
   wait_for "Record:" 10 || { echo "editor: the editor did not appear" >&2; exit 1; }
   t1=$(date +%s%N)
   sleep 1

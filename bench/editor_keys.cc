@@ -104,5 +104,17 @@ int main(int argc, char** argv) {
     std::printf("key %s n %zu median_ms %.3f max_ms %.3f refreshes %d\n", kind->name, times.size(),
                 times[times.size() / 2], times.back(), refreshes);
   }
+
+  // That the keys did their work: a second session pages on only, then leaves with Esc, which
+  // names the tagline at the cursor.
+  TimedConsole again;
+  quipster::Program second(again, files, {});
+  second.run.DatabaseName = "Test1";
+  quipster::SplitDatabaseName(second);
+  quipster::NameDatabaseFiles(second);
+  for (int i = 0; i < repeats; ++i) again.AddExtendedKey(kPgDn.scan);
+  again.AddKey(27);
+  quipster::TaglineEditor(second);
+  std::printf("paged PgDn x %d to record %d\n", repeats, second.run.CurrentRecord);
   return 0;
 }

@@ -21,7 +21,7 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 pairs=(${PAIRS:-python3 "$root/bench/pairs.py"})
-runs=10
+runs=20
 ((${QUICK:-0})) && runs=3
 half=500000
 small=5000

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -271,32 +272,53 @@ class TerminalConsole : public HostConsole {
     if (cursor_row < first) first = cursor_row;
     if (cursor_row > first + height - 1) first = cursor_row - height + 1;
     first = std::clamp(first, 1, kScreenRows - height + 1);
-    if (!force && screen_.Version() == shown_version_ && first == first_row_ &&
-        cursor_row == shown_cursor_row_ && screen_.CursorColumn() == shown_cursor_column_) {
-      return;
-    }
+    bool full = force || !shown_valid_ || first != first_row_ || height != shown_height_ ||
+                width != shown_width_;
+    bool cursor_moved =
+        cursor_row != shown_cursor_row_ || screen_.CursorColumn() != shown_cursor_column_;
+    if (!full && !cursor_moved && screen_.Version() == shown_version_) return;
     first_row_ = first;
+    // Only the rows that differ from what the terminal shows are handed to ncurses: a screen
+    // that waits for a key often writes the same text again, or only moves the cursor, and
+    // making a whole frame for that would cost more than the wait itself.
+    bool changed = false;
     int last_text_row = 0;  // terminal rows, from 1
     cchar_t cells[kScreenColumns];
     for (int row = 0; row < height; ++row) {
       bool blank = true;
+      bool row_changed = full;
       for (int column = 0; column < width; ++column) {
         uint8_t code = screen_.Cell(column + 1, first + row);
         if (code != ' ' && code != 0) blank = false;
-        wchar_t text[2] = {GlyphOf(code), L'\0'};
-        setcchar(&cells[column], text, A_NORMAL, 0, nullptr);
+        uint8_t& shown =
+            shown_cells_[static_cast<size_t>((first + row - 1) * kScreenColumns + column)];
+        if (shown != code) {
+          shown = code;
+          row_changed = true;
+        }
       }
       if (!blank) last_text_row = row + 1;
+      if (!row_changed) continue;
+      changed = true;
+      for (int column = 0; column < width; ++column) {
+        wchar_t text[2] = {GlyphOf(screen_.Cell(column + 1, first + row)), L'\0'};
+        setcchar(&cells[column], text, A_NORMAL, 0, nullptr);
+      }
       mvadd_wchnstr(row, 0, cells, width);
     }
-    move(cursor_row - first, std::min(screen_.CursorColumn(), width) - 1);
-    wnoutrefresh(stdscr);
-    doupdate();
+    if (changed || cursor_moved || full) {
+      move(cursor_row - first, std::min(screen_.CursorColumn(), width) - 1);
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
+    shown_valid_ = true;
+    shown_height_ = height;
+    shown_width_ = width;
     shown_version_ = screen_.Version();
     shown_cursor_row_ = cursor_row;
     shown_cursor_column_ = screen_.CursorColumn();
     last_frame_ = Clock::now();
-    RememberExitPosition(last_text_row);
+    if (changed || full) RememberExitPosition(last_text_row);
   }
 
   // Where the shell's prompt goes after the end: the line below the last row with text.
@@ -322,6 +344,11 @@ class TerminalConsole : public HostConsole {
   std::deque<uint8_t> waiting_;
   int first_row_ = 1;
   uint64_t shown_version_ = ~uint64_t{0};
+  // What the terminal shows, in the model's rows; valid after the first frame.
+  std::array<uint8_t, kScreenColumns * kScreenRows> shown_cells_{};
+  bool shown_valid_ = false;
+  int shown_height_ = 0;
+  int shown_width_ = 0;
   int shown_cursor_row_ = 0;
   int shown_cursor_column_ = 0;
   Clock::time_point last_frame_{};

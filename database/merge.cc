@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -485,7 +486,18 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   }
   line_file->Commit(durable);
   index_file->Commit(durable);
-  if (text_file) text_file->Commit(durable);
+  if (text_file) {
+    // The compiled files are dated no earlier than the finished text before it goes in place, so
+    // that no moment leaves a text newer than them, which the next run would compile.
+    std::optional<FileTime> written = files.LastWriteTime(text_file->CopyName());
+    for (const std::string* name : {&line_name, &index_name}) {
+      std::optional<FileTime> compiled = files.LastWriteTime(*name);
+      if (written && compiled && *compiled < *written && !files.SetLastWriteTime(*name, *written)) {
+        throw IoError(FileSystem::ErrorCode(errno), "set the time of", *name, std::strerror(errno));
+      }
+    }
+    text_file->Commit(durable);
+  }
   return records;
 }
 

@@ -696,6 +696,12 @@ TEST_F(MergeTest, AFailureAnywhereLeavesCAsItWasOrComplete) {
       if (!failed) {
         EXPECT_EQ(c, complete_c);
       }
+      // A complete text never stands newer than the compiled files: the next run keeps them.
+      if (scratch.ReadFile("Dest.txt") == complete_text) {
+        const auto text_time = std::filesystem::last_write_time(scratch.path() / "Dest.txt");
+        EXPECT_GE(std::filesystem::last_write_time(scratch.path() / "Dest.idx"), text_time);
+        EXPECT_GE(std::filesystem::last_write_time(scratch.path() / "Dest.dta"), text_time);
+      }
       ++walked;
       if (done < n) break;  // the walk has passed the last operation of this kind
     }

@@ -172,6 +172,10 @@ TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
     EXPECT_TRUE(now.text == old_files.text || now.text == complete.text);
     if (now.text == complete.text) {
       EXPECT_TRUE(compiled_complete);
+      // Never a text newer than the compiled files, which the next run would compile.
+      const auto text_time = fs::last_write_time(CaseDirectory() / "Dest.txt");
+      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.idx"), text_time);
+      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.dta"), text_time);
     }
     for (const char* base : {"Alpha", "Beta"}) {
       const bool gone = SourceGone(base);
