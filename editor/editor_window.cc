@@ -178,6 +178,9 @@ void FillWindow(Program& program) {
   RecordFile& lines = *editor.LineFile;
   auto& window = editor.EditWindow;
 
+  // Past the end the window is empty and its range begins at the end, so that nothing added to
+  // it can land beyond the last record.
+  if (index.Position() > index.Count()) index.Seek(index.Count());
   editor.WindowFirstRecord = static_cast<int32_t>(index.Position());
   editor.LoadedTaglines = 0;
   bool stopped = false;

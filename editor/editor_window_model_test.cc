@@ -313,6 +313,26 @@ class WindowModelTest : public EditorTest {
     }
   }
 
+  // Right after a load, the last tagline let go from the window's end, as a command that needs
+  // room does: its slots emptied and the window's range ended in front of it. It stays in the
+  // files untouched.
+  void LetGoOfLastTagline() {
+    EditorState& editor = program->editor;
+    auto runs = Runs();
+    int used = UsedSlots();
+    if (used == 0) return;
+    if (Window()[used - 1].ReadOnly) {
+      for (int s = used - 1; s >= 0 && Window()[s].ReadOnly; --s) Window()[s].LineCount = 0;
+      return;
+    }
+    if (runs.empty() || editor.LoadedTaglines == 0) return;
+    for (int i = 0; i < runs.back().lines; ++i) Window()[runs.back().first + i].LineCount = 0;
+    --editor.LoadedTaglines;
+    editor.WindowEndRecord = editor.LoadedRecords[editor.LoadedTaglines];
+    editor.WindowEndLine = editor.LoadedFirstLines[editor.LoadedTaglines];
+    at.pop_back();
+  }
+
   void RunSeed(unsigned seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
@@ -330,6 +350,7 @@ class WindowModelTest : public EditorTest {
 
     for (int round = 0; round < 25; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
+      if (Random(0, 7) == 0) LetGoOfLastTagline();
       if (std::uniform_int_distribution<int>(0, 2)(insert_rng) == 0) {
         ASSERT_NO_FATAL_FAILURE(InsertThroughTheScreen());
       }

@@ -96,9 +96,10 @@ TEST_F(EditorWindowTest, LoadWindowAtStartsAtCurrentRecordAndIsEmptyPastTheEnd) 
   program->run.CurrentRecord = 3;
   LoadWindowAt(*program);
   EXPECT_EQ(WindowTaglines(), (std::vector<std::string>{"3:1", "4:1"}));
-  program->run.CurrentRecord = 5;
+  program->run.CurrentRecord = 9;
   LoadWindowAt(*program);
   EXPECT_EQ(UsedSlots(), 0);
+  EXPECT_EQ(Editor().WindowFirstRecord, 5);  // a range that begins at the end
 }
 
 TEST_F(EditorWindowTest, AnEmptyDatabaseGivesAnEmptyWindowAndFlushWritesNothing) {
