@@ -1,5 +1,6 @@
 #include "editor/commands/quick_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -271,7 +272,9 @@ void QuickCommand(Program& program) {
       break;
     case 'P':
       CarryEditsOver(program);
-      program.run.CurrentRecord = editor.PreviousRecordAtCursor;
+      // That tagline may have been removed since: the last one left, or 0 when none is.
+      program.run.CurrentRecord =
+          std::max(std::min(editor.PreviousRecordAtCursor, editor.LastIndexRecord), 0);
       editor.CursorColumn = 1;
       editor.CursorRow = 7;
       Show(program);

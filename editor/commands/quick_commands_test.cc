@@ -289,6 +289,23 @@ TEST_F(QuickTest, CursorJumpsInAnEmptyDatabase) {
   }
 }
 
+// The tagline the cursor stood in before may have been removed since: P goes to the last one
+// left, and in a database left without taglines CurrentRecord stays 0.
+TEST_F(QuickTest, PBackToARemovedTaglineStaysInTheDatabase) {
+  struct Case {
+    int taglines;
+    int32_t previous;
+    int32_t current;
+  };
+  for (const Case& c : {Case{0, 1, 0}, Case{3, 7, 2}}) {
+    SCOPED_TRACE(c.taglines);
+    Open(OneLiners(c.taglines));
+    editor().PreviousRecordAtCursor = c.previous;
+    Quick("p");
+    EXPECT_EQ(program->run.CurrentRecord, c.current);
+  }
+}
+
 TEST_F(QuickTest, EditsOnTheScreenReachTheWindowBeforeItMoves) {
   Open(OneLiners(10), 2);
   CursorOn(3, 1);
