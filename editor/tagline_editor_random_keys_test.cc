@@ -171,9 +171,12 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   void MakeDatabase() {
     model.clear();
     const int count = Chance(5) ? 0 : Chance(5) ? 1 : Random(2, 30);
-    for (int i = 0; i < count; ++i) {
+    // Now and then many short taglines, so that the window (100 lines) holds fewer taglines
+    // than the database has and reloads as the cursor goes.
+    const bool many = Chance(8);
+    for (int i = 0; i < (many ? Random(90, 250) : count); ++i) {
       int size = 0;
-      const int kind = Random(0, 99);
+      const int kind = many ? Random(0, 70) : Random(0, 99);
       if (kind < 6) {
         size = 0;
       } else if (kind < 55) {
@@ -820,16 +823,31 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   // ---------------------------------------------------------------------------------------
   // The session
 
-  void RunSession(uint32_t session_seed) {
+  // A database, then editing runs on it: after one that kept its edits, another may follow on
+  // the files it left, which must be taken as they are (no compile: use counts and dates
+  // survive).
+  void RunSessions(uint32_t session_seed) {
     seed = session_seed;
     rng.seed(seed);
     script.clear();
+    MakeDatabase();
+    for (int run = 0; run < 3; ++run) {
+      if (run > 0) script += "-- the editor again\n";
+      bool kept = false;
+      ASSERT_NO_FATAL_FAILURE(RunEditor(&kept));
+      if (!kept || !Chance(40)) break;
+      original = model;
+      NewProgram();
+      NameDatabase();
+    }
+  }
+
+  void RunEditor(bool* kept) {
     stack = {};
     insert = false;
     last_search.clear();
     last_hit = Hit{};
     queued.clear();
-    MakeDatabase();
     const std::string source = scratch.ReadFile("Test1.txt");
     const std::string line_file = scratch.ReadFile("Test1.dta");
     const std::string index_file = scratch.ReadFile("Test1.idx");
@@ -911,6 +929,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     if (command.save && edits) {
       ASSERT_EQ(program->run.CurrentRecord, chosen) << Where();
       ASSERT_NO_FATAL_FAILURE(CheckSaved());
+      *kept = true;
     } else {
       ASSERT_EQ(scratch.ReadFile("Test1.txt"), source) << Where();
       ASSERT_EQ(scratch.ReadFile("Test1.dta"), line_file) << Where();
@@ -928,13 +947,13 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
 TEST_P(EditorRandomKeys, NoKeyLosesDuplicatesCutsOrReordersALineOrATagline) {
   const int only = EnvNumber("QUIPSTER_EDITOR_SEED", -1);
   if (only >= 0) {
-    if (GetParam() == 0) RunSession(static_cast<uint32_t>(only));
+    if (GetParam() == 0) RunSessions(static_cast<uint32_t>(only));
     return;
   }
   const int rounds = std::max(EnvNumber("QUIPSTER_EDITOR_SOAK", 1), 1);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     if (round > 0) FreshStart();
-    RunSession(static_cast<uint32_t>(GetParam() + kSeeds * round));
+    RunSessions(static_cast<uint32_t>(GetParam() + kSeeds * round));
   }
 }
 

@@ -41,7 +41,9 @@ bool PrepareWrap(Program& program, int moving) {
   SyncScreenToWindow(program);
   EditLine empty;
   if (!InsertLine(program, empty)) return false;
-  const int32_t record = PlaceOfCursor(editor).record;
+  // The tagline as it was found above: InsertLine may have loaded the window again from it
+  // without the screen being rebuilt yet, so the screen no longer tells.
+  const int32_t record = place.record;
   BuildScreen(program);
   PaintScreen(program);
   // The new line may have landed below the last row shown.

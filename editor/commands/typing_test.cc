@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_test_fixture.h"
 #include "editor/line_editing_fixture.h"
 
 namespace quipster::testing {
@@ -251,6 +252,31 @@ TEST_F(WrapAtTheBottomTest, NewLineThatCannotBeShownIsTakenBack) {
   EXPECT_EQ(Slot(16).FirstLine, Slot(16).LoadedFirstLine) << "no shift left behind";
   EXPECT_EQ(Text(22), kFull);
   EXPECT_FALSE(editor().LineDirty);
+}
+
+// A wrap that opens a line in a tagline reaching the window's last slot, shown below another
+// tagline: the window is loaded again from that tagline to give it room, and the wrap goes on
+// in it (it once read the tagline back from the screen before the screen was rebuilt, took
+// the other tagline for it, refused the key and left the opened line behind).
+TEST_F(EditorRunTest, WrapInATaglineThatFillsTheWindowToItsLastSlot) {
+  const std::string full = Repeat("abcdefghi ", 69) + " " + "0123456789";
+  std::vector<std::string> lines(99, "line");
+  lines[0] = full;
+  lines[1] = full;  // no room for the moved word: a line is opened for it
+  WriteDatabase({{{"zero"}}, {lines}});
+  StartEditor("<Down><Ins><End>x");
+  EXPECT_TRUE(console.Tones().empty());
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+  EXPECT_EQ(Area(1), Header(1, 100));
+  EXPECT_EQ(Cursor(), std::make_pair(12, 8));
+  Keys("<C-K>d");
+  EndEditing(*program);
+  std::vector<std::string> want = lines;
+  want[0] = full.substr(0, 70);
+  want.insert(want.begin() + 1, "0123456789x ");
+  const std::vector<Tagline> taglines = ReadCompiled().taglines;
+  ASSERT_EQ(taglines.size(), 2u);
+  EXPECT_EQ(taglines[1].lines, want);
 }
 
 }  // namespace
