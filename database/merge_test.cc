@@ -599,6 +599,19 @@ TEST_F(MergeTest, TheTaglineOfTheRunComesFromC) {
   EXPECT_NE(message.find(lines[records[raised].FirstLine]), std::string::npos) << message;
 }
 
+// The copy on its own appends one database's taglines to another's compiled files and leaves the
+// source texts alone.
+TEST_F(MergeTest, CopyTaglinesAppendsToTheCompiledFiles) {
+  const std::string text = scratch.ReadFile("Alpha.txt");
+  CopyTaglines(*program, ".\\Beta", ".\\Alpha");
+  ExpectRecords("Alpha.idx", {{0, 2, 4}, {2, 1, 0}, {3, 3, 9}, {6, 1, 7}, {7, 2, 1}});
+  EXPECT_EQ(LineTexts("Alpha.dta").size(), 9u);
+  EXPECT_EQ(scratch.ReadFile("Alpha.txt"), text);
+  CopyTaglines(*program, ".\\Beta", ".\\Fresh");
+  ExpectRecords("Fresh.idx", {{0, 1, 7}, {1, 2, 1}});
+  EXPECT_FALSE(scratch.Exists("Fresh.txt"));
+}
+
 // A missing source is FatalError 1 and a destination line file missing beside its index
 // FatalError 3, both before anything is written.
 TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
