@@ -368,8 +368,9 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   int64_t lines_written = 0;
   int64_t records = 0;
 
-  // Reads `count` line records from `lines` at `first`; with `pad`, blanks what follows each
-  // text, and with `write`, appends them to the new line file; the source text gets their lines.
+  // Reads `count` line records from `lines` at `first`, a chunk at a time, blanks what follows
+  // each text and, with `write`, appends them to the new line file; the source text gets their
+  // lines.
   auto pass_lines = [&](RecordFile& lines, int64_t first, int64_t count, bool write) {
     if (count < 1) return;
     if (lines.Position() != first) lines.Seek(first);

@@ -572,6 +572,46 @@ TEST_F(MergeTest, CurrentRecordIsKeptWithinC) {
   EXPECT_EQ(program->run.CurrentRecord, 1);
 }
 
+// A whole run: the merge from the menu makes C current, and the tagline put out at the end of the
+// run is C's (both sources destroyed, so no other database could give it).
+TEST_F(MergeTest, TheTaglineOfTheRunComesFromC) {
+  scratch.WriteFile("GOLDED.MSG", Lines({"Hello Ann,", "", "--- GoldED 2.50", " * Origin: Here"}));
+  // Alpha has three taglines; Beta two: CurrentRecord is drawn from Alpha's three.
+  console.AddScript("<Down><Down><Down><Enter><Enter><Down><Enter>" + Typed("Alpha", "Gamma") +
+                    "yy<Idle 1><Esc>");
+  EXPECT_EQ(Run({"/FAlpha"}), 0);
+  EXPECT_FALSE(scratch.Exists("Alpha.idx") || scratch.Exists("Beta.idx"));
+  std::vector<IndexRecord> records = Records("Gamma.idx");
+  ASSERT_EQ(records.size(), 5u);
+  const std::vector<int32_t> merged_uses{4, 0, 9, 7, 1};
+  int raised = -1;
+  for (int i = 0; i < 5; ++i) {
+    if (records[i].UseCount == merged_uses[i] + 1) {
+      raised = i;
+    } else {
+      EXPECT_EQ(records[i].UseCount, merged_uses[i]) << i;
+    }
+  }
+  ASSERT_GE(raised, 0) << "no use count of Gamma was raised";
+  EXPECT_LT(raised, 3);  // drawn among Alpha's three before the merge
+  const std::string message = scratch.ReadFile("GOLDED.MSG");
+  const std::vector<std::string> lines = LineTexts("Gamma.dta");
+  EXPECT_NE(message.find(lines[records[raised].FirstLine]), std::string::npos) << message;
+}
+
+// The copy on its own appends one database's taglines to another's compiled files and leaves the
+// source texts alone.
+TEST_F(MergeTest, CopyTaglinesAppendsToTheCompiledFiles) {
+  const std::string text = scratch.ReadFile("Alpha.txt");
+  CopyTaglines(*program, ".\\Beta", ".\\Alpha");
+  ExpectRecords("Alpha.idx", {{0, 2, 4}, {2, 1, 0}, {3, 3, 9}, {6, 1, 7}, {7, 2, 1}});
+  EXPECT_EQ(LineTexts("Alpha.dta").size(), 9u);
+  EXPECT_EQ(scratch.ReadFile("Alpha.txt"), text);
+  CopyTaglines(*program, ".\\Beta", ".\\Fresh");
+  ExpectRecords("Fresh.idx", {{0, 1, 7}, {1, 2, 1}});
+  EXPECT_FALSE(scratch.Exists("Fresh.txt"));
+}
+
 // A missing source is FatalError 1 and a destination line file missing beside its index
 // FatalError 3, both before anything is written.
 TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
