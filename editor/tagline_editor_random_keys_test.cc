@@ -174,10 +174,18 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     // Now and then many short taglines, so that the window (100 lines) holds fewer taglines
     // than the database has and reloads as the cursor goes.
     const bool many = Chance(8);
+    // Or taglines whose sizes add up to about a full window, so that one of them reaches its
+    // last slot.
+    const bool filling = !many && Chance(15);
+    int left = Random(98, 101);
     for (int i = 0; i < (many ? Random(90, 250) : count); ++i) {
       int size = 0;
       const int kind = many ? Random(0, 70) : Random(0, 99);
-      if (kind < 6) {
+      if (filling) {
+        size = left <= 3 || Chance(40) ? std::max(left, 1) : Random(1, left - 1);
+        left -= size;
+        if (left <= 0) left = Random(98, 101);
+      } else if (kind < 6) {
         size = 0;
       } else if (kind < 55) {
         size = Random(1, 3);
@@ -469,6 +477,11 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     Command c = Simple(Kind::kExit, "");
     c.save = Chance(70);
     c.keys = c.save ? Pick(std::vector<std::string>{"<C-K>d", "<C-K>D", "<C-K><C-D>"}) : "<Esc>";
+    if (Chance(10)) {
+      // The key that leaves the help screen is then read as a command.
+      c.keys = "<F1>" + c.keys;
+      c.turns = 2;
+    }
     return c;
   }
 

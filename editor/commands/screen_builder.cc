@@ -56,8 +56,10 @@ void BuildScreen(Program& program) {
     if (has_records && (current < editor.WindowFirstRecord || current >= editor.WindowEndRecord)) {
       FlushWindow(program);
     }
-  } else if (current < window[0].RecordNo) {
-    // Reload from up to 40 taglines earlier, for paging back.
+  } else if (current < window[0].RecordNo && current < editor.WindowFirstRecord) {
+    // Reload from up to 40 taglines earlier, for paging back. (A CurrentRecord from the
+    // window's first record on, before slot 0, is a tagline of no lines the window was filled
+    // from: it is in the window already, and a reload could lose the taglines shown below.)
     const int32_t wanted = current;
     current -= 40;
     FlushWindow(program);

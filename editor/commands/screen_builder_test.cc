@@ -131,6 +131,27 @@ TEST_F(ScreenBuilderTest, ReloadingFortyEarlierStillShowsTheWantedTaglineWhenThe
   }
 }
 
+// A window filled from a tagline of no lines holds it already: showing it (the tagline after
+// it comes first) reloads nothing, so the screen keeps what it showed below it. A reload from
+// forty taglines earlier ended before the long tagline 3: ^Q I 1 showed tagline 2 alone, and
+// after ^N in tagline 3 the cursor stood below the last row in use.
+TEST_F(EditorRunTest, ATaglineOfNoLinesAtTheWindowsStartIsInTheWindow) {
+  std::vector<Tagline> taglines(4);
+  taglines[0].lines.assign(60, "zero");
+  taglines[2].lines = {"two"};
+  taglines[3].lines.assign(45, "three");
+  WriteDatabase(taglines);
+  StartEditor("<C-Q>i1<Enter>");
+  EXPECT_EQ(program->run.CurrentRecord, 1);
+  EXPECT_EQ(Area(1), Header(2, 1));
+  EXPECT_EQ(Area(3), Header(3, 45));
+  Keys("<Down><Down><End><C-N>");
+  EXPECT_EQ(Area(3), Header(3, 46));
+  EXPECT_EQ(Cursor(), std::make_pair(6, 10));
+  EXPECT_EQ(Area(5), "three");
+  EXPECT_EQ(Area(6), "");
+}
+
 TEST_F(ScreenBuilderTest, AnEmptyDatabaseShowsABlankArea) {
   WriteDatabase({});
   StartEditing();
