@@ -17,8 +17,8 @@
 
 #include "console/memory_console.h"
 #include "database/database_names.h"
-#include "driver/program.h"
 #include "editor/tagline_editor.h"
+#include "program/program.h"
 
 namespace {
 

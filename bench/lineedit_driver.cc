@@ -11,8 +11,8 @@
 
 #include "console/files.h"
 #include "console/memory_console.h"
-#include "driver/program.h"
 #include "driver/run_sequence.h"
+#include "program/program.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/merge.h"
-#include "driver/program.h"
+#include "program/program.h"
 
 using namespace quipster;
 

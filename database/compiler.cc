@@ -20,7 +20,7 @@
 #include "database/random_pick.h"
 #include "database/records.h"
 #include "database/text_file.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

@@ -1,6 +1,6 @@
 #include "database/database_names.h"
 
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 

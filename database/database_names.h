@@ -1,7 +1,7 @@
 // The names of a database: its directory and base name, and its three files.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/memory_console.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

@@ -25,8 +25,8 @@
 #include "database/database_picker.h"
 #include "database/random_pick.h"
 #include "database/record_file.h"
-#include "driver/fatal_error.h"
 #include "menu/menu_screens.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -11,7 +11,7 @@
 
 #include "database/compiler.h"
 #include "database/records.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

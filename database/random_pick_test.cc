@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/records.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {

@@ -2,7 +2,7 @@
 
 #include "database/record_file.h"
 #include "database/text_file.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

@@ -3,7 +3,7 @@
 // empty line after every tagline.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/record_file.h"
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

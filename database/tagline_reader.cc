@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "database/record_file.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

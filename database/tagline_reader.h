@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "database/records.h"
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 

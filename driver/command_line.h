@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -5,8 +5,8 @@
 
 #include "console/files.h"
 #include "console/platform_console.h"
-#include "driver/program.h"
 #include "driver/run_sequence.h"
+#include "program/program.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "database/random_pick.h"
 #include "database/statistics.h"
 #include "driver/command_line.h"
-#include "driver/fatal_error.h"
 #include "menu/database_menu.h"
+#include "program/fatal_error.h"
 #include "tagging/message_scan.h"
 #include "tagging/tagline_output.h"
 

@@ -2,7 +2,7 @@
 // order, gated by the run flags.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/memory_console.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {

@@ -3,7 +3,7 @@
 // pending edits into the window first.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

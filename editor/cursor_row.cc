@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "driver/fatal_error.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/editor_window.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 

@@ -18,7 +18,7 @@
 #include "database/random_pick.h"
 #include "database/records.h"
 #include "database/source_export.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

@@ -24,7 +24,7 @@
 // compiled files as they were; KeepEdits replaces them, use counts such a run raised included.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

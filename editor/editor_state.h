@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "database/record_file.h"
-#include "driver/counted_string.h"
+#include "program/counted_string.h"
 
 namespace quipster {
 

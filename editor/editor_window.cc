@@ -9,7 +9,7 @@
 
 #include "database/record_file.h"
 #include "database/records.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

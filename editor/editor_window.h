@@ -23,7 +23,7 @@
 // window's range; FlushWindow moves the tagline file to file with the rest of the database.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -1,7 +1,7 @@
 // The full-screen tagline editor, item 1 of the database menu.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

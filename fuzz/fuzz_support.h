@@ -14,7 +14,7 @@
 
 #include "console/files.h"
 #include "console/memory_console.h"
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster::fuzz {
 

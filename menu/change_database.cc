@@ -8,8 +8,8 @@
 #include "database/random_pick.h"
 #include "database/record_file.h"
 #include "database/source_export.h"
-#include "driver/fatal_error.h"
 #include "menu/menu_screens.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

@@ -2,7 +2,7 @@
 // files into step (compiling missing or stale compiled files, writing a missing source text).
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "database/text_file.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 #include "tagging/message_format.h"
 
 namespace quipster {

@@ -2,7 +2,7 @@
 // line.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

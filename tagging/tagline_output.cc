@@ -7,7 +7,7 @@
 
 #include "database/tagline_reader.h"
 #include "database/text_file.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 #include "tagging/message_format.h"
 
 namespace quipster {

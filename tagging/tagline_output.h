@@ -1,7 +1,7 @@
 // Puts out the tagline CurrentRecord names: into the message, onto the console, or both.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

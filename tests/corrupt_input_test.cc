@@ -23,7 +23,7 @@
 #include "database/record_file.h"
 #include "database/tagline_reader.h"
 #include "database/text_file.h"
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
 

@@ -3,7 +3,7 @@
 // and written through FlushWindow at once, then shown with the cursor on its empty line.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "driver/fatal_error.h"
 #include "editor/commands/command_rows.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
 #include "editor/line_editing.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 namespace {

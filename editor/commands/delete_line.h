@@ -3,7 +3,7 @@
 // the editing run's working copies of the line and index files.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

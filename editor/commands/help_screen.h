@@ -2,7 +2,7 @@
 // pressed.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

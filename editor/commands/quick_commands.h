@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -2,7 +2,7 @@
 // every tagline; PaintScreen copies the rows to screen rows 6 to 24.
 #pragma once
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

@@ -11,7 +11,7 @@
 
 #include "console/files.h"
 #include "console/memory_console.h"
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster::testing {
 

@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "database/records.h"
-#include "driver/counted_string.h"
 #include "editor/editor_state.h"
+#include "program/counted_string.h"
 
 namespace quipster {
 

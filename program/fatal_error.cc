@@ -1,4 +1,4 @@
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 namespace quipster {
 

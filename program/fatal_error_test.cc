@@ -1,6 +1,6 @@
 // The fatal error report: an empty line, the code's message, a 150 Hz tone for 100 ms, and the
 // end of the run with exit code 9, except for the tone-only codes from 99 on, which return.
-#include "driver/fatal_error.h"
+#include "program/fatal_error.h"
 
 #include <gtest/gtest.h>
 

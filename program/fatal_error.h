@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 

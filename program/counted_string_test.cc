@@ -1,4 +1,4 @@
-#include "driver/counted_string.h"
+#include "program/counted_string.h"
 
 #include <gtest/gtest.h>
 

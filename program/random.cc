@@ -3,7 +3,7 @@
 // step, modulo the range; wider ranges take two steps' high halves as one 32-bit value and
 // reject the values past the largest whole multiple of the range, so every tagline of a large
 // database is equally likely.
-#include "driver/program.h"
+#include "program/program.h"
 
 namespace quipster {
 namespace {
