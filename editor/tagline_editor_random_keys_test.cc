@@ -900,6 +900,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       script += command.keys + "\n";
 
       const size_t tones = console.Tones().size();
+      const int32_t current_before = program->run.CurrentRecord;
       console.AddScript(command.keys);
       try {
         for (int turn = 0; turn < command.turns && !program->editor.Done; ++turn) {
@@ -918,6 +919,22 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       if (!refused && (command.kind == Kind::kType || command.kind == Kind::kSplit ||
                        command.kind == Kind::kUndelete)) {
         // Checked in Apply where a refusal is expected.
+      }
+      if (command.kind == Kind::kGoto) {
+        // A signed decimal number, blanks around it allowed, up to the last record: the screen
+        // then starts there (a negative number at record 0); anything else changes nothing.
+        std::istringstream in(command.text);
+        long long number = 0;
+        std::string rest;
+        const bool parsed = (in >> number) && !(in >> rest);
+        const int32_t last_record = static_cast<int32_t>(model.size()) - 1;
+        if (parsed && number <= last_record) {
+          ASSERT_EQ(program->run.CurrentRecord, std::max<int32_t>(static_cast<int32_t>(number), 0))
+              << Where();
+        } else {
+          ASSERT_EQ(program->run.CurrentRecord, current_before) << Where();
+          ASSERT_FALSE(console.Tones().size() == tones) << "no tone for " << command.text;
+        }
       }
       if (searches) {
         Count(hit ? "search hit" : "search miss");
