@@ -1,18 +1,23 @@
 // Random key sequences through the whole editor, checked against a plain model of the taglines.
 //
 // Each session makes a small database (up to 30 taglines of 1 to 120 lines, a few too long for
-// the window, some of no lines), starts the editor on the in-memory console and feeds it random
-// commands from every part of its key table, one command (with the keys its prompts read) at a
-// time. The model applies each edit to a list of taglines as the keys are meant to, from the
-// place of the cursor before the key; after every command the editing area must show exactly
-// the model's lines for the taglines it shows, in order, with their headers, and the undelete
-// stack must be the model's. The session ends with ^K D, after which the source text and the
-// compiled files must hold exactly the model (use counts and dates included, the files laid out
-// whole and fresh), or with Esc, after which all three files must be byte for byte as before.
+// the window, some of no lines; now and then many short ones, or sizes that add up to a full
+// window), starts the editor on the in-memory console and feeds it random commands from every
+// part of its key table, one command (with the keys its prompts read) at a time, with runs of
+// one key now and then (typing on full rows, splits, joins, ^Y, ^K R). The model applies each
+// edit to a list of taglines as the keys are meant to, from the place of the cursor before the
+// key; after every command the editing area must show exactly the model's lines for the
+// taglines it shows, in order, with their headers, the cursor must stand on a text row in use,
+// and the undelete stack must be the model's; a search must stop at the model's first hit. The
+// session ends with ^K D, after which the source text and the compiled files must hold exactly
+// the model (use counts and dates included, the files laid out whole and fresh, the text
+// compiling back to the same lines), or with Esc, after which all three files must be byte for
+// byte as before. A run that kept its edits may be followed by another on the files it left.
 //
 // Seeded and reproducible. QUIPSTER_EDITOR_SOAK=n runs n sessions for every seed of the suite
-// (a longer soak); QUIPSTER_EDITOR_SEED=s runs seed s alone. A failure names its seed and
-// prints the commands so far as a key script.
+// (a longer soak); QUIPSTER_EDITOR_SEED=s runs seed s alone; QUIPSTER_EDITOR_STATS=1 counts
+// what the sessions did. A failure names its seed and prints the commands so far as a key
+// script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -895,6 +900,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       script += command.keys + "\n";
 
       const size_t tones = console.Tones().size();
+      const int32_t current_before = program->run.CurrentRecord;
       console.AddScript(command.keys);
       try {
         for (int turn = 0; turn < command.turns && !program->editor.Done; ++turn) {
@@ -913,6 +919,22 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       if (!refused && (command.kind == Kind::kType || command.kind == Kind::kSplit ||
                        command.kind == Kind::kUndelete)) {
         // Checked in Apply where a refusal is expected.
+      }
+      if (command.kind == Kind::kGoto) {
+        // A signed decimal number, blanks around it allowed, up to the last record: the screen
+        // then starts there (a negative number at record 0); anything else changes nothing.
+        std::istringstream in(command.text);
+        long long number = 0;
+        std::string rest;
+        const bool parsed = (in >> number) && !(in >> rest);
+        const int32_t last_record = static_cast<int32_t>(model.size()) - 1;
+        if (parsed && number <= last_record) {
+          ASSERT_EQ(program->run.CurrentRecord, std::max<int32_t>(static_cast<int32_t>(number), 0))
+              << Where();
+        } else {
+          ASSERT_EQ(program->run.CurrentRecord, current_before) << Where();
+          ASSERT_FALSE(console.Tones().size() == tones) << "no tone for " << command.text;
+        }
       }
       if (searches) {
         Count(hit ? "search hit" : "search miss");
