@@ -9,42 +9,10 @@
 set -uo pipefail
 quipster="$(realpath "$1")"
 export LC_ALL=C.UTF-8
-work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-session-e2e.XXXXXX")"
-socket="quipster-session-$$"
-tmux=(tmux -u -L "$socket" -f /dev/null)
-cleanup() {
-  "${tmux[@]}" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
+source "$(dirname "$0")/lib/tmux_session.sh"
+scratch_directory quipster-session-e2e
+use_tmux_server "quipster-session-$$"
 
-screen_text() { "${tmux[@]}" capture-pane -p -t edit 2>/dev/null; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  screen_text
-  failures=$((failures + 1))
-}
-keys() { "${tmux[@]}" send-keys -t edit "$@"; }
-wait_for() {
-  for _ in $(seq 100); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed: $1"
-  return 1
-}
-cursor_at() {
-  local want="$(($1 - 1)),$(($2 - 1))" got
-  for _ in $(seq 50); do
-    got=$("${tmux[@]}" display -p -t edit '#{cursor_x},#{cursor_y}')
-    [[ "$got" == "$want" ]] && return 0
-    sleep 0.1
-  done
-  fail "cursor at $got (from 0), want $want after: $3"
-  return 1
-}
 # row_is <row> <text> <what>: the screen row reads the text (trailing blanks left out).
 row_is() {
   local got
@@ -56,9 +24,6 @@ row_is() {
   fail "row $1 reads '$got', want '$2' after: $3"
   return 1
 }
-header() {  # record size: the start of its header row as the screen shows it
-  printf '☻ Record: %12d    Size: %3d' "$1" "$2"
-}
 
 # A row of 74 characters ending in a word: typing on at its end passes column 80.
 long="Bravo: rows fill up quickly when a writer keeps on typing, on and on, past"
@@ -66,9 +31,8 @@ dir="$work/db"
 mkdir -p "$dir"
 printf '%s\r\n' "Alpha one two three" "" "$long" "" "Charlie first" "Charlie second" \
   "Charlie third" "" "Delta charlie's friend" "" >"$dir/Tags.txt"
-"${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
+start_session \
   "cd '$dir' && env TERM=xterm-256color '$quipster' /D /FTags; echo \$? >'$work/exit.code'; sleep 600"
-"${tmux[@]}" set -sg escape-time 0
 
 wait_for "*** < Edit/View the current DBase > **" || exit 1
 keys Enter
@@ -156,8 +120,4 @@ keys Escape
 for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
 [[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
 
-if [[ $failures -gt 0 ]]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "PASS: an editing session end to end"
+finish "an editing session end to end"

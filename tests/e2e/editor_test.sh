@@ -12,44 +12,10 @@
 set -uo pipefail
 quipster="$(realpath "$1")"
 export LC_ALL=C.UTF-8
-work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-editor-e2e.XXXXXX")"
-tmux=()
-sockets=()
-cleanup() {
-  for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
+source "$(dirname "$0")/lib/tmux_session.sh"
+source "$(dirname "$0")/lib/records.sh"
+scratch_directory quipster-editor-e2e
 
-fail() {
-  echo "FAIL [$term]: $*"
-  echo "--- screen ---"
-  screen_text
-  failures=$((failures + 1))
-}
-screen_text() { "${tmux[@]}" capture-pane -p -t edit 2>/dev/null; }
-keys() { "${tmux[@]}" send-keys -t edit "$@"; }
-# Waits until the screen shows a text (grep -F), up to 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed: $1"
-  return 1
-}
-# Waits until the terminal's cursor stands at column, row (from 1), up to 5 seconds.
-cursor_at() {
-  local want="$(($1 - 1)),$(($2 - 1))" got
-  for _ in $(seq 50); do
-    got=$("${tmux[@]}" display -p -t edit '#{cursor_x},#{cursor_y}')
-    [[ "$got" == "$want" ]] && return 0
-    sleep 0.1
-  done
-  fail "cursor at $got (from 0), want $want after: $3"
-  return 1
-}
 # edit_row <row> <text> <keys...>: after the keys, the screen row reads the text (trailing
 # blanks left out), within 5 seconds.
 edit_row() {
@@ -71,15 +37,8 @@ move() {
   cursor_at "$column" "$row" "$*"
 }
 
-# Little-endian fields of the index record: FirstLine (4), LineCount (2), date (4 x 2), UseCount (4).
-le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
-le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
 index_record() {  # first count uses
   printf "$(le32 "$1")$(le16 "$2")$(le16 1994)$(le16 3)$(le16 7)$(le16 1)$(le32 "$3")"
-}
-line_record() {  # text (at most 80 characters), padded with blanks to 81 bytes
-  printf "$(printf '\\x%02x' "${#1}")"
-  printf '%-80s' "$1"
 }
 
 # Tags: a tagline of two lines, then 29 one-liners; the source is older than the compiled files.
@@ -100,16 +59,15 @@ make_database() {
 listing() { (cd "$1" && ls -A | sort && sha256sum Tags.*); }
 
 for term in tmux-256color screen xterm-256color; do
+  fail_context="$term"
   dir="$work/$term"
   make_database "$dir"
   before="$(listing "$dir")"
-  # A server of our own for each terminal description, so no other session is touched.
-  sockets+=("quipster-editor-$$-$term" "quipster-editor-$$-$term-choice")
-  tmux=(tmux -u -L "${sockets[-2]}" -f /dev/null)
+  # A server of our own for each terminal description.
+  use_tmux_server "quipster-editor-$$-$term"
   rm -f "$work/exit.code"
-  "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
+  start_session \
     "cd '$dir' && env TERM=$term '$quipster' /D /FTags; echo \$? >'$work/exit.code'; sleep 600"
-  "${tmux[@]}" set -sg escape-time 0
 
   wait_for "*** < Edit/View the current DBase > **" || continue
   keys Enter
@@ -235,10 +193,9 @@ for term in tmux-256color screen xterm-256color; do
   rm -f "$work/exit.code"
   printf 'Hello,\r\n\r\nchosen by hand.\r\n---\r\n' >"$dir/GOLDED.MSG"
   # A server of its own again: the last one may still be going away.
-  tmux=(tmux -u -L "${sockets[-1]}" -f /dev/null)
-  "${tmux[@]}" new-session -d -s edit -x 80 -y 25 \
+  use_tmux_server "quipster-editor-$$-$term-choice"
+  start_session \
     "cd '$dir' && env TERM=$term '$quipster' /FTags; echo \$? >'$work/exit.code'; sleep 600"
-  "${tmux[@]}" set -sg escape-time 0
   wait_for "*** < Edit/View the current DBase > **" || continue
   keys Enter
   wait_for "<* Press F1 for Help *>" || continue
@@ -257,8 +214,4 @@ for term in tmux-256color screen xterm-256color; do
   "${tmux[@]}" kill-server 2>/dev/null
 done
 
-if [[ $failures -gt 0 ]]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "PASS: tagline editor end to end"
+finish "tagline editor end to end"

@@ -6,31 +6,15 @@
 # Usage: menu_test.sh <path-to-quipster> [build-dir]
 set -euo pipefail
 quipster="$(realpath "$1")"
-socket="quipster-menu-e2e-$$"
-work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-menu-e2e.XXXXXX")"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/tmux_session.sh"
+source "$(dirname "$0")/lib/records.sh"
+scratch_directory quipster-menu-e2e
+use_tmux_server "quipster-menu-e2e-$$"
+tmux_session=menu
+fail_stops=1
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  tmux -L "$socket" capture-pane -p -t menu >&2 2>/dev/null || true
-  exit 1
-}
-
-# Little-endian fields of the index record: FirstLine (4), LineCount (2), date (4 x 2), UseCount (4).
-# Each prints escapes (\\xNN) that index_record's printf turns into bytes.
-le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
-le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
 index_record() {  # first count uses
   printf "$(le32 "$1")$(le16 "$2")$(le16 1995)$(le16 6)$(le16 15)$(le16 4)$(le32 "$3")"
-}
-line_record() {  # text (at most 80 characters), padded with blanks to 81 bytes
-  printf "$(printf '\\x%02x' "${#1}")"
-  printf '%-80s' "$1"
 }
 
 # Two databases whose sources are older than their compiled files, so nothing is compiled.
@@ -54,20 +38,8 @@ make_database Zeta "Last but not least." "Zed's not dead." "Omega knows best."
 printf 'Hello,\r\n\r\nnothing to tag here.\r\n---\r\n' >"$work/GOLDED.MSG"
 message_before="$(sha256sum <"$work/GOLDED.MSG")"
 
-tmux -L "$socket" -f /dev/null new-session -d -s menu -x 80 -y 25 \
+start_session \
   "cd '$work' && stty -a >stty.before; '$quipster' /D; echo \$? >exit.code; stty -a >stty.after; sleep 600"
-tmux -L "$socket" set -sg escape-time 0
-
-screen_text() { tmux -L "$socket" capture-pane -p -t menu; }
-# Waits until the screen shows a text (grep -F), up to 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
-    if screen_text | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed: $1"
-}
-keys() { tmux -L "$socket" send-keys -t menu "$@"; }
 
 wait_for "****** Quipster Database System ******"
 wait_for "Current Database:    Test1        Current Path: C:"

@@ -8,30 +8,15 @@
 # Usage: merge_test.sh <path-to-quipster> [build-dir]
 set -euo pipefail
 quipster="$(realpath "$1")"
-socket="quipster-merge-e2e-$$"
-work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-merge-e2e.XXXXXX")"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/tmux_session.sh"
+source "$(dirname "$0")/lib/records.sh"
+scratch_directory quipster-merge-e2e
+use_tmux_server "quipster-merge-e2e-$$"
+tmux_session=merge
+fail_stops=1
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  tmux -L "$socket" capture-pane -p -t merge >&2 2>/dev/null || true
-  exit 1
-}
-
-# Little-endian fields of the index record: FirstLine (4), LineCount (2), date (4 x 2), UseCount (4).
-le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
-le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
 index_record() {  # first count uses year
   printf "$(le32 "$1")$(le16 "$2")$(le16 "$4")$(le16 6)$(le16 15)$(le16 4)$(le32 "$3")"
-}
-line_record() {  # text (at most 80 characters), padded with blanks to 81 bytes
-  printf "$(printf '\\x%02x' "${#1}")"
-  printf '%-80s' "$1"
 }
 
 # A database of one-line taglines "text:uses", its source older than its compiled files.
@@ -53,19 +38,8 @@ make_database() {  # base year tagline...
 make_database Test1 1994 "A quip a day keeps the boredom away.:3" "Second thoughts, first.:5"
 make_database Zeta 1996 "Last but not least.:7" "Zed's not dead.:11" "Omega knows best.:13"
 
-tmux -L "$socket" -f /dev/null new-session -d -s merge -x 80 -y 25 \
+start_session \
   "cd '$work' && '$quipster' /D; echo \$? >exit.code; sleep 600"
-tmux -L "$socket" set -sg escape-time 0
-
-screen_text() { tmux -L "$socket" capture-pane -p -t merge; }
-wait_for() {  # the screen shows a text (grep -F), within 10 seconds
-  for _ in $(seq 100); do
-    if screen_text | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed: $1"
-}
-keys() { tmux -L "$socket" send-keys -t merge "$@"; }
 
 wait_for "****** Quipster Database System ******"
 keys Down Down Down

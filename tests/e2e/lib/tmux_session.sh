@@ -1,0 +1,90 @@
+# Helpers for the end-to-end scripts that drive quipster in a tmux pane of their own (80 x 25).
+# Sourced, not run: source "$(dirname "$0")/lib/tmux_session.sh"
+#
+# The script then calls scratch_directory <prefix> for $work (removed at exit, with every tmux
+# server the script used) and use_tmux_server <socket> before start_session <command>.
+# Settings a script may change after sourcing:
+#   tmux_session  the session the helpers talk to (edit)
+#   fail_context  shown as "FAIL [context]:" when set (e.g. the terminal description)
+#   fail_stops    1: fail reports on stderr and ends the script at once; otherwise it counts
+#                 into $failures and the script goes on, to end with finish
+
+tmux_session=edit
+fail_context=""
+fail_stops=0
+failures=0
+tmux=()
+tmux_sockets=()
+
+# scratch_directory <prefix>: $work, a new directory under $TMPDIR, gone at exit.
+scratch_directory() {
+  work="$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")"
+  trap end_session EXIT
+}
+end_session() {
+  local socket
+  for socket in "${tmux_sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+# use_tmux_server <socket>: a server of the script's own, so no other session is touched; the
+# helpers talk to it from now on.
+use_tmux_server() {
+  tmux_sockets+=("$1")
+  tmux=(tmux -u -L "$1" -f /dev/null)
+}
+# start_session <command>: the command in a new 80 x 25 pane; Esc reaches it at once.
+start_session() {
+  "${tmux[@]}" new-session -d -s "$tmux_session" -x 80 -y 25 "$1"
+  "${tmux[@]}" set -sg escape-time 0
+}
+
+screen_text() { "${tmux[@]}" capture-pane -p -t "$tmux_session" 2>/dev/null; }
+keys() { "${tmux[@]}" send-keys -t "$tmux_session" "$@"; }
+fail() {
+  if [[ "$fail_stops" == 1 ]]; then
+    {
+      echo "FAIL${fail_context:+ [$fail_context]}: $*"
+      echo "--- screen ---"
+      screen_text || true
+    } >&2
+    exit 1
+  fi
+  echo "FAIL${fail_context:+ [$fail_context]}: $*"
+  echo "--- screen ---"
+  screen_text
+  failures=$((failures + 1))
+}
+# Waits until the screen shows a text (grep -F), up to 10 seconds.
+wait_for() {
+  for _ in $(seq 100); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed: $1"
+  return 1
+}
+# cursor_at <column> <row> <what>: waits until the terminal's cursor stands at column, row
+# (from 1), up to 5 seconds.
+cursor_at() {
+  local want="$(($1 - 1)),$(($2 - 1))" got
+  for _ in $(seq 50); do
+    got=$("${tmux[@]}" display -p -t "$tmux_session" '#{cursor_x},#{cursor_y}')
+    [[ "$got" == "$want" ]] && return 0
+    sleep 0.1
+  done
+  fail "cursor at $got (from 0), want $want after: $3"
+  return 1
+}
+header() {  # record size: the start of its header row as the editor shows it
+  printf '☻ Record: %12d    Size: %3d' "$1" "$2"
+}
+
+# finish <what>: the count of failures and exit 1, or PASS.
+finish() {
+  if [[ $failures -gt 0 ]]; then
+    echo "$failures failures"
+    exit 1
+  fi
+  echo "PASS: $1"
+}
