@@ -7,7 +7,12 @@
 #     of several runs, against its budget of 0.5 s, with the editor's opening and the Esc after
 #     the edit from the same runs;
 #   - two whole runs compared pair by pair (bench/pairs.py, alternating): the editor opened and
-#     left with Esc, the baseline, against opened, Enter, Esc.
+#     left with Esc, the baseline, against opened, Enter, Esc;
+#   - ^K D after one typed character (from reading the D to the editor's return: the last
+#     write of the window, the source text exported from the working copies and both put in
+#     place) against ExportSource alone on the same database in the same process setting
+#     (quipster_lineedit_bench --export), in alternation, each run on the database restored
+#     with its dates and synced; the median of the ratios within the pairs with their spread.
 # Usage: bench/lineedit.sh [path-to-quipster] [count]   (QUICK=1: fewer runs)
 # The driver is built in the quipster binary's build tree.
 set -euo pipefail
@@ -51,3 +56,34 @@ awk -v e="$enter" -v o="$(median "${open_ms[@]}")" -v x="$(median "${esc_ms[@]}"
 # shellcheck disable=SC2086
 $pairs --runs "$runs" --warmup 1 --sync --label "line editing $count" \
   "open+Enter+Esc=$driver '<Enter><Esc>'" "open+Esc=$driver '<Esc>'"
+
+# ^K D after one edit against the export alone. Both write Test1.txt and the editor replaces
+# the compiled files, so every run starts from the same saved database, dates kept (the source
+# stays older than the compiled files: no compile when the editor opens).
+mkdir -p saved
+cp -p Test1.txt Test1.dta Test1.idx saved/
+restore() { cp -p saved/Test1.txt saved/Test1.dta saved/Test1.idx .; sync; }
+pairs_kd=$((2 * runs))  # the first pair warms up and is left out
+: >kd.tsv
+for ((i = 0; i < pairs_kd; ++i)); do
+  restore
+  save="$("$driver" 'x<C-K>d' | awk '$1 == "key" { if (prev == 11 && $2 == 100) t = $3; prev = $2 }
+    END { print t }')"
+  restore
+  alone="$("$driver" --export | awk '$1 == "export" { print $2 }')"
+  [[ -n "$save" && -n "$alone" ]] || { echo "lineedit: a ^K D run failed" >&2; exit 1; }
+  ((i == 0)) || printf '%s\t%s\n' "$save" "$alone" >>kd.tsv
+done
+restore
+python3 - kd.tsv <<'PY'
+import statistics, sys
+rows = [tuple(map(float, l.split())) for l in open(sys.argv[1])]
+ratios = sorted(s / a for s, a in rows)
+def q(p):
+    pos = p * (len(ratios) - 1); lo = int(pos); hi = min(lo + 1, len(ratios) - 1)
+    return ratios[lo] + (ratios[hi] - ratios[lo]) * (pos - lo)
+save = statistics.median(s for s, _ in rows); alone = statistics.median(a for _, a in rows)
+print(f"  ^K D after one edit / the source export alone = {statistics.median(ratios):.2f} x "
+      f"(budget 1.5 x; median of {len(rows)} pairs; middle half {q(.25):.2f}-{q(.75):.2f}, "
+      f"all {ratios[0]:.2f}-{ratios[-1]:.2f}); ^K D {save:.1f} ms, export {alone:.1f} ms")
+PY

@@ -4,6 +4,8 @@
 // "key CODE MILLISECONDS". The first key is the menu's Enter that opens the editor.
 // Usage: quipster_lineedit_bench KEYS   (the keys after that Enter, as the test console writes
 // them: "<Enter><Esc>"; an Esc that leaves the menu is added)
+//        quipster_lineedit_bench --export   (ExportSource alone on the same database, the
+// baseline of ^K D: prints "export MILLISECONDS")
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,9 @@
 
 #include "console/files.h"
 #include "console/memory_console.h"
+#include "database/database_names.h"
+#include "database/source_export.h"
+#include "driver/command_line.h"
 #include "driver/run_sequence.h"
 #include "program/program.h"
 
@@ -30,6 +35,11 @@ class TimedConsole : public quipster::MemoryConsole {
     read_at_ = Clock::now();
     return code;
   }
+  // The editor has returned to the menu: a key's time ends here, not at the menu's next wait.
+  void DiscardWaitingKeys() override {
+    Asked();
+    MemoryConsole::DiscardWaitingKeys();
+  }
   void Report() const {
     for (const auto& [code, ms] : keys_) std::printf("key %d %.3f\n", code, ms);
   }
@@ -48,6 +58,22 @@ class TimedConsole : public quipster::MemoryConsole {
   std::vector<std::pair<int, double>> keys_;
 };
 
+// The source text written from the compiled files, named as a /D run names them.
+int ExportAlone() {
+  quipster::MemoryConsole console;
+  quipster::FileSystem files(quipster::FileSystem::HostWorkingDirectory());
+  quipster::Program program(console, files, {"/D"});
+  quipster::ParseCommandLine(program);
+  quipster::SplitDatabaseName(program);
+  quipster::NameDatabaseFiles(program);
+  auto start = std::chrono::steady_clock::now();
+  quipster::ExportSource(program);
+  std::printf(
+      "export %.3f\n",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +81,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s KEYS\n", argv[0]);
     return 2;
   }
+  if (std::string(argv[1]) == "--export") return ExportAlone();
   TimedConsole console;
   console.AddScript("<Enter>");
   console.AddScript(argv[1]);

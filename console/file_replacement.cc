@@ -170,6 +170,12 @@ void FileReplacement::Commit(bool sync) {
   }
 }
 
+void FileReplacement::StartWriteBack() {
+  file_->FlushWrites();
+  // Write-out only, no wait and no error check: a write error stays for Commit's fsync to report.
+  ::sync_file_range(file_->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void FileReplacement::CopyFrom(File& source) {
   File& target = *file_;
   target.FlushWrites();

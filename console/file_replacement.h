@@ -26,6 +26,10 @@ class FileReplacement {
   // still leaves the old version or the complete new one either way. Throws IoError on failure,
   // leaving the old file as it was.
   void Commit(bool sync = true);
+  // Starts writing what the new version holds so far out to the disk, without waiting for it,
+  // so that a later Commit's wait is shorter when other work comes between. Durability is still
+  // Commit's alone: this only gets the disk going early, and reports nothing.
+  void StartWriteBack();
   // Writes the whole of `source`, from its start, as the new version's contents (after what
   // is written already), copying in the kernel where the file system can. Failures throw
   // IoError as reads and writes do.

@@ -111,6 +111,10 @@ void KeepEdits(Program& program) {
   FileSystem& files = program.files;
   FileNames& names = program.names;
   CloseWindowFiles(editor, /*report=*/true);
+  // The copies hold their final contents from here on (only their dates change): the disk writes
+  // them out while the source text is exported, and their Commit below waits for less.
+  editor.LineCopy->StartWriteBack();
+  editor.IndexCopy->StartWriteBack();
   std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
 
   // The new source text must be dated after the compiled files it replaces the meaning of, so
