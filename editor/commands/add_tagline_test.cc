@@ -56,20 +56,6 @@ TEST(InsertTaglineInWindow, RefusesWithoutRoomOrWithoutTheTagline) {
   EXPECT_TRUE(InsertTaglineInWindow(editor, 0, kToday));
 }
 
-using TaglineTexts = std::vector<std::vector<std::string>>;
-
-std::vector<TestTagline> Db(const TaglineTexts& taglines) {
-  std::vector<TestTagline> db;
-  for (const auto& lines : taglines) db.push_back({lines});
-  return db;
-}
-
-std::vector<std::string> Numbered(const std::string& stem, int count) {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i) lines.push_back(stem + std::to_string(i));
-  return lines;
-}
-
 const std::string kPrompt0 = "<A>ppend file? <I>nsert @ 0 <Q>uit? ";
 
 class AddTaglineTest : public CommandsTest {

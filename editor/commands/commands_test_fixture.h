@@ -89,6 +89,22 @@ class CommandsTest : public ProgramTest {
   EditorState& editor() { return program->editor; }
 };
 
+using TaglineTexts = std::vector<std::vector<std::string>>;
+
+// A database of these taglines, each given by its lines.
+inline std::vector<TestTagline> Db(const TaglineTexts& taglines) {
+  std::vector<TestTagline> db;
+  for (const auto& lines : taglines) db.push_back({lines});
+  return db;
+}
+
+// The lines stem1, stem2, ... stem<count>.
+inline std::vector<std::string> Numbered(const std::string& stem, int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(stem + std::to_string(i));
+  return lines;
+}
+
 // Taglines of one line each, "tagline 0", "tagline 1", ...
 inline std::vector<TestTagline> OneLiners(int count) {
   std::vector<TestTagline> taglines;

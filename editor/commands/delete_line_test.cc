@@ -166,20 +166,6 @@ TEST_F(ConfirmationTest, OtherKeysSoundTheToneAndKeepAsking) {
   }
 }
 
-using TaglineTexts = std::vector<std::vector<std::string>>;
-
-std::vector<TestTagline> Db(const TaglineTexts& taglines) {
-  std::vector<TestTagline> db;
-  for (const auto& lines : taglines) db.push_back({lines});
-  return db;
-}
-
-std::vector<std::string> Numbered(const std::string& stem, int count) {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i) lines.push_back(stem + std::to_string(i));
-  return lines;
-}
-
 struct DeleteCase {
   const char* name;
   TaglineTexts before;
