@@ -4,11 +4,17 @@
 // "key CODE MILLISECONDS". The first key is the menu's Enter that opens the editor.
 // Usage: quipster_lineedit_bench KEYS   (the keys after that Enter, as the test console writes
 // them: "<Enter><Esc>"; an Esc that leaves the menu is added)
+//        quipster_lineedit_bench --pause MS KEYS   (the same, with a real pause of MS ms, which
+// no key's time counts, after the first of KEYS: a user's moment between an edit and the next key)
 //        quipster_lineedit_bench --export   (ExportSource alone on the same database, the
 // baseline of ^K D: prints "export MILLISECONDS")
+// Each form also prints "rss KILOBYTES", the process's peak resident memory.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/files.h"
@@ -27,8 +33,12 @@ class TimedConsole : public quipster::MemoryConsole {
     Asked();
     return MemoryConsole::KeyPressed();
   }
+  explicit TimedConsole(int pause_ms) : pause_ms_(pause_ms) {}
   uint8_t ReadKey() override {
     Asked();
+    if (++reads_ == 3 && pause_ms_ > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms_));
+    }
     uint8_t code = MemoryConsole::ReadKey();
     pending_ = true;
     code_ = code;
@@ -52,11 +62,19 @@ class TimedConsole : public quipster::MemoryConsole {
     keys_.emplace_back(code_,
                        std::chrono::duration<double, std::milli>(Clock::now() - read_at_).count());
   }
+  int pause_ms_;
+  int reads_ = 0;
   bool pending_ = false;
   int code_ = 0;
   Clock::time_point read_at_;
   std::vector<std::pair<int, double>> keys_;
 };
+
+void ReportPeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("rss %ld\n", usage.ru_maxrss);
+}
 
 // The source text written from the compiled files, named as a /D run names them.
 int ExportAlone() {
@@ -71,20 +89,27 @@ int ExportAlone() {
   std::printf(
       "export %.3f\n",
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  ReportPeakMemory();
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s KEYS\n", argv[0]);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int pause_ms = 0;
+  if (args.size() == 3 && args[0] == "--pause") {
+    pause_ms = std::stoi(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: %s [--pause MS] KEYS | --export\n", argv[0]);
     return 2;
   }
-  if (std::string(argv[1]) == "--export") return ExportAlone();
-  TimedConsole console;
+  if (args[0] == "--export") return ExportAlone();
+  TimedConsole console(pause_ms);
   console.AddScript("<Enter>");
-  console.AddScript(argv[1]);
+  console.AddScript(args[0]);
   // The menu throws away keys typed ahead when an item ends; a pause keeps its Esc.
   console.AddScript("<Idle 1><Esc>");
   quipster::FileSystem files(quipster::FileSystem::HostWorkingDirectory());
@@ -97,5 +122,6 @@ int main(int argc, char** argv) {
     code = 3;
   }
   console.Report();
+  ReportPeakMemory();
   return code;
 }

@@ -40,6 +40,7 @@ void MemoryConsole::AddScript(std::string_view script) {
 }
 
 bool MemoryConsole::KeyPressed() {
+  KeepShownScreen();
   ++key_tests_;
   if (script_.empty()) throw ScriptExhausted();
   Entry& next = script_.front();
@@ -52,6 +53,7 @@ bool MemoryConsole::KeyPressed() {
 }
 
 uint8_t MemoryConsole::ReadKey() {
+  KeepShownScreen();
   // Waiting for a key passes any idle time first.
   while (!script_.empty() && script_.front().idle > 0) {
     now_ms_ += script_.front().idle;
@@ -68,6 +70,7 @@ void MemoryConsole::DiscardWaitingKeys() {
 }
 
 void MemoryConsole::StartTone(int hertz) {
+  KeepShownScreen();
   tones_.push_back({hertz, now_ms_, 0});
   tone_on_ = true;
 }
@@ -75,6 +78,21 @@ void MemoryConsole::StartTone(int hertz) {
 void MemoryConsole::StopTone() {
   if (tone_on_ && !tones_.empty()) tones_.back().duration_ms = now_ms_ - tones_.back().start_ms;
   tone_on_ = false;
+}
+
+void MemoryConsole::KeepShownScreen() {
+  if (!keep_shown_) return;
+  if (!shown_.empty() && shown_.back().Version() == screen_.Version()) return;
+  shown_.push_back(screen_);
+}
+
+std::vector<std::string> MemoryConsole::ShownRows(int row) const {
+  std::vector<std::string> rows;
+  for (const ScreenModel& screen : shown_) {
+    std::string text = screen.Row(row);
+    if (rows.empty() || rows.back() != text) rows.push_back(std::move(text));
+  }
+  return rows;
 }
 
 TimeOfDay MemoryConsole::Now() {

@@ -1,6 +1,8 @@
 // The console for tests: the screen model, a script of key codes, a virtual clock that a delay
 // advances at once, a record of the tones sounded, and a settable date and time of day. A key
-// script that runs out fails loudly instead of letting a polling loop spin.
+// script that runs out fails loudly instead of letting a polling loop spin. On request it keeps a
+// copy of the screen at every moment a terminal would draw it, so that a test can see what a
+// command showed while it worked and not only what it left.
 #pragma once
 
 #include <cstdint>
@@ -45,11 +47,15 @@ class MemoryConsole : public Console {
   bool KeyPressed() override;
   uint8_t ReadKey() override;
   void DiscardWaitingKeys() override;
-  void Delay(int milliseconds) override { now_ms_ += milliseconds; }
+  void Delay(int milliseconds) override {
+    KeepShownScreen();
+    now_ms_ += milliseconds;
+  }
   void StartTone(int hertz) override;
   void StopTone() override;
   TimeOfDay Now() override;
   CalendarDate Today() override { return today_; }
+  void Refresh() override { KeepShownScreen(); }
 
   int64_t ElapsedMs() const { return now_ms_; }
   const std::vector<RecordedTone>& Tones() const { return tones_; }
@@ -57,7 +63,20 @@ class MemoryConsole : public Console {
   void SetTimeOfDay(const TimeOfDay& t) { start_time_ = t; }
   void SetToday(const CalendarDate& d) { today_ = d; }
 
+  // From now on, keeps a copy of the screen at every Refresh, key test, key read, delay and tone
+  // start: the moments a terminal draws the screen model. A screen not changed since the last
+  // copy is not kept again. Copies kept before are dropped.
+  void KeepShownScreens() {
+    keep_shown_ = true;
+    shown_.clear();
+  }
+  const std::vector<ScreenModel>& ShownScreens() const { return shown_; }
+  // Row `row` of each kept screen, trailing blanks left out, a run of the same text kept once.
+  std::vector<std::string> ShownRows(int row) const;
+
  private:
+  void KeepShownScreen();
+
   struct Entry {
     uint8_t code;
     int idle;  // > 0: key tests that find nothing
@@ -69,6 +88,8 @@ class MemoryConsole : public Console {
   bool tone_on_ = false;
   TimeOfDay start_time_{12, 34, 56, 78};
   CalendarDate today_{1995, 6, 15, 4};
+  bool keep_shown_ = false;
+  std::vector<ScreenModel> shown_;
 };
 
 }  // namespace quipster

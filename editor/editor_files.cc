@@ -52,6 +52,7 @@ void CloseWindowFiles(EditorState& editor, bool report) {
 }
 
 void ForgetCopies(EditorState& editor) {
+  editor.CopiesGoingOut = false;
   editor.LineCopy.reset();
   editor.IndexCopy.reset();
   editor.WorkLineFile.clear();
@@ -93,6 +94,14 @@ void BeginEditing(Program& program) {
   editor.IndexCopy = MakeCopy(program, names.IndexFile, 14);
   editor.WorkLineFile = editor.LineCopy->CopyName();
   editor.WorkIndexFile = editor.IndexCopy->CopyName();
+}
+
+void StartKeepingCopies(Program& program) {
+  EditorState& editor = program.editor;
+  if (!editor.EditsMade || editor.CopiesGoingOut || !editor.LineCopy || !editor.IndexCopy) return;
+  editor.CopiesGoingOut = true;
+  editor.LineCopy->StartWriteBack();
+  editor.IndexCopy->StartWriteBack();
 }
 
 void DropEdits(Program& program) {

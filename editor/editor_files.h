@@ -33,6 +33,11 @@ namespace quipster {
 // program.editor (WorkLineFile, WorkIndexFile). A copy that cannot be made is FatalError(13)
 // for the line file and FatalError(14) for the index file, with the database untouched.
 void BeginEditing(Program& program);
+// Called once a turn: from the first edit on, the working copies will probably be kept, so the
+// disk starts writing them out (once, without waiting) while the user goes on. ^K D must force
+// them to the disk before they go in place, and would otherwise wait for all of it at once and
+// share the disk with its own export; a session that only looks writes nothing.
+void StartKeepingCopies(Program& program);
 // ^K D after edits: writes the source text from the working copies (replaced whole), dates the
 // copies no earlier than it, then puts them in place of the compiled files, the old index going
 // first: every use count and date survives the next freshness check. A kill or a failure at any

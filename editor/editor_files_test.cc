@@ -1,26 +1,34 @@
 #include "editor/editor_files.h"
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console/memory_console.h"
 #include "database/random_pick.h"
+#include "driver/run_sequence.h"
 #include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {
 
+// The names in a directory, sorted.
+std::vector<std::string> SortedNames(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class EditorFilesTest : public EditorTest {
  protected:
   // The names in the scratch directory, sorted.
-  std::vector<std::string> DirectoryNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> DirectoryNames() { return SortedNames(scratch.path()); }
   // One edit through the window: the first line of the first tagline changed, then flushed.
   void EditFirstLine(const std::string& text) {
     program->editor.EditWindow[0].Text.Set(text);
@@ -172,6 +180,65 @@ TEST_F(EditorFilesTest, ACopyThatCannotBeMadeIsAFatalErrorWithTheDatabaseUntouch
   program.reset();
   EXPECT_EQ(scratch.ReadFile("Test1.idx"), index);
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
+}
+
+// Another run on the database while the editor is open with edits in its working copies (a /N in
+// a second window): it reads and updates the compiled files as they were; the run after ^K D
+// finds the edited ones. The editor holds the directory's lock only while it copies or replaces
+// the files, so the other run, here in the same process, takes it at once.
+class EditingBesideAnotherRun : public EditorRunTest {
+ protected:
+  // A /N run of a program of its own (a console and a file system of its own) on GOLDED.MSG: the
+  // tagline it put into the message.
+  std::string TagMessage() {
+    scratch.WriteFile("GOLDED.MSG", Lines({"Hello,", "---"}));
+    MemoryConsole other_console;
+    FileSystem other_files(scratch.path().string());
+    Program other(other_console, other_files, {"/N"});
+    EXPECT_EQ(RunProgram(other), 0) << other_console.Screen().ToString();
+    const std::string message = scratch.ReadFile("GOLDED.MSG");
+    const size_t at = message.find("|_| ");
+    if (at == std::string::npos) return "";
+    return message.substr(at + 4, message.find('\r', at) - at - 4);
+  }
+  static std::vector<std::string> Firsts(const std::vector<Tagline>& taglines) {
+    std::vector<std::string> texts;
+    for (const Tagline& tagline : taglines) texts.push_back(tagline.lines.at(0));
+    return texts;
+  }
+};
+
+TEST_F(EditingBesideAnotherRun, SeesTheCompiledFilesUntilTheEditsAreKept) {
+  const std::vector<Tagline> old = {{{"Old one"}, 2}, {{"Old two"}, 4}, {{"Old three"}, 6}};
+  std::vector<Tagline> edited = old;
+  edited[0].lines[0] = "New one, edited";
+  edited[1].lines[0] = "New two, edited";
+  edited[2].lines[0] = "New three, edited";
+  WriteDatabase(old);
+  // Every tagline typed over (so whichever the other run picks shows which files it read), then
+  // a search, which writes the window into the copies first.
+  StartEditor(
+      "New one, edited<Home><Down>New two, edited<Home><Down>New three, edited"
+      "<C-Q>FNew<Enter>");
+  ASSERT_FALSE(program->editor.Done);
+  ASSERT_EQ(Firsts(ReadWorking().taglines), Firsts(edited));
+  ASSERT_EQ(ReadCompiled().taglines, old);
+
+  const std::vector<std::string> old_texts = Firsts(old), edited_texts = Firsts(edited);
+  const std::string meanwhile = TagMessage();
+  EXPECT_THAT(old_texts, ::testing::Contains(meanwhile));
+  // Its freshness check kept the compiled files: the texts as they were (one use count up).
+  EXPECT_EQ(Firsts(ReadCompiled().taglines), old_texts);
+  EXPECT_EQ(Firsts(ReadWorking().taglines), edited_texts);
+
+  Keys("<C-K>D");
+  ASSERT_TRUE(program->editor.Done);
+  EndEditing(*program);
+  const std::string after = TagMessage();
+  EXPECT_THAT(edited_texts, ::testing::Contains(after));
+  EXPECT_EQ(Firsts(ReadCompiled().taglines), edited_texts);
+  EXPECT_EQ(SortedNames(scratch.path()),
+            (std::vector<std::string>{"GOLDED.MSG", "Test1.dta", "Test1.idx", "Test1.txt"}));
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ struct EditorState {
   // The editor's own values, set afresh each time the editor starts.
   bool InsertMode = false;
   bool EditsMade = false;
+  bool CopiesGoingOut = false;  // the working copies' write-out has been started (first edit)
   bool SaveOnExit = false;
   bool Done = false;
   std::array<CountedString<80>, kUndeleteSlots> UndeleteStack;

@@ -171,6 +171,7 @@ void RunEditorTurn(Program& program) {
   FindRecordAtCursor(editor);
   editor.SearchText.Clear();
   if (editor.LineDirty) editor.EditsMade = true;
+  StartKeepingCopies(program);
   program.screen().GotoXY(editor.CursorColumn, editor.CursorRow);
   uint8_t code = console.ReadKey();
   if (code == kKeyExtended) {

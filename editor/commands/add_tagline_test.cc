@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "editor/commands/commands_test_fixture.h"
+#include "editor/commands/line_insertion.h"
 #include "editor/commands/window_slots_for_test.h"
 
 namespace quipster::testing {
@@ -254,7 +257,7 @@ TEST_F(AddTaglineTest, AppendAfterATaglineTooLongForTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Cases, InsertKey, ::testing::ValuesIn(kInsertCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AddTaglineTest, InsertShowsItsProgressText) {
+TEST_F(AddTaglineTest, InsertShowsTheNewTaglineWhereTheCursorWas) {
   Open(Db({{"one"}, {"two"}}));
   CursorOn(1, 1);
   console.AddScript("I");
@@ -262,6 +265,74 @@ TEST_F(AddTaglineTest, InsertShowsItsProgressText) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"#0", "one", "#1", "", "#2", "two"}));
   EXPECT_EQ(editor().CursorRow, 9);
 }
+
+// ---- what ^K R shows while it works ----
+
+struct ProgressCase {
+  const char* name;
+  TaglineTexts db;
+  int32_t record;  // the cursor's tagline, shown first
+  bool split;      // a line split with ^N waits in the window, in tagline 0
+  const char* keys;
+  std::vector<std::string> rows;  // row 5 at each screen shown while it works
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class AddProgress : public AddTaglineTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+// The command's line stays on row 5 while the files move, the write-back's "Working ..." over its
+// first eleven columns: the record number at its end tells which tagline the new one goes in
+// front of.
+TEST_P(AddProgress, ShowsItsLineWhileTheFilesMove) {
+  const ProgressCase& c = GetParam();
+  Open(Db(c.db), c.split ? 0 : c.record);
+  if (c.split) {
+    CursorOn(0, 1);
+    EditLine line;
+    line.Set("split off");
+    ASSERT_TRUE(InsertLine(*program, line));
+    BuildScreen(*program);
+    PaintScreen(*program);
+  }
+  console.KeepShownScreens();
+  Add(c.record, 1, c.keys);
+  EXPECT_EQ(console.ShownRows(5), c.rows);
+  EXPECT_EQ(Taglines().size(), c.db.size() + 1);
+}
+
+TaglineTexts ThreeLiners(int count) {
+  TaglineTexts taglines;
+  for (int i = 0; i < count; ++i) taglines.push_back(Numbered("t" + std::to_string(i) + "l", 3));
+  return taglines;
+}
+
+// Forty taglines of three lines: the window holds 33 of them and has room for one more line, so
+// an insert moves the seven after it.
+const ProgressCase kProgressCases[] = {
+    {"InsertInFrontOfTagline12",
+     ThreeLiners(40),
+     12,
+     false,
+     "i",
+     {"<A>ppend file? <I>nsert @ 12 <Q>uit?", "Working ...ew Tagline at Record 12"}},
+    {"InsertInFrontOfTagline0",
+     ThreeLiners(40),
+     0,
+     false,
+     "I",
+     {"<A>ppend file? <I>nsert @ 0 <Q>uit?", "Working ...ew Tagline at Record 0"}},
+    // The append writes the window back first, which moves every tagline after it.
+    {"AppendAfterAPendingSplit",
+     OneLinersOnly(150),
+     2,
+     true,
+     "a",
+     {"<A>ppend file? <I>nsert @ 2 <Q>uit?", "Working ...ew Tagline"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddProgress, ::testing::ValuesIn(kProgressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quipster::testing

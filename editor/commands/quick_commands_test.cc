@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "editor/commands/commands_test_fixture.h"
+#include "editor/commands/line_insertion.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
@@ -497,6 +500,148 @@ TEST_F(FindTest, FindNextBeforeAnySearchOnlyShowsTheEmptyText) {
   EXPECT_FALSE(editor().LineDirty);
   EXPECT_EQ(editor().EditWindow[1].Text.Text(), "typed");
   EXPECT_EQ(FirstShown(), 1);
+}
+
+// ---- what the search shows while it works ----
+
+// "Scanning record N of M" for N from `from` to `to`.
+std::vector<std::string> Scans(int from, int to, int last) {
+  std::vector<std::string> rows;
+  for (int n = from; n <= to; ++n) {
+    rows.push_back("Scanning record " + std::to_string(n) + " of " + std::to_string(last));
+  }
+  return rows;
+}
+
+std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<std::string>& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+std::vector<TestTagline> With(std::vector<TestTagline> db, int record, int line,
+                              const std::string& text) {
+  db[record].lines[line - 1] = text;
+  return db;
+}
+
+class SearchProgressTest : public FindTest {
+ protected:
+  // Row 5 of every screen shown since KeepShownScreens, from the end of the typed search text
+  // on (the echo of the typing comes first).
+  std::vector<std::string> SearchRows() {
+    const std::vector<std::string> rows = console.ShownRows(5);
+    auto typed = std::find_if(rows.rbegin(), rows.rend(),
+                              [](const std::string& row) { return row.starts_with("Find text:"); });
+    return std::vector<std::string>(typed.base(), rows.end());
+  }
+};
+
+struct ProgressCase {
+  const char* name;
+  std::vector<TestTagline> db;
+  int32_t first_shown;
+  std::string typed;              // after ^Q F
+  int nexts;                      // ^L pressed after it; the last command is the one watched
+  std::vector<std::string> rows;  // row 5 at each screen shown while it works
+  int32_t hit;                    // -1: found nowhere, a key ends the wait
+  int line, column;               // of the hit's last character
+  std::string left;               // row 5 afterwards
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchProgress : public SearchProgressTest,
+                       public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(SearchProgress, ShowsEachTaglineItScansThenItsOutcome) {
+  const ProgressCase& c = GetParam();
+  Open(c.db, c.first_shown);
+  ASSERT_EQ(FirstShown(), c.first_shown);
+  const std::string find = "f" + c.typed + "<Enter>";
+  const std::string miss = c.hit < 0 ? "<Enter>" : "";
+  int32_t before = c.first_shown;
+  if (c.nexts == 0) {
+    console.KeepShownScreens();
+    Quick(find + miss);
+  } else {
+    Quick(find);
+    for (int n = 1; n < c.nexts; ++n) Next();
+    before = FirstShown();
+    console.KeepShownScreens();
+    console.AddScript(miss);
+    Next();
+  }
+  EXPECT_EQ(SearchRows(), c.rows);
+  EXPECT_EQ(Row(5), c.left);
+  if (c.hit >= 0) {
+    ExpectHit(c.hit, c.line + 6, c.column);
+    EXPECT_EQ(editor().LastFoundLine, c.line);
+  } else {
+    EXPECT_EQ(FirstShown(), before);
+    EXPECT_EQ(editor().LastFoundLine, 0);
+    ASSERT_FALSE(console.Tones().empty());
+    EXPECT_EQ(console.Tones().back(), (RecordedTone{150, console.Tones().back().start_ms, 150}));
+  }
+}
+
+// M is the last record number, N the record of the tagline being read; the tone sounds with row
+// 5 cleared, and the "not found" line quotes the text as the command has it. ^Q clears row 5 when
+// it ends; ^L leaves its last line there after a hit.
+const ProgressCase kProgressCases[] = {
+    {"UpToTheHit", With(ManyLines(8, 2), 5, 2, "The quick brown Fox"), 0, "fox", 0, Scans(0, 5, 7),
+     5, 2, 19, ""},
+    // Three-line taglines: 33 to a window, the record numbers go on across the windows.
+    {"PastTheFirstWindow", With(ManyLines(200, 3), 171, 2, "a needle"), 100, "needle", 0,
+     Scans(0, 171, 199), 171, 2, 8, ""},
+    // The editing area starts with the last tagline (the window holds the 40 before it too).
+    {"WindowOnTheLastTaglineFoundInIt", With(ManyLines(150, 2), 149, 2, "the last needle"), 149,
+     "Needle", 0, Scans(0, 149, 149), 149, 2, 15, ""},
+    {"FoundNowhere", ManyLines(12, 2), 4, "Zebra", 0,
+     Then(Scans(0, 11, 11), {"", "\"Zebra\" not found"}), -1, 0, 0, ""},
+    {"FindNextFromTheLastHit", With(With(ManyLines(12, 2), 2, 1, "fox and fox"), 6, 2, "a FOX"), 0,
+     "Fox", 2, Scans(2, 6, 11), 6, 2, 5, "Scanning record 6 of 11"},
+    {"FindNextPastTheLastHit", With(ManyLines(12, 2), 11, 2, "last fox"), 0, "fox", 1,
+     Then(Scans(11, 11, 11), {"", "\"FOX\" not found"}), -1, 0, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchProgress, ::testing::ValuesIn(kProgressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line split with ^N waits in the window; the search writes it back first, and while the rest
+// of the files moves the write-back's "Working ..." covers the first eleven columns of the
+// "Searching for: " line, the text searched for showing after it.
+TEST_F(SearchProgressTest, ShowsWhatItSearchesForWhileItWritesTheWindowBack) {
+  struct Case {
+    const char* name;
+    bool next;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"find, the text as typed", false, "Working ...or: Needle"},
+      {"find next, the text as kept", true, "Working ...or: NEEDLE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(With(OneLiners(150), 5, 1, "a needle"));
+    CursorOn(0, 1);
+    EditLine line;
+    line.Set("split off");
+    ASSERT_TRUE(InsertLine(*program, line));
+    BuildScreen(*program);
+    PaintScreen(*program);
+    console.KeepShownScreens();
+    if (c.next) {
+      // As a search that found nothing leaves it.
+      editor().LastSearchText = "NEEDLE";
+      editor().LastFoundRecord = editor().LastFoundLine = editor().LastFoundColumn = 0;
+      Next();
+    } else {
+      Find("Needle");
+    }
+    EXPECT_EQ(SearchRows(), Then({c.shown}, Scans(0, 5, 149)));
+    EXPECT_EQ(FirstShown(), 5);
+    EXPECT_EQ(Taglines()[0], (std::vector<std::string>{"tagline 0", "split off"}));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // database and its source text hold after ^K D or Esc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,38 @@ TEST_F(RecordKeysTest, DeclinedAfterTheQuestionBlinkedOffAgain) {
   EXPECT_EQ(Area(1), Header(0, 1));
   EXPECT_EQ(Area(2), "one");
   EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+}
+
+// The search counts the taglines as the turn it starts in finds them: one added or removed
+// before is in the "of" of every progress line.
+TEST_F(RecordKeysTest, TheSearchCountsTaglinesAddedOrRemovedBefore) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int last;  // the last record number after them
+  };
+  const Case cases[] = {
+      {"append", "<C-K>ra", 3}, {"insert", "<C-K>Ri", 3}, {"remove", "<C-Y>y", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewProgram();
+    NameDatabase();
+    Database({{"one"}, {"two"}, {"three"}});
+    StartEditor(c.keys);
+    console.KeepShownScreens();
+    Keys("<C-Q>fzebra<Enter><Enter>");
+    const std::vector<std::string> rows = console.ShownRows(5);
+    auto typed = std::find(rows.begin(), rows.end(), "Find text: zebra");
+    ASSERT_NE(typed, rows.end());
+    std::vector<std::string> expected;
+    for (int n = 0; n <= c.last; ++n) {
+      expected.push_back("Scanning record " + std::to_string(n) + " of " + std::to_string(c.last));
+    }
+    // The tone with row 5 cleared, the line while the key is awaited, and row 5 cleared again
+    // for the next key.
+    expected.insert(expected.end(), {"", "\"zebra\" not found", ""});
+    EXPECT_EQ(std::vector<std::string>(typed + 1, rows.end()), expected);
+  }
 }
 
 }  // namespace
