@@ -1,6 +1,8 @@
 // The console of a real run: an ncurses terminal showing the screen model, or, when standard
 // input or output is not a terminal, a console that never waits and leaves its last screen on
 // standard error.
+#include "console/terminal_console.h"
+
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -45,6 +47,7 @@ constexpr auto kKeyLookInterval = std::chrono::milliseconds(2);
 constexpr int kPitClock = 1193182;  // the PC speaker's timer input, for KIOCSOUND
 
 using Clock = std::chrono::steady_clock;
+TerminalClock g_clock = Clock::now;
 
 // What the program's own handlers need to give the terminal back; filled while the terminal is
 // set up and read by signal handlers, so only plain buffers and flags.
@@ -151,13 +154,13 @@ class TerminalConsole : public HostConsole {
   // every kKeyLookInterval, for loops that wait by other means between their tests.
   bool KeyPressed() override {
     if (!waiting_.empty()) return true;
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = g_clock();
     if (now - last_frame_ >= kFrameInterval) Render(false);
     paced_until_ = std::max(paced_until_, now) + kKeyTestWait;
     if (paced_until_ - now >= kKeyWaitBatch) {
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(paced_until_ - now);
       Queue(ReadKeyCodes(keys_, static_cast<int>(wait.count())));
-      last_look_ = Clock::now();
+      last_look_ = g_clock();
     } else if (now - last_look_ >= kKeyLookInterval) {
       Queue(ReadKeyCodes(keys_, 0));
       last_look_ = now;
@@ -203,7 +206,7 @@ class TerminalConsole : public HostConsole {
       return;
     }
     // Without a speaker of its own a terminal can only ring its bell; a run of tones rings once.
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = g_clock();
     if (!rang_ || now - last_bell_ >= kBellInterval) {
       beep();
       rang_ = true;
@@ -218,7 +221,7 @@ class TerminalConsole : public HostConsole {
   void Refresh() override {
     // Long loops call this for every line they show; look at the clock only now and then.
     if (++refresh_calls_ % 64 != 0) return;
-    if (Clock::now() - last_frame_ >= kFrameInterval) Render(false);
+    if (g_clock() - last_frame_ >= kFrameInterval) Render(false);
   }
 
   void Finish() override {
@@ -317,7 +320,7 @@ class TerminalConsole : public HostConsole {
     shown_version_ = screen_.Version();
     shown_cursor_row_ = cursor_row;
     shown_cursor_column_ = screen_.CursorColumn();
-    last_frame_ = Clock::now();
+    last_frame_ = g_clock();
     if (changed || full) RememberExitPosition(last_text_row);
   }
 
@@ -418,6 +421,8 @@ void StayOnNormalScreen() {
 }
 
 }  // namespace
+
+void SetTerminalClock(TerminalClock now) { g_clock = now; }
 
 std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

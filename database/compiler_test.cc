@@ -295,11 +295,41 @@ TEST_F(CompilerTest, ReplacesThePreviousCompileCompletely) {
   EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
 }
 
+// One tagline of `count` lines of 10 characters, 12 bytes each with the line end.
+std::vector<std::string> OneLongTagline(int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back("Line " + std::to_string(100000 + i).substr(1));
+  return lines;
+}
+
+// `count` taglines of four lines each, an empty line after each.
+std::vector<std::string> FourLineTaglines(int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    for (const char* part : {"a", "b", "c", "d"}) {
+      lines.push_back("Tagline " + std::to_string(i) + " part " + part);
+    }
+    lines.emplace_back();
+  }
+  return lines;
+}
+
+// Where the deep failures below fall. The reader takes the text 64 KB at a time, so with lines
+// of 12 bytes the 5,461st is the last whole one before the second read (the 5,462nd begins 4
+// bytes before its end). The line records go out in blocks of 1,011 (80 KB), so the third
+// block's write comes with the 3,034th record: the second line of tagline 758, counted from 0,
+// the source's line 758 x 5 + 2 = 3,792. Neither is a multiple of 1,024, where the progress is
+// shown anyway: without the progress shown at the error, the rows would show line 5,121 and
+// line 3,073 (tagline 614, its third line).
 struct FailureCase {
   const char* name;
   FaultPlan fault;
   int exit_code;
-  const char* message;  // on row 16, or null for an input/output error
+  const char* message;  // on row 12, or null for an input/output error
+  std::vector<std::string> source = {"A", "B", "", "C"};
+  // The progress rows after the failure, or null when not checked.
+  const char* working = nullptr;
+  const char* reading = nullptr;
 };
 
 const FailureCase kFailureCases[] = {
@@ -314,13 +344,29 @@ const FailureCase kFailureCases[] = {
     {"first write fails", {FaultKind::kWrite, 1}, kIoWriteFailed, nullptr},
     {"every write fails", {FaultKind::kWrite, 1, true}, kIoWriteFailed, nullptr},
     {"the old index cannot be removed", {FaultKind::kDelete, 1}, kIoAccessDenied, nullptr},
+    // An input/output error shows the progress of the line the compile stopped at, as showing
+    // every line's numbers would have left it.
+    {"a read fails deep inside a long tagline",
+     {FaultKind::kRead, 2},
+     kIoReadPastEnd,
+     nullptr,
+     OneLongTagline(8000),
+     "Working Record: 0",
+     "Reading Line # 5461"},
+    {"a write fails after thousands of lines",
+     {FaultKind::kWrite, 3},
+     kIoWriteFailed,
+     nullptr,
+     FourLineTaglines(2000),
+     "Working Record: 757",
+     "Reading Line # 2"},
 };
 
 TEST_F(CompilerTest, FailedCompileLeavesTheOldFilesAsTheyWere) {
   for (const FailureCase& c : kFailureCases) {
     SCOPED_TRACE(c.name);
     WriteOldCompiledFiles();
-    scratch.WriteFile("Test1.txt", Lines({"A", "B", "", "C"}));
+    scratch.WriteFile("Test1.txt", Lines(c.source));
     console.Screen().ClearScreen();
     NewProgram();
     NameDatabase();
@@ -329,6 +375,10 @@ TEST_F(CompilerTest, FailedCompileLeavesTheOldFilesAsTheyWere) {
     files.SetFaultPlan({});
     if (c.message != nullptr) {
       EXPECT_EQ(Row(12), c.message) << screen().ToString();
+    }
+    if (c.working != nullptr) {
+      EXPECT_EQ(Row(12), std::string(24, ' ') + c.working) << screen().ToString();
+      EXPECT_EQ(Row(13), std::string(24, ' ') + c.reading);
     }
     ExpectOldCompiledFilesUnchanged();
   }
