@@ -76,8 +76,19 @@ void MarkEmpty(LineSlot& slot) {
   slot.ReadOnly = false;
 }
 
-// Copies a line record into a slot's text: the length and characters, blanks after them.
-void SetSlotText(LineSlot& slot, const LineRecord& record) { slot.Text.Set(record.Text()); }
+// Line `line_no` of tagline `r`, as loaded from the files (the text's length and characters,
+// blanks after them).
+void LoadSlot(LineSlot& slot, int64_t r, const IndexRecord& record, int line_no, bool read_only,
+              const LineRecord& text) {
+  slot.RecordNo = slot.LoadedRecordNo = static_cast<int32_t>(r);
+  slot.FirstLine = slot.LoadedFirstLine = record.FirstLine;
+  slot.LineCount = record.LineCount;
+  slot.DateAdded = record.DateAdded;
+  slot.UseCount = record.UseCount;
+  slot.LineNo = static_cast<int16_t>(line_no);
+  slot.ReadOnly = read_only;
+  slot.Text.Set(text.Text());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Moving the rest of the files
@@ -200,16 +211,8 @@ void FillWindow(Program& program) {
         int shown = std::min(kReadOnlyLines, kWindowSlots - s);
         lines.Seek(record.FirstLine);
         for (int t = 1; t <= shown; ++t, ++s) {
-          LineSlot& slot = window[s];
-          slot.RecordNo = slot.LoadedRecordNo = static_cast<int32_t>(r);
-          slot.FirstLine = slot.LoadedFirstLine = record.FirstLine;
-          slot.LineCount = record.LineCount;
-          slot.DateAdded = record.DateAdded;
-          slot.UseCount = record.UseCount;
-          slot.LineNo = static_cast<int16_t>(t);
-          slot.ReadOnly = true;
           program.LineBuffer = lines.ReadLine();
-          SetSlotText(slot, program.LineBuffer);
+          LoadSlot(window[s], r, record, t, /*read_only=*/true, program.LineBuffer);
         }
       }
       break;
@@ -221,16 +224,8 @@ void FillWindow(Program& program) {
     editor.WindowEndLine = record.FirstLine + record.LineCount;
     lines.Seek(record.FirstLine);
     for (int t = 1; t <= record.LineCount; ++t, ++s) {
-      LineSlot& slot = window[s];
-      slot.RecordNo = slot.LoadedRecordNo = static_cast<int32_t>(r);
-      slot.FirstLine = slot.LoadedFirstLine = record.FirstLine;
-      slot.LineCount = record.LineCount;
-      slot.DateAdded = record.DateAdded;
-      slot.UseCount = record.UseCount;
-      slot.LineNo = static_cast<int16_t>(t);
-      slot.ReadOnly = false;
       program.LineBuffer = lines.ReadLine();
-      SetSlotText(slot, program.LineBuffer);
+      LoadSlot(window[s], r, record, t, /*read_only=*/false, program.LineBuffer);
     }
   }
   for (int k = s; k < kWindowSlots; ++k) MarkEmpty(window[k]);

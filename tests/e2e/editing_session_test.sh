@@ -114,10 +114,8 @@ printf '%s\r\n' "Alpha one" "two three" "" "$long " "again! more" "" "Charlie fi
   >"$work/want.txt"
 cmp -s "$dir/Tags.txt" "$work/want.txt" ||
   fail "the source text is: $(od -c "$dir/Tags.txt" | head -30)"
-[[ "$(cd "$dir" && ls -A | sort | tr '\n' ' ')" == "Tags.dta Tags.idx Tags.txt " ]] ||
-  fail "files left beside the database: $(ls -A "$dir")"
+files_are "$dir" "Tags.dta Tags.idx Tags.txt"
 keys Escape
-for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
-[[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
+exit_code_is 0 "$work/exit.code"
 
 finish "an editing session end to end"

@@ -182,11 +182,9 @@ for term in tmux-256color screen xterm-256color; do
   [[ "$(sha256sum <"$dir/Tags.idx")" == "$index_before" ]] || fail "the index file changed"
   [[ ! "$dir/Tags.txt" -nt "$dir/Tags.idx" && ! "$dir/Tags.txt" -nt "$dir/Tags.dta" ]] ||
     fail "the compiled files are older than the source text"
-  [[ "$(cd "$dir" && ls -A | sort | tr '\n' ' ')" == "Tags.dta Tags.idx Tags.txt " ]] ||
-    fail "files left beside the database: $(ls -A "$dir")"
+  files_are "$dir" "Tags.dta Tags.idx Tags.txt"
   keys Escape
-  for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
-  [[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
+  exit_code_is 0 "$work/exit.code"
   "${tmux[@]}" kill-server 2>/dev/null
 
   # Choosing by hand: the tagline under the cursor goes into the message.
@@ -206,8 +204,7 @@ for term in tmux-256color screen xterm-256color; do
   wait_for "****** Quipster Database System ******"
   sleep 0.2
   keys Escape
-  for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
-  [[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "tagging run: exit code $(cat "$work/exit.code" 2>/dev/null)"
+  exit_code_is 0 "$work/exit.code" "tagging run"
   grep -qF "|_| Tagline number 2" "$dir/GOLDED.MSG" ||
     fail "the message does not hold the chosen tagline: $(cat "$dir/GOLDED.MSG")"
   [[ "$(grep -c '^|' "$dir/GOLDED.MSG")" == 1 ]] || fail "more than one tagline line in the message"

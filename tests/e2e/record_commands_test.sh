@@ -65,10 +65,8 @@ wait_for "****** Quipster Database System ******" || exit 1
 printf 'Bravo first line\r\n\r\nCharlie three\r\n\r\nDelta new\r\n\r\n' >"$work/want.txt"
 cmp -s "$dir/Tags.txt" "$work/want.txt" ||
   fail "the source text is: $(od -c "$dir/Tags.txt" | head -20)"
-[[ "$(cd "$dir" && ls -A | sort | tr '\n' ' ')" == "Tags.dta Tags.idx Tags.txt " ]] ||
-  fail "files left beside the database: $(ls -A "$dir")"
+files_are "$dir" "Tags.dta Tags.idx Tags.txt"
 keys Escape
-for _ in $(seq 100); do [[ -f "$work/exit.code" ]] && break; sleep 0.1; done
-[[ "$(cat "$work/exit.code" 2>/dev/null)" == 0 ]] || fail "exit code $(cat "$work/exit.code" 2>/dev/null)"
+exit_code_is 0 "$work/exit.code"
 
 finish "record commands end to end"

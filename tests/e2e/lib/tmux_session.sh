@@ -80,6 +80,20 @@ header() {  # record size: the start of its header row as the editor shows it
   printf '☻ Record: %12d    Size: %3d' "$1" "$2"
 }
 
+# files_are <dir> <names>: the directory holds just these files (sorted, blank-separated), so
+# no working copy or temporary file was left behind.
+files_are() {
+  local got
+  got="$(cd "$1" && ls -A | sort | tr '\n' ' ')"
+  [[ "$got" == "$2 " ]] || fail "files beside the database: $got"
+}
+# exit_code_is <code> <file> [what]: waits up to 10 seconds for the file the pane's command writes
+# its exit code to, and checks the code.
+exit_code_is() {
+  for _ in $(seq 100); do [[ -f "$2" ]] && break; sleep 0.1; done
+  [[ "$(cat "$2" 2>/dev/null)" == "$1" ]] || fail "${3:+$3: }exit code $(cat "$2" 2>/dev/null)"
+}
+
 # finish <what>: the count of failures and exit 1, or PASS.
 finish() {
   if [[ $failures -gt 0 ]]; then
