@@ -46,11 +46,15 @@ def main():
             cp, pp = pairs(compile_pairs), pairs(pick_pairs)
             floor_ms = cp["commands"]["floor"]["median_ms"]
             alone_ms = cp["commands"]["alone"]["median_ms"]
+            shown_ms = cp["commands"]["shown"]["median_ms"]
             compile_rows.append([
                 name, f"{int(count):,}", f"{int(size) / 1e6:.1f}",
-                f"{c['quipster']:.1f}", f"{c['strfile']:.1f}", f"{alone_ms:.1f}", f"{floor_ms:.1f}",
+                f"{c['quipster']:.1f}", f"{c['strfile']:.1f}", f"{shown_ms:.1f}",
+                f"{alone_ms:.1f}", f"{floor_ms:.1f}",
+                ratio(cp, "shown/strfile"), spread(cp, "shown/strfile"),
                 ratio(cp, "quipster/strfile"), spread(cp, "quipster/strfile"),
-                ratio(cp, "alone/strfile"), ratio(cp, "quipster/floor"), ratio(cp, "alone/floor"),
+                ratio(cp, "alone/strfile"), ratio(cp, "shown/floor"), ratio(cp, "quipster/floor"),
+                ratio(cp, "alone/floor"),
             ])
             pick_rows.append([
                 name, f"{p['quipster']:.2f}", f"{p['fortune']:.2f}", f"{p['true']:.2f}",
@@ -60,8 +64,9 @@ def main():
                 name, f"{int(rss_c) / 1024:.1f}", f"{int(rss_s) / 1024:.1f}",
                 f"{int(rss_p) / 1024:.1f}", f"{int(rss_f) / 1024:.1f}",
             ])
-    table(["corpus", "taglines", "source MB", "/M /N ms", "strfile ms", "/M /D ms", "floor ms",
-           "/M /N / strfile", "all pairs", "/M /D / strfile", "/M /N / floor", "/M /D / floor"],
+    table(["corpus", "taglines", "source MB", "/M /N ms", "strfile ms", "/M /O /N ms", "/M /D ms",
+           "floor ms", "/M /O /N / strfile", "all pairs", "/M /N / strfile", "all pairs",
+           "/M /D / strfile", "/M /O /N / floor", "/M /N / floor", "/M /D / floor"],
           compile_rows)
     print()
     table(["corpus", "/N ms", "fortune ms", "true ms", "/N / fortune", "all pairs"], pick_rows)
@@ -70,12 +75,13 @@ def main():
           memory_rows)
     print()
     print("Compile: /M /N is the whole run (compile, pick, the message tagged and synced to the "
-          "disk), /M /D without a terminal the compile alone; floor: reading the source and "
-          "writing two files of the compiled sizes (bench/floor.cc). "
+          "disk), /M /O /N the same with the tagline only shown and the message left alone (the "
+          "measure of the compile's targets), /M /D without a terminal the compile alone; floor: "
+          "reading the source and writing two files of the compiled sizes (bench/floor.cc). "
           "Times (ms): medians of hyperfine runs, the commands of a group side by side in one "
-          "call; /M /D's and the floor's from the pairs. Ratios: the median of the ratios within pairs run "
-          "in alternation (bench/pairs.py), the middle half of the pairs in brackets, then the "
-          "lowest and highest pair. RSS: median max RSS (MB).")
+          "call; /M /O /N's, /M /D's and the floor's from the pairs. Ratios: the median of the "
+          "ratios within pairs run in alternation (bench/pairs.py), the middle half of the pairs "
+          "in brackets, then the lowest and highest pair. RSS: median max RSS (MB).")
 
 
 if __name__ == "__main__":
