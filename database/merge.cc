@@ -71,11 +71,35 @@ class IndexOutput {
   size_t used_ = 0;
 };
 
-// The next line the destination's line file gets; past the int32 FirstLine it cannot be named.
+// The destination's new line file is numbered by the int32 FirstLine: `more` lines after its
+// first `next` must not go past the last number one can hold.
 void CheckLineRoom(const std::string& name, int64_t next, int64_t more) {
   if (next + more <= INT32_MAX) return;
   throw IoError(kIoWriteFailed, "merge", name,
                 "more lines than a line file can number; the destination was left as it was");
+}
+
+// Every line a source's taglines name, all told (a line named twice counts twice): what the copy
+// appends to the destination. Read from the index ahead of the copy, `block` at a time, and the
+// index left at its start.
+int64_t LinesNamed(RecordFile& index, std::vector<uint8_t>& block) {
+  const int64_t per_block = static_cast<int64_t>(block.size() / kIndexRecordSize);
+  int64_t named = 0;
+  index.Seek(0);
+  for (int64_t done = 0; done < index.Count();) {
+    const int64_t n = std::min(index.Count() - done, per_block);
+    index.file().ReadExact(block.data(), static_cast<size_t>(n * kIndexRecordSize));
+    for (int64_t i = 0; i < n; ++i) {
+      // LineCount alone, the little-endian int16 at byte 4 of the record (database/records.h):
+      // nothing else is needed here. A negative count is refused when the copy reads the record;
+      // until then it names none.
+      const uint8_t* count = block.data() + i * kIndexRecordSize + 4;
+      named += std::max<int16_t>(static_cast<int16_t>(count[0] | count[1] << 8), 0);
+    }
+    done += n;
+  }
+  index.Seek(0);
+  return named;
 }
 
 // Refuses a tagline whose lines are not all in its line file before anything is read for it.
@@ -281,14 +305,6 @@ void BlankPadding(uint8_t* record) {
   }
 }
 
-// Refuses a line record that no line can be, as every reader of the line file does.
-void CheckLineRecord(const File& file, int64_t line, const uint8_t* record) {
-  if (record[0] <= kMaxLineText) return;
-  throw IoError(kIoReadPastEnd, "read", file.Name(),
-                "damaged file: line record " + std::to_string(line) + " is " +
-                    std::to_string(record[0]) + " characters long");
-}
-
 // The engine behind CopyTaglines and the merge: the destination's new line and index files (and,
 // with `text`, its new source text) hold its own taglines and then every source's; they go in
 // place only when all is written. Returns the destination's number of taglines.
@@ -365,6 +381,11 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   // number, and the last, is as much as can be seen.
   constexpr int64_t kCounterStep = 64;
   std::vector<uint8_t> chunk(kChunkLines * kLineRecordSize);
+  // The lines the sources add, counted before any is copied: taglines that name the same lines
+  // over and over would otherwise number the destination past the last FirstLine only after
+  // gigabytes had been written.
+  int64_t source_lines = 0;
+  for (Source& source : opened) source_lines += LinesNamed(source.index, chunk);
   int64_t lines_written = 0;
   int64_t records = 0;
 
@@ -418,6 +439,8 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     }
   }
 
+  CheckLineRoom(line_name, lines_written, source_lines);
+
   // A source's taglines whose lines follow one another (as the compiler lays them out) are moved
   // together, a chunk at a time: one read and one write for many taglines.
   int64_t run_first = 0;  // the run's first line in the source
@@ -458,7 +481,6 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
           static_cast<int64_t>(run_counts.size()) == kChunkLines) {
         flush_run(source.lines);
       }
-      CheckLineRoom(line_name, lines_written + run_lines, count);
       const int32_t first = entry.FirstLine;
       entry.FirstLine = static_cast<int32_t>(lines_written + run_lines);
       new_index.Put(entry);

@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
 
 #include "database/database_names.h"
 #include "database/random_pick.h"
+#include "database/record_file.h"
 #include "database/source_export.h"
 #include "menu/database_menu.h"
 #include "menu/menu_screens.h"
@@ -359,15 +363,26 @@ TEST_F(MergeTest, TheSourceTextIsTheExportOfC) {
   EXPECT_NE(screen_after.find("ReWriting Record: 8\n"), std::string::npos);
 }
 
-// Lines past a tagline's text are blanks in the copy, whatever the source held there.
+// Lines past a tagline's text are blanks in the copy, whatever the source held there. A CR or a
+// code 26 there is no damage: it is not part of the line.
 TEST_F(MergeTest, CopiedLinesArePaddedWithBlanks) {
-  std::string lines = LineBytes("b one") + LineBytes("b two") + LineBytes("b two, 2");
-  lines[1 + 5] = 'X';
-  lines[81 + 80] = '\x01';
-  scratch.WriteFile("Beta.dta", lines);
-  SetAge("Beta.dta", -10);
-  Merge("<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
-  EXPECT_EQ(LineTexts("Gamma.dta").size(), 9u);  // checks every record's padding
+  const struct {
+    char after_text, last;
+    const char* destination;
+  } cases[] = {{'X', '\x01', "Gamma"}, {'\r', '\x1a', "Delta"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    std::string lines = LineBytes("b one") + LineBytes("b two") + LineBytes("b two, 2");
+    lines[1 + 5] = c.after_text;  // the first character past "b one"
+    lines[81 + 80] = c.last;      // the last character of a record
+    scratch.WriteFile("Beta.dta", lines);
+    SetAge("Beta.dta", -10);
+    NewProgram();
+    program->run.DatabaseName = ".\\Alpha";
+    Merge("<Enter><Down><Enter>" + Typed("Alpha", c.destination) + "nn");
+    // Checks every record's padding.
+    EXPECT_EQ(LineTexts(std::string(c.destination) + ".dta").size(), 9u);
+  }
 }
 
 struct RefusalCase {
@@ -421,6 +436,34 @@ TEST_P(MergeEscInAPicker, ChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Pickers, MergeEscInAPicker,
                          ::testing::Values("<Esc>", "<Enter><Down>Zed<Esc>",
                                            "<Enter><Down><Enter><Down><Esc>"));
+
+// The lists show the first 8 characters of a name, but each picker opens a longer name whole:
+// Cookies_2020 is not taken for Cookies_, listed before it and shown the same, nor Aphorisms for
+// an Aphorism.
+TEST_F(MergeTest, ALongNameOpensTheWholeName) {
+  MakeDatabase("Cookies_", {{{"c short"}, 1}});
+  MakeDatabase("Cookies_2020", {{{"c long one"}, 2}, {{"c long two"}, 3}});
+  MakeDatabase("Aphorisms", {{{"wise words"}, 6}});
+  const std::string cookies = scratch.ReadFile("Cookies_.idx") + scratch.ReadFile("Cookies_.dta");
+  // The list: Alpha, Aphorisms, Beta, Cookies_, Cookies_2020. A is Cookies_2020 (destroyed), B
+  // Beta, C Aphorisms.
+  Merge("<Down><Down><Down><Down><Enter><Down><Down><Enter><Down><Enter>yn");
+  EXPECT_TRUE(ScreenShows("Source File A: Cookies_2020")) << screen().ToString();
+  ExpectRecords("Aphorisms.idx", {{0, 1, 6}, {1, 1, 2}, {2, 1, 3}, {3, 1, 7}, {4, 2, 1}});
+  EXPECT_EQ(LineTexts("Aphorisms.dta"),
+            (std::vector<std::string>{"wise words", "c long one", "c long two", "b one", "b two",
+                                      "b two, 2"}));
+  EXPECT_EQ(scratch.ReadFile("Aphorisms.txt"),
+            Lines({"wise words", "", "c long one", "", "c long two", "", "b one", "", "b two",
+                   "b two, 2", ""}));
+  EXPECT_EQ(program->run.DatabaseName, ".\\Aphorisms");
+  EXPECT_EQ(program->names.IndexFile, ".\\Aphorisms.idx");
+  // A destroyed by its whole name; the database its first 8 characters name is kept.
+  EXPECT_FALSE(scratch.Exists("Cookies_2020.idx") || scratch.Exists("Cookies_2020.dta") ||
+               scratch.Exists("Cookies_2020.txt"));
+  EXPECT_EQ(scratch.ReadFile("Cookies_.idx") + scratch.ReadFile("Cookies_.dta"), cookies);
+  EXPECT_FALSE(scratch.Exists("Aphorism.idx") || scratch.Exists("Aphorism.txt"));
+}
 
 // The menu's item 4 runs the merge; afterwards the title names C.
 TEST_F(MergeTest, MenuItem4MakesCTheCurrentDatabase) {
@@ -652,6 +695,150 @@ TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
     }
   }
 }
+
+// Damaged sources and destinations are refused as the record reader refuses them, with the
+// input/output report, before C is touched: A, B and C stay byte for byte as they were, and no
+// unfinished copy is left beside them.
+struct DamageCase {
+  const char* name;
+  std::function<void(const ScratchDirectory&)> damage;  // applied over Alpha, Beta and Dest
+  const char* destination;                              // Dest, or a new Gamma
+  int code;
+  const char* operation;
+  const char* file;
+  const char* cause;
+  int64_t line = -1;  // the damaged line record, which the reader refuses with the same report
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+class MergeRefusesDamage : public MergeTest, public ::testing::WithParamInterface<DamageCase> {
+ protected:
+  // Every file of the directory, unfinished copies included, with its bytes.
+  std::map<std::string, std::string> Contents() {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : Directory()) contents[name] = scratch.ReadFile(name);
+    return contents;
+  }
+};
+
+TEST_P(MergeRefusesDamage, LeavingAAndBAndCAsTheyWere) {
+  const DamageCase& c = GetParam();
+  MakeDatabase("Dest", {{{"d one", "d one, 2"}, 5}});
+  c.damage(scratch);
+  const std::map<std::string, std::string> before = Contents();
+  const std::string destination = c.destination;
+  console.AddScript(destination == "Dest"
+                        ? "<Enter><Down><Enter><Down><Down><Enter>nn"
+                        : "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn");
+  try {
+    MergeDatabases(*program);
+    ADD_FAILURE() << "merged";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.code(), c.code);
+    EXPECT_EQ(error.operation(), c.operation);
+    EXPECT_EQ(error.file(), c.file);
+    EXPECT_EQ(error.cause(), c.cause);
+    if (c.line >= 0) {
+      RecordFile lines(files.Open(c.file, OpenMode::kRead), kLineRecordSize);
+      lines.Seek(c.line);
+      try {
+        lines.ReadLine();
+        ADD_FAILURE() << "the reader takes the line";
+      } catch (const IoError& read) {
+        EXPECT_EQ(error.Report(), read.Report());
+      }
+    }
+  }
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_TRUE(Contents() == before) << "a file changed, or a copy stayed behind";
+  EXPECT_FALSE(scratch.Exists("Gamma.idx") || scratch.Exists("Gamma.dta") ||
+               scratch.Exists("Gamma.txt"));
+}
+
+// A line file of `texts`, the length byte of record `record` set to `length` when that is not -1.
+std::function<void(const ScratchDirectory&)> DamagedLine(const std::string& file,
+                                                         std::vector<std::string> texts,
+                                                         size_t record, int length = -1) {
+  return [=](const ScratchDirectory& scratch) {
+    std::string bytes;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      bytes += LineBytes(texts[i], i == record ? length : -1);
+    }
+    scratch.WriteFile(file, bytes);
+  };
+}
+
+// A tagline of Beta, or of Dest, names lines 1 to 5 of a line file of 3.
+std::function<void(const ScratchDirectory&)> LinesPastTheEnd(const std::string& index) {
+  return [=](const ScratchDirectory& scratch) {
+    scratch.WriteFile(index, IndexBytes(0, 1) + IndexBytes(1, 5));
+    scratch.WriteFile(index.substr(0, index.size() - 4) + ".dta",
+                      LineBytes("one") + LineBytes("two") + LineBytes("three"));
+  };
+}
+
+// Alpha's 65,538 taglines each name the same 32,767 lines: 2,147,483,646 lines, and Beta's 3 take
+// the new C past 2,147,483,647, the last FirstLine.
+void TooManyLines(const ScratchDirectory& scratch) {
+  const std::string tagline = IndexBytes(0, 32767);
+  std::string index;
+  index.reserve(65538 * tagline.size());
+  for (int i = 0; i < 65538; ++i) index += tagline;
+  const std::string line = LineBytes("over and over");
+  std::string lines;
+  lines.reserve(32767 * line.size());
+  for (int i = 0; i < 32767; ++i) lines += line;
+  scratch.WriteFile("Alpha.idx", index);
+  scratch.WriteFile("Alpha.dta", lines);
+}
+
+const std::string kEighty(80, 'e');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeRefusesDamage,
+    ::testing::Values(
+        DamageCase{"LineOf81Characters",
+                   DamagedLine("Beta.dta", {"b one", "b two", "b two, 2"}, 1, 81), "Dest",
+                   kIoReadPastEnd, "read", ".\\Beta.dta",
+                   "damaged file: line record 1 is 81 characters long", 1},
+        DamageCase{"LineOf255Characters",
+                   DamagedLine("Beta.dta", {"b one", "b two", "b two, 2"}, 2, 255), "Dest",
+                   kIoReadPastEnd, "read", ".\\Beta.dta",
+                   "damaged file: line record 2 is 255 characters long", 2},
+        DamageCase{"LineHoldingACR", DamagedLine("Beta.dta", {"b one", "b two", "b\rtwo, 2"}, 2),
+                   "Dest", kIoReadPastEnd, "read", ".\\Beta.dta",
+                   "damaged file: line record 2 holds a CR", 2},
+        // The 80th character, the last a line has.
+        DamageCase{
+            "LineEndingInACode26",
+            DamagedLine("Beta.dta", {kEighty.substr(0, 79) + "\x1a", "b two", "b two, 2"}, 0),
+            "Dest", kIoReadPastEnd, "read", ".\\Beta.dta",
+            "damaged file: line record 0 holds a code 26", 0},
+        // The first of the two names the damage.
+        DamageCase{
+            "LineHoldingACode26ThenACR",
+            DamagedLine("Alpha.dta",
+                        {"a one", "a one, second", "a two", "\x1a\r", "a three, 2", "a three, 3"},
+                        3),
+            "Gamma", kIoReadPastEnd, "read", ".\\Alpha.dta",
+            "damaged file: line record 3 holds a code 26", 3},
+        // C's own taglines are read for its source text.
+        DamageCase{"DestinationLineHoldingACR", DamagedLine("Dest.dta", {"d one", "\rd one, 2"}, 1),
+                   "Dest", kIoReadPastEnd, "read", ".\\Dest.dta",
+                   "damaged file: line record 1 holds a CR", 1},
+        DamageCase{"SourceLinesPastTheEnd", LinesPastTheEnd("Beta.idx"), "Dest", kIoReadPastEnd,
+                   "merge", ".\\Beta.dta",
+                   "tagline 2 names lines 1 to 5 but the line file holds 3 lines; the destination "
+                   "was left as it was"},
+        DamageCase{"DestinationLinesPastTheEnd", LinesPastTheEnd("Dest.idx"), "Dest",
+                   kIoReadPastEnd, "merge", ".\\Dest.dta",
+                   "tagline 2 names lines 1 to 5 but the line file holds 3 lines; the destination "
+                   "was left as it was"},
+        DamageCase{"MoreLinesThanCCanNumber", TooManyLines, "Gamma", kIoWriteFailed, "merge",
+                   ".\\Gamma.dta",
+                   "more lines than a line file can number; the destination was left as it was"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MergeTest, ADestinationIndexThatCannotBeReadIsNotTakenForANewOne) {
   MakeDatabase("Dest", {{{"d one"}, 5}});

@@ -12,6 +12,20 @@ namespace {
 
 }  // namespace
 
+void RefuseLineRecord(const File& file, int64_t line, const uint8_t* record) {
+  const uint8_t length = record[0];
+  const std::string name = "line record " + std::to_string(line);
+  if (length > kMaxLineText) {
+    Damaged(file, name + " is " + std::to_string(length) + " characters long");
+  }
+  // The first of them names the damage.
+  const uint8_t* text = record + 1;
+  const uint8_t* end =
+      std::find_if(text, text + length, [](uint8_t c) { return c == '\r' || c == 26; });
+  const bool cr = end != text + length && *end == '\r';
+  Damaged(file, name + " holds " + (cr ? "a CR" : "a code 26"));
+}
+
 RecordFile::RecordFile(std::unique_ptr<File> file, size_t record_size)
     : file_(std::move(file)), record_size_(record_size) {
   uint64_t size = file_->Size();
@@ -32,20 +46,8 @@ void RecordFile::Seek(int64_t record) {
 LineRecord RecordFile::ReadLine() {
   uint8_t bytes[kLineRecordSize];
   file_->ReadExact(bytes, sizeof bytes);
-  LineRecord record = DecodeLineRecord(bytes);
-  if (record.length > kMaxLineText) {
-    Damaged(*file_, "line record " + std::to_string(Position() - 1) + " is " +
-                        std::to_string(record.length) + " characters long");
-  }
-  // A CR would end the line and a code 26 the whole text when the line is written out as text
-  // and read back (the export and the compile), so no compile makes a line that holds either.
-  for (char c : record.Text()) {
-    if (c == '\r' || c == '\x1a') {
-      Damaged(*file_, "line record " + std::to_string(Position() - 1) + " holds " +
-                          (c == '\r' ? "a CR" : "a code 26"));
-    }
-  }
-  return record;
+  CheckLineRecord(*file_, Position() - 1, bytes);
+  return DecodeLineRecord(bytes);
 }
 
 void RecordFile::WriteLine(const LineRecord& record) {

@@ -8,15 +8,53 @@
 // "damaged file ...") instead of handing the caller a record it would have to doubt. Records
 // that are sound in themselves but do not fit together (lines past the end of the line file) are
 // left to the stage that puts them together.
+//
+// A stage that reads line records in bulk, without ReadLine, checks each with CheckLineRecord and
+// refuses the same damage with the same report.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "console/files.h"
 #include "database/records.h"
 
 namespace quipster {
+
+// True when the text of the line record at `record` (at most 80 characters) holds a CR or a code
+// 26. A CR would end the line and a code 26 the whole text when the line is written out as text
+// and read back (the export and the compile), so no compile makes a line that holds either.
+// Looked for 16 characters at a time, those past the text masked off, and inline: the merge
+// checks every line it moves.
+inline bool HoldsATextEnd(const uint8_t* record) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  const uint8_t length = record[0];
+  const uint8_t* text = record + 1;
+  const Bytes16 first = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  Bytes16 found{};
+  static_assert(kMaxLineText % 16 == 0);
+  for (size_t at = 0; at < kMaxLineText; at += 16) {
+    Bytes16 chunk;
+    std::memcpy(&chunk, text + at, sizeof chunk);
+    const Bytes16 inside = reinterpret_cast<Bytes16>(first + static_cast<uint8_t>(at) < length);
+    found |= reinterpret_cast<Bytes16>((chunk == '\r') | (chunk == 26)) & inside;
+  }
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Throws the damaged-file IoError for line record `line` of `file`, one CheckLineRecord refuses,
+// naming its damage.
+[[noreturn]] void RefuseLineRecord(const File& file, int64_t line, const uint8_t* record);
+
+// Throws IoError (code 100, "damaged file: line record `line` ...") unless the kLineRecordSize
+// bytes at `record`, record `line` of `file`, hold a line a compile stores: a length byte of at
+// most 80 and a text without a CR or a code 26 (what lies past the text is not looked at).
+inline void CheckLineRecord(const File& file, int64_t line, const uint8_t* record) {
+  if (record[0] > kMaxLineText || HoldsATextEnd(record)) RefuseLineRecord(file, line, record);
+}
 
 class RecordFile {
  public:
