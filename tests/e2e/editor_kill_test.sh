@@ -199,7 +199,8 @@ run_case() {  # run_case KEYS SIGNAL DELAY [session]: with "session", a later se
   fi
 }
 
-for delay in 0 0.03 0.08 0.15 0.3 0.6 1.2; do run_case "^K D" KILL "$delay" session; done
+# The last moment comes after ^K D has ended even in a sanitizer build on a loaded machine.
+for delay in 0 0.03 0.08 0.15 0.3 0.6 1.2 3; do run_case "^K D" KILL "$delay" session; done
 run_case "^K D" TERM 0.1
 for delay in 0 0.05; do run_case "Esc" KILL "$delay"; done
 
