@@ -35,6 +35,8 @@ class Sandbox {
 
   void WriteFile(const std::string& name, std::string_view bytes) const;
   std::string ReadFile(const std::string& name) const;
+  // The names of everything in the directory, hidden files too, sorted.
+  std::vector<std::string> Names() const;
 
  private:
   std::string path_;
