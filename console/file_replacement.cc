@@ -145,8 +145,8 @@ FileReplacement::~FileReplacement() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-void FileReplacement::Commit(bool sync) {
-  if (sync) file_->Sync();
+void FileReplacement::Commit(Durability durability) {
+  if (durability != Durability::kNone) file_->Sync();
   file_->Close();
   if (fs_->InjectFault(FaultKind::kRename)) {
     throw IoError(kIoWriteFailed, "rename", target_name_, std::strerror(fs_->FaultError()));
@@ -159,8 +159,7 @@ void FileReplacement::Commit(bool sync) {
   signal_entry_ = -1;
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;
-  // Make the rename itself durable; pointless for a new version that was not made durable.
-  if (!sync) return;
+  if (durability != Durability::kFull) return;
   size_t slash = target_host_.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target_host_.substr(0, slash + 1);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

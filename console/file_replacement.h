@@ -16,16 +16,21 @@ class FileSystem;
 // version is removed again. The unfinished copy is a hidden file ".<name>.<8 hex digits>~" in the
 // target's directory, locked for as long as its replacement lives; a copy that a killed run left
 // behind is unlocked, and the next replacement of the same file removes it.
+// What a Commit makes durable against a crash of the whole machine.
+enum class Durability {
+  kNone,      // neither the new version nor its rename: files that can be rebuilt from others
+  kContents,  // the new version before its rename: a crash may bring the old version back, whole
+  kFull,      // the new version, and then its rename
+};
+
 class FileReplacement {
  public:
   ~FileReplacement();
   File& file() { return *file_; }
-  // Renames the new version over the target (through a symbolic link, onto the link's target).
-  // With `sync` the new version is made durable first and the rename after it; files that can
-  // be rebuilt from others at any time (the compiled database) skip both waits for the disk. A kill
-  // still leaves the old version or the complete new one either way. Throws IoError on failure,
-  // leaving the old file as it was.
-  void Commit(bool sync = true);
+  // Renames the new version over the target (through a symbolic link, onto the link's target),
+  // waiting for the disk as `durability` says. A kill leaves the old version or the complete new
+  // one whatever it says. Throws IoError on failure, leaving the old file as it was.
+  void Commit(Durability durability = Durability::kFull);
   // Starts writing what the new version holds so far out to the disk, without waiting for it,
   // so that a later Commit's wait is shorter when other work comes between. Durability is still
   // Commit's alone: this only gets the disk going early, and reports nothing.

@@ -284,8 +284,8 @@ void CompileDatabase(Program& program) {
   if (!files.Delete(names.IndexFile, &error) && error != kIoFileNotFound) {
     throw IoError(error, "delete", names.IndexFile, "cannot remove the old index");
   }
-  line_file->Commit(/*sync=*/false);
-  index_file->Commit(/*sync=*/false);
+  line_file->Commit(Durability::kNone);
+  index_file->Commit(Durability::kNone);
   source.Close();
   // A source text dated ahead of the clock (copied from a machine whose clock runs fast, or a
   // clock set back) would otherwise stay newer than what was just made from it, and every run

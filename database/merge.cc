@@ -507,8 +507,8 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     text_out->Flush();
     text_file->file().Truncate();
   }
-  line_file->Commit(durable);
-  index_file->Commit(durable);
+  line_file->Commit(durable ? Durability::kFull : Durability::kNone);
+  index_file->Commit(durable ? Durability::kFull : Durability::kNone);
   if (text_file) {
     // The compiled files are dated no earlier than the finished text before it goes in place, so
     // that no moment leaves a text newer than them, which the next run would compile.
@@ -519,7 +519,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
         throw IoError(FileSystem::ErrorCode(errno), "set the time of", *name, std::strerror(errno));
       }
     }
-    text_file->Commit(durable);
+    text_file->Commit(durable ? Durability::kFull : Durability::kNone);
   }
   return records;
 }

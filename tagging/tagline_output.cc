@@ -103,7 +103,9 @@ void OutputTagline(Program& program) {
     out.WriteLine(line);
   }
   if (target == lines + 1) put_tagline();
-  message->Commit();
+  // The new message is on the disk before it takes the old one's place; the rename is not waited
+  // for, since a crash that loses it leaves the old message whole, as a failed run does.
+  message->Commit(Durability::kContents);
   DeleteTempCopy(program, std::move(temp));
 }
 
