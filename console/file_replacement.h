@@ -11,11 +11,6 @@ namespace quipster {
 
 class FileSystem;
 
-// A complete new version of a file, written beside it and put in its place by Commit(), so a
-// failure or a kill leaves the old file or the new one, never a torn one. Without Commit the new
-// version is removed again. The unfinished copy is a hidden file ".<name>.<8 hex digits>~" in the
-// target's directory, locked for as long as its replacement lives; a copy that a killed run left
-// behind is unlocked, and the next replacement of the same file removes it.
 // What a Commit makes durable against a crash of the whole machine.
 enum class Durability {
   kNone,      // neither the new version nor its rename: files that can be rebuilt from others
@@ -23,6 +18,11 @@ enum class Durability {
   kFull,      // the new version, and then its rename
 };
 
+// A complete new version of a file, written beside it and put in its place by Commit(), so a
+// failure or a kill leaves the old file or the new one, never a torn one. Without Commit the new
+// version is removed again. The unfinished copy is a hidden file ".<name>.<8 hex digits>~" in the
+// target's directory, locked for as long as its replacement lives; a copy that a killed run left
+// behind is unlocked, and the next replacement of the same file removes it.
 class FileReplacement {
  public:
   ~FileReplacement();
