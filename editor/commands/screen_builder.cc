@@ -40,6 +40,7 @@ EditLine HeaderRow(const LineSlot& slot) {
   AppendRight(row, slot.DateAdded.year, 4);
   EditLine line;
   line.Set(row);  // cut at 80
+  line.header = true;
   return line;
 }
 
@@ -92,7 +93,10 @@ void BuildScreen(Program& program) {
   }
   editor.LastShownRecord = r > 1 ? window[j - 1].RecordNo : current;
   editor.LastScreenRow = r - 1;
-  for (; r <= kEditRows; ++r) editor.ScreenLines[r].cells = EditLine::Blanks();
+  for (; r <= kEditRows; ++r) {
+    editor.ScreenLines[r].cells = EditLine::Blanks();
+    editor.ScreenLines[r].header = false;
+  }
 }
 
 void PaintScreen(Program& program) {
