@@ -169,6 +169,18 @@ void FileReplacement::Commit(Durability durability) {
   }
 }
 
+bool FileReplacement::RemoveOld(int* error) {
+  if (fs_->InjectFault(FaultKind::kDelete)) {
+    if (error) *error = FileSystem::ErrorCode(fs_->FaultError());
+    return false;
+  }
+  if (::unlink(target_host_.c_str()) != 0 && errno != ENOENT) {
+    if (error) *error = FileSystem::ErrorCode(errno);
+    return false;
+  }
+  return true;
+}
+
 void FileReplacement::StartWriteBack() {
   file_->FlushWrites();
   // Write-out only, no wait and no error check: a write error stays for Commit's fsync to report.

@@ -31,6 +31,11 @@ class FileReplacement {
   // waiting for the disk as `durability` says. A kill leaves the old version or the complete new
   // one whatever it says. Throws IoError on failure, leaving the old file as it was.
   void Commit(Durability durability = Durability::kFull);
+  // Removes the old version, the file Commit will put the new one in place of (through a
+  // symbolic link, the link's target: the link stays and leads to the new version), so that
+  // until Commit there is none. True when it is gone or was not there; otherwise false and the
+  // error number in `error`.
+  bool RemoveOld(int* error = nullptr);
   // Starts writing what the new version holds so far out to the disk, without waiting for it,
   // so that a later Commit's wait is shorter when other work comes between. Durability is still
   // Commit's alone: this only gets the disk going early, and reports nothing.

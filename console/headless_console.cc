@@ -1,6 +1,7 @@
 #include "console/headless_console.h"
 
 #include <langinfo.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <clocale>
@@ -82,6 +83,9 @@ void NoTerminalConsole::Finish() {
 }
 
 std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {
+  // Standard error may be a pipe whose reader has gone (`quipster /N 2>&1 | head -1`): the last
+  // screen then fails to go out like any other write, rather than the signal ending the run.
+  signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   bool utf8 = codeset != nullptr &&

@@ -100,7 +100,14 @@ void InstallSignalHandlers() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnTerminationSignal;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the run was started with ignored (nohup, a background job) stays ignored.
+    struct sigaction inherited {};
+    if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal_number, &action, nullptr);
+  }
   action.sa_handler = OnCrashSignal;
   action.sa_flags = SA_RESETHAND;
   for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) {
@@ -425,6 +432,9 @@ void StayOnNormalScreen() {
 void SetTerminalClock(TerminalClock now) { g_clock = now; }
 
 std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
+  // With a terminal or without, a termination signal removes the unfinished copies on its way
+  // out. Installed before ncurses starts so that it leaves SIGINT and SIGTERM to us.
+  InstallSignalHandlers();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return OpenNoTerminalConsole();
   }
@@ -438,8 +448,6 @@ std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
   }
 
   g_rescue.modes_saved = tcgetattr(STDOUT_FILENO, &g_rescue.saved_modes) == 0;
-  // Installed before ncurses starts so that it leaves SIGINT and SIGTERM to us.
-  InstallSignalHandlers();
   static bool exit_hooks = false;
   if (!exit_hooks) {
     std::atexit(ReleaseAtExit);

@@ -281,7 +281,7 @@ void CompileDatabase(Program& program) {
   lines.Flush();
   index.Flush();
   int error = 0;
-  if (!files.Delete(names.IndexFile, &error) && error != kIoFileNotFound) {
+  if (!index_file->RemoveOld(&error)) {
     throw IoError(error, "delete", names.IndexFile, "cannot remove the old index");
   }
   line_file->Commit(Durability::kNone);

@@ -295,6 +295,25 @@ TEST_F(CompilerTest, ReplacesThePreviousCompileCompletely) {
   EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
 }
 
+TEST_F(CompilerTest, ReplacesCompiledFilesReachedThroughLinksAtTheirTargets) {
+  // Databases kept in one place and linked into the directory a run works in: the new files
+  // take the targets' places, the links stay and lead to them.
+  std::filesystem::create_directory(scratch.path() / "store");
+  scratch.WriteFile("store/Test1.dta", old_lines_);
+  scratch.WriteFile("store/Test1.idx", old_index_);
+  for (const char* name : {"Test1.dta", "Test1.idx"}) {
+    std::filesystem::create_symlink(std::string("store/") + name, scratch.path() / name);
+  }
+  scratch.WriteFile("Test1.txt", Lines({"A", "", "B"}));
+  ASSERT_EQ(Compile(), 0);
+  for (const char* name : {"Test1.dta", "Test1.idx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / name));
+  }
+  EXPECT_EQ(StoredLines(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Taglines(), (std::vector<Tagline>{{0, 1}, {1, 1}}));
+}
+
 // One tagline of `count` lines of 10 characters, 12 bytes each with the line end.
 std::vector<std::string> OneLongTagline(int count) {
   std::vector<std::string> lines;

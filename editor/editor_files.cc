@@ -177,7 +177,7 @@ void KeepEdits(Program& program) {
   // freshness check answers with a compile from the new source text, and an index never lies
   // beside a line file it does not describe.
   int error = 0;
-  if (!files.Delete(names.IndexFile, &error) && error != kIoFileNotFound) {
+  if (!editor.IndexCopy->RemoveOld(&error)) {
     throw IoError(error, "delete", names.IndexFile, "cannot remove the old index");
   }
   editor.LineCopy->Commit();

@@ -118,6 +118,27 @@ TEST_F(EditorFilesTest, KeepEditsWritesTheSourceAndKeepsEveryUseCountAndDate) {
   EXPECT_EQ(program->editor.IndexFile, nullptr);
 }
 
+TEST_F(EditorFilesTest, KeepEditsThroughLinksReplacesTheCompiledFilesAtTheirTargets) {
+  WriteDatabase(db);
+  const std::filesystem::path dir = scratch.path();
+  std::filesystem::create_directory(dir / "store");
+  for (const char* name : {"Test1.dta", "Test1.idx"}) {
+    std::filesystem::rename(dir / name, dir / "store" / name);
+    std::filesystem::create_symlink(std::string("store/") + name, dir / name);
+  }
+  StartEditing();
+  EditFirstLine("Alpha, edited");
+  KeepEdits(*program);
+
+  std::vector<Tagline> want = db;
+  want[0].lines[0] = "Alpha, edited";
+  for (const char* name : {"Test1.dta", "Test1.idx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name));
+  }
+  EXPECT_EQ(ReadCompiled().taglines, want);
+}
+
 TEST_F(EditorFilesTest, KeepEditsRightAfterACompileStillDatesTheSourceAfterTheOldFiles) {
   // Compiled a moment ago: the new source text must still be newer than the old files, so a run
   // ended before they are replaced compiles it.

@@ -89,7 +89,13 @@ void ChangeDatabase(Program& program) {
   ReleaseOldDatabase(program);
   SplitDatabaseName(program);
   NameDatabaseFiles(program);
-  BringIntoStep(program);
+  {
+    // Runs meanwhile pick from the same database: they must neither find its index gone under
+    // the compile nor the text just exported newer than the compiled files, which they would
+    // compile, dropping every use count. They check and compile under this lock too.
+    std::unique_ptr<DirectoryLock> lock = program.files.LockDirectory(program.run.DatabaseDir);
+    BringIntoStep(program);
+  }
   KeepCurrentRecordWithin(program);
 }
 

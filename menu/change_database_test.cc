@@ -1,6 +1,9 @@
 #include "menu/change_database.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -240,6 +243,63 @@ TEST_F(ChangeDatabaseTest, TheMenuTitleFollowsTheChange) {
   EXPECT_EQ(Row(11), "                   ****** Quipster Database System ******");
   EXPECT_EQ(Row(14), "                   ***   Edit/View the current DBase   **");
 }
+
+// At every screen refresh, tries the lock that a pick in another run takes on the database's
+// directory before its freshness check.
+class LockProbeConsole : public MemoryConsole {
+ public:
+  explicit LockProbeConsole(std::filesystem::path directory) : directory_(std::move(directory)) {}
+  void Refresh() override {
+    MemoryConsole::Refresh();
+    int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ++free_moments;
+    } else {
+      ++held_moments;
+    }
+    ::close(fd);
+  }
+  int held_moments = 0, free_moments = 0;
+
+ private:
+  std::filesystem::path directory_;
+};
+
+struct LockCase {
+  const char* name;
+  const char* stale;  // made newer than the compiled files, or deleted with `deleted`
+  bool deleted;
+};
+
+class ChangeDatabaseLocks : public ChangeDatabaseTest,
+                            public ::testing::WithParamInterface<LockCase> {};
+
+// A batch run picking from the new database meanwhile must neither find its index gone under a
+// compile nor find the text just written newer than the compiled files (it would compile it and
+// drop every use count): the compile, and the export with the dating of the compiled files after
+// it, are done holding the directory's lock.
+TEST_P(ChangeDatabaseLocks, WhileBringingTheNewDatabaseIntoStep) {
+  if (GetParam().deleted) {
+    ASSERT_TRUE(files.Delete(GetParam().stale));
+  } else {
+    SetAge(GetParam().stale, 0);
+  }
+  LockProbeConsole probe(scratch.path());
+  Program run(probe, files, {});
+  run.run = program->run;
+  run.names = program->names;
+  probe.AddScript("<Down><Enter>");
+  ChangeDatabase(run);
+  EXPECT_EQ(run.run.DatabaseBase, "Beta");
+  EXPECT_GT(probe.held_moments, 0);
+  EXPECT_EQ(probe.free_moments, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ChangeDatabaseLocks,
+                         ::testing::Values(LockCase{"Compile", "Beta.txt", false},
+                                           LockCase{"Export", "Beta.txt", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quipster::testing

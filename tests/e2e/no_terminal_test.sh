@@ -55,6 +55,15 @@ timeout 30 "$quipster" /O /N /FCtrl </dev/null 2>/dev/full | cat >/dev/null
 code=${PIPESTATUS[0]}
 [[ $code -eq 101 ]] || fail "full standard error: exit code $code"
 
+# Standard error into a pipe whose reader has gone: a failed write too, not the end by a signal.
+python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=w) % 256)' "$quipster" /O /N /FCtrl
+code=$?
+[[ $code -eq 101 ]] || fail "standard error into a closed pipe: exit code $code"
+
 run bad /Fbad.name
 [[ $code -eq 9 ]] || fail "bad parameter: exit code $code"
 grep -qF "Command line parameter syntax error" bad.err || fail "bad parameter: no message"

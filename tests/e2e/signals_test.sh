@@ -89,7 +89,7 @@ run_ms=$((($(date +%s%N) - start) / 1000000))
   { echo "FAIL: the run without a kill did not tag and compile"; exit 1; }
 echo "a whole run takes ${run_ms} ms"
 
-tried=0 damaged=0 strays=0
+tried=0 damaged=0 strays=0 answered_strays=0
 # judge DESCRIPTION EXTRA: after a kill, the files are each as they were or complete; a state
 # without an index is sound when the next run recovers from it (it compiles and tags).
 judge() {
@@ -122,9 +122,25 @@ for signal in INT TERM HUP KILL; do
     { wait "$pid"; } 2>/dev/null || rc=$?
     left=$(find case -name '.*~' | wc -l)
     strays=$((strays + left))
+    # A signal the program can answer removes its unfinished copies on the way out.
+    [[ $signal == KILL ]] || answered_strays=$((answered_strays + left))
     judge "signal=$signal at=$percent% exit=$rc" "strays=$left"
   done
 done
+((answered_strays == 0)) ||
+  { echo "FAIL: SIGINT, SIGTERM or SIGHUP left $answered_strays unfinished copies"; exit 1; }
+
+# A signal the run was started with ignored (as nohup does) stays ignored: the run completes.
+prepare
+(cd case && trap '' HUP && exec "$bin" /N </dev/null >/dev/null 2>&1) &
+pid=$!
+sleep "$(awk -v ms="$run_ms" 'BEGIN { printf "%.3f", ms / 4000 }')"
+kill -s HUP "$pid" 2>/dev/null || true
+rc=0
+{ wait "$pid"; } 2>/dev/null || rc=$?
+((rc == 0)) && [[ $(message_state) == tagged && $(compiled_state) == complete ]] ||
+  { echo "FAIL: an ignored SIGHUP ended the run (exit $rc)"; exit 1; }
+
 # The unfinished copies a SIGKILL leaves are removed by the next run that replaces the same
 # files, once nothing has written to them for a while (here: made to look an hour old).
 prepare
