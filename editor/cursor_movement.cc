@@ -74,6 +74,13 @@ void SettleAfterPage(Program& program) {
   SettleOnText(program, false);
 }
 
+// The record number of the first tagline shown, or -1 when the area is blank.
+int32_t FirstShown(const Program& program) {
+  const EditorState& editor = program.editor;
+  if (editor.LastScreenRow < 1 || !IsHeaderRow(editor.ScreenLines[1])) return -1;
+  return HeaderRecordNo(editor.ScreenLines[1]);
+}
+
 // The first used slot whose tagline is CurrentRecord or a later one; -1 when there is none.
 int FirstSlotFrom(const Program& program, int32_t record) {
   const auto& window = program.editor.EditWindow;
@@ -314,8 +321,13 @@ void ScrollUp(Program& program) {
   }
   // The height of the tagline that leaves the top, with its header row.
   int leaving = HeaderLineCount(editor.ScreenLines[1]) + 1;
+  const int32_t shown = FirstShown(program);
   Rebuild(program);
-  editor.CursorRow = std::max(editor.CursorRow - leaving, kFirstTextRow);
+  // The same first tagline (CurrentRecord passed a tagline of no lines, or only such taglines
+  // follow): the text has not moved, and neither does the cursor.
+  if (FirstShown(program) != shown) {
+    editor.CursorRow = std::max(editor.CursorRow - leaving, kFirstTextRow);
+  }
   SettleOnText(program, false);
 }
 
@@ -329,11 +341,15 @@ void ScrollDown(Program& program) {
     current = 0;
     return;
   }
+  const int32_t shown = FirstShown(program);
   BuildScreen(program);
   int coming = HeaderLineCount(editor.ScreenLines[1]) + 1;
   PaintScreen(program);
-  editor.CursorRow =
-      std::max(std::min(editor.CursorRow + coming, LastRowInUse(program)), kFirstTextRow);
+  // A tagline of no lines coming in leaves the text where it was, and the cursor with it.
+  if (FirstShown(program) != shown) {
+    editor.CursorRow =
+        std::max(std::min(editor.CursorRow + coming, LastRowInUse(program)), kFirstTextRow);
+  }
   SettleOnText(program, true);
 }
 

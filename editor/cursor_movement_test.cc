@@ -335,21 +335,49 @@ TEST_F(OverLongTagline, EscAfterWalkingPastItLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(program->run.CurrentRecord, 2);
 }
 
-// Taglines of no lines take no row: from one of them on only the later taglines are shown, and
-// with none after it the area is blank; the cursor stays on the first text row.
-TEST_F(EditorRunTest, TaglinesOfNoLinesAtTheEnd) {
-  WriteDatabase({{{"only one"}}, {{}}, {{}}});
-  StartEditor("<C-End>");
-  EXPECT_EQ(program->run.CurrentRecord, 2);
-  EXPECT_EQ(program->editor.LastScreenRow, 0);
-  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
-  Keys("<C-W>");
-  EXPECT_EQ(program->run.CurrentRecord, 1);
-  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
-  Keys("<Up>");
-  EXPECT_EQ(program->run.CurrentRecord, 0);
+// Taglines of no lines take no row: from one of them on the later taglines are shown. At the end
+// of the database the keys that go on stop at the last tagline with lines, and the scroll keys
+// move the cursor only when the text moves.
+TEST_F(EditorRunTest, TaglinesOfNoLines) {
+  WriteDatabase({{{"first", "first again"}}, {{}}, {{"only one", "and its second"}}, {{}}, {{}}});
+  struct Case {
+    const char* keys;
+    int32_t first_shown;  // the record of the first header row
+    std::pair<int, int> cursor;
+  };
+  const Case cases[] = {
+      {"<C-End>", 2, {15, 8}},
+      {"<C-End><PgDn>", 2, {15, 8}},
+      {"<C-End><Down>", 2, {15, 8}},
+      {"<Down><Down><Down><Down>", 2, {1, 8}},
+      {"<PgDn>", 2, {1, 7}},
+      {"<PgDn><PgDn>", 2, {1, 7}},
+      {"<C-Z>", 2, {1, 7}},
+      {"<C-Z><C-Z>", 2, {1, 7}},
+      {"<C-Z><Down><C-Z><C-Z>", 2, {1, 8}},
+      // ^W onto the tagline of no lines: the text stays, and so does the cursor; once more and
+      // the first tagline comes in above it.
+      {"<C-Z><C-Z><C-W>", 2, {1, 7}},
+      {"<C-Z><C-Z><Down><C-W>", 2, {1, 8}},
+      {"<C-Z><C-Z><Down><C-W><C-W>", 0, {1, 11}},
+  };
+  for (const Case& c : cases) {
+    NewProgram();
+    NameDatabase();
+    StartEditor(c.keys);
+    EXPECT_EQ(HeaderRecordNo(program->editor.ScreenLines[1]), c.first_shown) << c.keys;
+    EXPECT_EQ(Cursor(), c.cursor) << c.keys;
+  }
+  // Started on a tagline of no lines at the end (a random pick may choose one), the editor shows
+  // the last tagline with lines, and leaving it there chooses that one.
+  NewProgram();
+  NameDatabase();
+  program->run.CurrentRecord = 4;
+  StartEditor("<Esc>");
   EXPECT_EQ(Area(2), "only one");
-  EXPECT_EQ(Cursor(), std::make_pair(1, 7));
+  ASSERT_TRUE(program->editor.Done);
+  EndEditing(*program);
+  EXPECT_EQ(program->run.CurrentRecord, 2);
 }
 
 }  // namespace

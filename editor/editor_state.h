@@ -27,6 +27,9 @@ inline constexpr int kUndeleteSlots = 51;  // UndeleteStack 0..50, 50 the newest
 struct EditLine {
   uint8_t length = 0;
   std::array<char, kLineCells> cells = Blanks();
+  // Set on the header rows the screen builder makes, and on no other line: a line of a tagline
+  // may itself begin with code 1 or 2.
+  bool header = false;
 
   static constexpr std::array<char, kLineCells> Blanks() {
     std::array<char, kLineCells> b{};
@@ -63,9 +66,10 @@ struct LineSlot {
   bool Used() const { return LineCount >= 1; }
 };
 
-// A header row opens each tagline on the screen: code 2 first. Several readers accept any code
-// up to 2 as the header mark.
-inline bool IsHeaderRow(const EditLine& row) { return static_cast<uint8_t>(row.cells[0]) <= 2; }
+// A header row opens each tagline on the screen: code 2 first. It is known by its flag, not by
+// that first character, which a tagline's own line may have too (☺ or ☻ at its start): such a
+// line taken for a header row would send the rows after it into another tagline.
+inline bool IsHeaderRow(const EditLine& row) { return row.header; }
 // The characters above the blank in columns [first, last], read as decimal digits.
 inline int64_t ReadHeaderNumber(const EditLine& row, int first, int last) {
   int64_t n = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands/screen_builder.h"
 #include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {
@@ -27,6 +28,12 @@ class EditorWindowTest : public EditorTest {
     int k = 0;
     while (k < kWindowSlots && Window()[k].Used()) ++k;
     return k;
+  }
+  // A header row naming the record, as the screen builder marks it.
+  static EditLine HeaderFor(int32_t record) {
+    LineSlot slot;
+    slot.RecordNo = record;
+    return HeaderRow(slot);
   }
   static Tagline Lines(int n, const std::string& prefix) {
     Tagline t;
@@ -226,11 +233,11 @@ TEST_F(EditorWindowTest, SyncCopiesEachTextRowIntoItsSlotWithItsLength) {
   StartEditing();
   EditorState& e = Editor();
   e.LastScreenRow = 5;
-  e.ScreenLines[1].Set(std::string(1, kHeaderMark) + " Record:            0");
+  e.ScreenLines[1] = HeaderFor(0);
   e.ScreenLines[2].Set("first");    // shortened
   e.ScreenLines[2].cells[6] = 'X';  // cells after the length travel too
   e.ScreenLines[3].Set("second, longer");
-  e.ScreenLines[4].Set(std::string(1, kHeaderMark) + " Record:            1");
+  e.ScreenLines[4] = HeaderFor(1);
   e.ScreenLines[5].Set("changed");
   SyncScreenToWindow(*program);
   EXPECT_EQ(Window()[0].Text.Text(), "first");
@@ -244,10 +251,10 @@ TEST_F(EditorWindowTest, SyncLeavesReadOnlySlotsAndOtherTaglinesAlone) {
   StartEditing();
   EditorState& e = Editor();
   e.LastScreenRow = 6;
-  e.ScreenLines[1].Set(std::string(1, kHeaderMark) + " Record:            0");
+  e.ScreenLines[1] = HeaderFor(0);
   e.ScreenLines[2].Set("a edited");
   e.ScreenLines[3].Set("a row with no slot of its own");
-  e.ScreenLines[4].Set(std::string(1, kHeaderMark) + " Record:            1");
+  e.ScreenLines[4] = HeaderFor(1);
   e.ScreenLines[5].Set("typed over a read-only row");
   e.ScreenLines[6].Set("and another");
   SyncScreenToWindow(*program);

@@ -99,6 +99,25 @@ TEST_F(EditorRunTest, RecordAtCursorFollowsTheCursor) {
   EXPECT_EQ(program->editor.PreviousRecordAtCursor, 2);
 }
 
+// A line of a tagline may begin with code 1 or 2 (the smiley glyphs), even with a whole header
+// row's text: it is a text row like any other. Taken for a header row, it made the lines after
+// it go into the tagline whose number it seemed to hold.
+TEST_F(EditorRunTest, LinesBeginningWithTheHeaderMarksAreText) {
+  const std::string forged = "\x02 Record:            0    Size:   1";
+  WriteDatabase({{{"alpha one", "alpha two"}}, {{forged, "beta two"}}, {{"\x01 smile", "gamma"}}});
+  StartEditor("X<Down><Down>");
+  EXPECT_EQ(Cursor(), std::make_pair(2, 10));  // on the forged line
+  EXPECT_EQ(program->editor.RecordAtCursor, 1);
+  Keys("<Down>B<Down>");
+  EXPECT_EQ(Cursor(), std::make_pair(3, 13));  // on the smile line
+  EXPECT_EQ(program->editor.RecordAtCursor, 2);
+  Keys("<Down>G<C-K>d");
+  ASSERT_TRUE(program->editor.Done);
+  EndEditing(*program);
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), Lines({"Xlpha one", "alpha two", "", forged, "bBta two",
+                                                  "", "\x01 smile", "gaGma", ""}));
+}
+
 TEST_F(EditorRunTest, HelpScreenListsTheKeys) {
   WriteDatabase(kThree);
   StartEditor("<Down><F1>");  // the help waits for a key

@@ -2,6 +2,7 @@
 // lines, from CurrentRecord on.
 #include "editor/commands/screen_builder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "editor/editor_window.h"
@@ -22,6 +23,42 @@ int LastUsedSlot(const EditorState& editor) {
   return k;
 }
 
+int FirstSlotFrom(const EditorState& editor, int k, int32_t record) {
+  int j = 0;
+  while (j <= k && editor.EditWindow[j].RecordNo < record) ++j;
+  return j;
+}
+
+// The last tagline with lines before `record` in the files, or -1.
+int32_t LastTaglineWithLinesBefore(Program& program, int32_t record) {
+  RecordFile& index = *program.editor.IndexFile;
+  for (int64_t r = std::min<int64_t>(record, index.Count()) - 1; r >= 0; --r) {
+    index.Seek(r);
+    if (index.ReadIndex().LineCount > 0) return static_cast<int32_t>(r);
+  }
+  return -1;
+}
+
+// From CurrentRecord on there is nothing to show: only taglines of no lines are left, at the end
+// of the database. That is no place to stand (the area would be blank, and leaving the editor
+// there would choose a tagline never shown), so the last tagline with lines is shown instead.
+void BackToTheLastTaglineWithLines(Program& program) {
+  EditorState& editor = program.editor;
+  int32_t& current = program.run.CurrentRecord;
+  const int k = LastUsedSlot(editor);
+  if (k >= 0) {
+    // The window was loaded up to the end of the database: its last tagline is that one.
+    current = editor.EditWindow[k].RecordNo;
+    return;
+  }
+  // An empty window: the taglines before it are in the files only.
+  FlushWindow(program);
+  const int32_t last = LastTaglineWithLinesBefore(program, current);
+  if (last < 0) return;  // no tagline has lines
+  current = last;
+  FlushWindow(program);
+}
+
 }  // namespace
 
 EditLine HeaderRow(const LineSlot& slot) {
@@ -40,6 +77,7 @@ EditLine HeaderRow(const LineSlot& slot) {
   AppendRight(row, slot.DateAdded.year, 4);
   EditLine line;
   line.Set(row);  // cut at 80
+  line.header = true;
   return line;
 }
 
@@ -78,8 +116,12 @@ void BuildScreen(Program& program) {
   }
   k = LastUsedSlot(editor);
 
-  int j = 0;
-  while (j <= k && window[j].RecordNo < current) ++j;
+  int j = FirstSlotFrom(editor, k, current);
+  if (j > k && current > 0 && editor.IndexFile && editor.IndexFile->Count() > 0) {
+    BackToTheLastTaglineWithLines(program);
+    k = LastUsedSlot(editor);
+    j = FirstSlotFrom(editor, k, current);
+  }
   int r = 1;
   editor.RowReadOnly.fill(false);
   while (r < 18 && j <= k) {
@@ -92,7 +134,10 @@ void BuildScreen(Program& program) {
   }
   editor.LastShownRecord = r > 1 ? window[j - 1].RecordNo : current;
   editor.LastScreenRow = r - 1;
-  for (; r <= kEditRows; ++r) editor.ScreenLines[r].cells = EditLine::Blanks();
+  for (; r <= kEditRows; ++r) {
+    editor.ScreenLines[r].cells = EditLine::Blanks();
+    editor.ScreenLines[r].header = false;
+  }
 }
 
 void PaintScreen(Program& program) {

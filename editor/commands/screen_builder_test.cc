@@ -162,13 +162,42 @@ TEST_F(ScreenBuilderTest, AnEmptyDatabaseShowsABlankArea) {
     EXPECT_EQ(program->editor.ScreenLines[r].cells, EditLine::Blanks());
 }
 
-TEST_F(ScreenBuilderTest, AfterOnlyEmptyTaglinesTheAreaIsBlankAndMovingBackShowsTheRest) {
-  WriteDatabase({Lines(1, "a"), Lines(1, "b"), {{}}, {{}}});
+// Taglines of no lines at the end are no place to stand: the area would be blank, and leaving
+// the editor there chose a tagline never shown. From one of them the last tagline with lines is
+// shown, found in the window, or in the files when the window holds none of the taglines before
+// (behind an over-long tagline, or after more than forty taglines of no lines).
+TEST_F(ScreenBuilderTest, FromTaglinesOfNoLinesAtTheEndTheLastTaglineWithLinesIsShown) {
+  const std::vector<Tagline> two_then_empty = {Lines(1, "a"), Lines(1, "b"), {{}}, {{}}};
+  const std::vector<Tagline> long_then_empty = {Lines(1, "a"), Lines(130, "long"), {{}}, {{}}};
+  std::vector<Tagline> many_empty = {Lines(1, "a"), Lines(2, "b")};
+  many_empty.resize(2 + 45);
+  struct Case {
+    const std::vector<Tagline>* db;
+    int32_t current;
+    int32_t shown;
+    std::string first_line;
+  };
+  for (const Case& c : {Case{&two_then_empty, 3, 1, "b0"}, Case{&two_then_empty, 2, 1, "b0"},
+                        Case{&two_then_empty, 1, 1, "b0"}, Case{&long_then_empty, 3, 1, "long0"},
+                        Case{&many_empty, 46, 1, "b0"}, Case{&many_empty, 10, 1, "b0"}}) {
+    NewProgram();
+    NameDatabase();
+    WriteDatabase(*c.db);
+    StartEditing();
+    Build(c.current);
+    EXPECT_EQ(program->run.CurrentRecord, c.shown) << c.current;
+    ASSERT_GE(program->editor.LastScreenRow, 2) << c.current;
+    EXPECT_EQ(EditRows()[0], "#" + std::to_string(c.shown)) << c.current;
+    EXPECT_EQ(EditRows()[1], c.first_line) << c.current;
+  }
+  // With no tagline of any lines the area stays blank.
+  NewProgram();
+  NameDatabase();
+  WriteDatabase({{{}}, {{}}});
   StartEditing();
-  Build(3);
-  EXPECT_EQ(program->editor.LastScreenRow, 0);
   Build(1);
-  EXPECT_EQ(EditRows(), (std::vector<std::string>{"#1", "b0"}));
+  EXPECT_EQ(program->editor.LastScreenRow, 0);
+  EXPECT_EQ(program->run.CurrentRecord, 1);
 }
 
 TEST_F(ScreenBuilderTest, RowsOfATaglineTooLongForTheWindowAreMarkedReadOnly) {
