@@ -12,8 +12,16 @@ void SplitDatabaseName(Program& program) {
   bool separator_seen = false, separator_last = false, rooted = false;
   size_t last_separator = 0;  // counted from 1
   const size_t n = name.size();
+  // The host's directory names may hold a colon. A name the lists completed from the current
+  // directory begins with it, and a colon there is a character of a directory's name; only one
+  // beyond it, or in a name written another way, is a fault.
+  std::string current = program.files.CurrentDirectory();
+  std::string current_prefix = current;
+  if (current_prefix.empty() || current_prefix.back() != '\\') current_prefix += '\\';
+  const size_t in_current = name.starts_with(current_prefix) ? current_prefix.size() : 0;
   for (size_t i = 1; i <= n; ++i) {
     char c = name[i - 1];
+    if (c == ':' && i != 2 && i <= in_current) continue;
     if (c == ':' && i != 2) FatalError(program, 18);
     if (c == '\\' || c == ':') {
       if (c == '\\' && i == 1) rooted = true;
@@ -22,7 +30,6 @@ void SplitDatabaseName(Program& program) {
       separator_last = (i == n);
     }
   }
-  std::string current = program.files.CurrentDirectory();
   if (rooted) run.DatabaseDir = std::string_view(current).substr(0, 2);
   if (separator_seen && !separator_last) {
     std::string dir = run.DatabaseDir.str();

@@ -33,6 +33,14 @@ const SplitCase kSplitCases[] = {
     {"DATA:X", "/TAGS", nullptr, nullptr},
     {":X", "/TAGS", nullptr, nullptr},
     {"C:\\A:B", "/TAGS", nullptr, nullptr},
+    // A host directory may hold a colon: the lists complete names from the current directory,
+    // and only a colon beyond it is a fault.
+    {"C:\\mail\\10:30\\Other", "/mail/10:30", "C:\\mail\\10:30\\", "Other"},
+    {"C:\\mail\\10:30\\", "/mail/10:30", "C:\\mail\\10:30\\", "Quipster"},
+    {"Other", "/mail/10:30", "C:\\mail\\10:30\\", "Other"},
+    {"C:\\mail\\10:30\\sub:x", "/mail/10:30", nullptr, nullptr},
+    {"C:\\mail\\10:3", "/mail/10:30", nullptr, nullptr},
+    {"C:\\mail\\10:30x\\Other", "/mail/10:30", nullptr, nullptr},
 };
 
 TEST(SplitDatabaseNameTest, Table) {
