@@ -439,6 +439,9 @@ std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
     return OpenNoTerminalConsole();
   }
   std::setlocale(LC_ALL, "");
+  // The terminal's own size counts, not LINES and COLUMNS left in the environment by a resize
+  // long past (or another program's idea of the window).
+  use_tioctl(TRUE);
   if (!CanMoveCursor()) return OpenNoTerminalConsole();
   int width = 0;
   int height = 0;

@@ -103,6 +103,15 @@ else
   "${tmux[@]}" send-keys -t term Escape Escape Escape
 fi
 
+# Sizes left in the environment (LINES and COLUMNS from a resize long past) do not count: the
+# terminal's own size does.
+fresh_screen
+run "LINES=20 COLUMNS=70 '$quipster' /O /N; echo END''=\$?"
+wait_for "END=" 20 || fail "stale LINES and COLUMNS: did not end"
+pane | grep -qF "END=0" || fail "stale LINES and COLUMNS: exit code $(pane | grep -o 'END=[0-9]*')"
+pane | grep -qF "|_| Dumb luck beats smart planning." ||
+  fail "stale LINES and COLUMNS: no tagline on the screen"
+
 # Too small a terminal: refused before anything happens, with code 1.
 fresh_screen
 "${tmux[@]}" resize-window -t term -x 70 -y 20
