@@ -695,10 +695,24 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         if (lines.size() >= 2) {
           Count("delete line");
           lines.erase(lines.begin() + (place.line - 1));
+          // ^L goes on after the hit: it moves up a line, or starts its line again.
+          if (last_hit.line != 0 && last_hit.record == place.record) {
+            if (place.line < last_hit.line) {
+              --last_hit.line;
+            } else if (place.line == last_hit.line) {
+              last_hit.column = 0;
+            }
+          }
         } else if (c.key == 'y') {
           Count("remove tagline");
           model.erase(model.begin() + place.record);
           origin.erase(origin.begin() + place.record);
+          // The hit moves with its tagline; when that goes, ^L starts at the next one.
+          if (last_hit.line != 0 && last_hit.record > place.record) {
+            --last_hit.record;
+          } else if (last_hit.line != 0 && last_hit.record == place.record) {
+            last_hit = {place.record, 1, 0};
+          }
         }
         return;
       }
@@ -710,6 +724,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         fresh.added = kToday;
         if (c.key == 'a' || place.record < 0) {
           Count("append");
+          if (last_hit.line != 0 && last_hit.record >= static_cast<int32_t>(model.size())) {
+            ++last_hit.record;
+          }
           model.push_back(fresh);
           origin.push_back(static_cast<int32_t>(original.size()));
         } else {
@@ -717,6 +734,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
                     ? "insert before a long tagline"
                     : "insert");
           model.insert(model.begin() + place.record, fresh);
+          if (last_hit.line != 0 && last_hit.record >= place.record) ++last_hit.record;
           origin.insert(origin.begin() + place.record, origin[static_cast<size_t>(place.record)]);
         }
         return;
@@ -937,8 +955,17 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         const bool parsed = (in >> number) && !(in >> rest);
         const int32_t last_record = static_cast<int32_t>(model.size()) - 1;
         if (parsed && number <= last_record) {
-          ASSERT_EQ(program->run.CurrentRecord, std::max<int32_t>(static_cast<int32_t>(number), 0))
-              << Where();
+          // From a tagline on after which only taglines of no lines follow, the screen starts
+          // at the last tagline with lines instead (when there is one).
+          int32_t want = std::max<int32_t>(static_cast<int32_t>(number), 0);
+          auto lines_from = [&](int32_t r) {
+            for (size_t t = static_cast<size_t>(r); t < model.size(); ++t) {
+              if (!model[t].lines.empty()) return true;
+            }
+            return false;
+          };
+          while (want > 0 && lines_from(0) && !lines_from(want)) --want;
+          ASSERT_EQ(program->run.CurrentRecord, want) << Where();
         } else {
           ASSERT_EQ(program->run.CurrentRecord, current_before) << Where();
           ASSERT_FALSE(console.Tones().size() == tones) << "no tone for " << command.text;

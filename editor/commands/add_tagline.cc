@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
+#include "editor/commands/quick_commands.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/editor_window.h"
 
@@ -76,6 +77,7 @@ void Append(Program& program, std::string_view progress) {
   program.run.CurrentRecord = records - 1;  // the former last tagline, shown first
   FlushWindow(program);
   editor.TaglineMoves.push_back({true, records});
+  HitAfterTaglineAdded(editor, records);
 
   BuildScreen(program);
   if (editor.LastShownRecord != records) {
@@ -119,6 +121,7 @@ void Insert(Program& program, int32_t record) {
   if (!InsertTaglineInWindow(editor, record, today)) InsertAfterReload(program, record, today);
   FlushWindow(program);
   editor.TaglineMoves.push_back({true, record});
+  HitAfterTaglineAdded(editor, record);
   BuildScreen(program);
   PaintScreen(program);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
+#include "editor/commands/quick_commands.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
@@ -160,7 +161,9 @@ bool DeleteLine(Program& program) {
   const int header = HeaderRowAtOrAbove(editor, editor.CursorRow - 6);
   const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
   const int line = (editor.CursorRow - 5) - header;
-  return DeleteLineFromWindow(editor, record, line);
+  if (!DeleteLineFromWindow(editor, record, line)) return false;
+  HitAfterLineRemoved(editor, record, line);
+  return true;
 }
 
 void DeleteLineOrTagline(Program& program) {
@@ -188,6 +191,7 @@ void DeleteLineOrTagline(Program& program) {
               counts.records - 1);
       CutFile(program, editor.LineFile, editor.WorkLineFile, kLineRecordSize, counts.lines - 1);
       editor.TaglineMoves.push_back({false, record});
+      HitAfterTaglineRemoved(editor, record);
     }
   } else {
     const bool deleted = DeleteLine(program);

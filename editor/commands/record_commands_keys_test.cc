@@ -193,6 +193,52 @@ TEST_F(RecordKeysTest, FindAndFindNextAsKeys) {
   EXPECT_EQ(console.Tones()[0].hertz, 150);
 }
 
+// ^L goes on just after the last hit also when taglines or lines were added or removed in front
+// of it since; when the hit's own tagline or line went, from the start of what took its place.
+TEST_F(RecordKeysTest, FindNextFollowsTheHitAcrossAddsAndRemovals) {
+  struct Case {
+    const char* name;
+    TaglineTexts taglines;
+    const char* keys;  // a search, changes, then ^L
+    int32_t record;    // the hit ^L goes to
+    std::pair<int, int> cursor;
+  };
+  const Case cases[] = {
+      {"TheHitsTaglineRemoved",
+       {{"a fox"}, {"fox b"}, {"c fox"}},
+       "<C-Q>ffox<Enter><C-Y>y<C-L>",
+       0,
+       {3, 7}},
+      {"TheHitsLineRemoved", {{"fox one", "fox two"}}, "<C-Q>ffox<Enter><C-Y><C-L>", 0, {3, 7}},
+      {"AnotherLineOfTheHitRemoved",
+       {{"one", "fox a fox"}},
+       "<C-Q>ffox<Enter><Up><C-Y><C-L>",
+       0,
+       {9, 7}},
+      {"ATaglineInsertedInFront",
+       {{"one"}, {"fox a fox"}},
+       "<C-Q>ffox<Enter><C-K>ri<C-L>",
+       2,
+       {9, 7}},
+      {"ATaglineRemovedInFront",
+       {{"one"}, {"two fox"}, {"fox three"}},
+       "<C-Q>ffox<Enter><C-Q>r<C-Y>y<C-L>",
+       1,
+       {3, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewProgram();
+    NameDatabase();
+    Database(c.taglines);
+    StartEditor(c.keys);
+    EXPECT_TRUE(console.Tones().empty());
+    EXPECT_EQ(program->run.CurrentRecord, c.record);
+    EXPECT_EQ(program->editor.LastFoundRecord, c.record);
+    EXPECT_EQ(Cursor(), c.cursor);
+  }
+}
+
 TEST_F(RecordKeysTest, FindInAOneTaglineDatabase) {
   Database({{"just one tagline"}});
   StartEditor("<C-Q>F one<Enter>");
