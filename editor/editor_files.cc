@@ -79,12 +79,27 @@ std::optional<FileTime> Latest(std::optional<FileTime> a, std::optional<FileTime
   return std::max(*a, *b);
 }
 
+// The number a tagline of the edited database had before the taglines added and removed since
+// the start: a removal moved every later one down, an addition every one from its place on up.
+// A tagline added while editing takes the number of the one it was put in front of.
+int32_t RecordBeforeEditing(const EditorState& editor, int32_t record) {
+  for (auto move = editor.TaglineMoves.rbegin(); move != editor.TaglineMoves.rend(); ++move) {
+    if (move->added) {
+      if (record > move->record) --record;
+    } else if (record >= move->record) {
+      ++record;
+    }
+  }
+  return record;
+}
+
 }  // namespace
 
 void BeginEditing(Program& program) {
   EditorState& editor = program.editor;
   const FileNames& names = program.names;
   ForgetCopies(editor);
+  editor.TaglineMoves.clear();
   std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
   if (!program.files.Exists(names.IndexFile) || !program.files.Exists(names.LineFile) ||
       SourceIsNewer(program)) {
@@ -111,6 +126,9 @@ void DropEdits(Program& program) {
   std::unique_ptr<File> index = program.files.Open(program.names.IndexFile, OpenMode::kRead);
   const int64_t count = index ? static_cast<int64_t>(index->Size() / kIndexRecordSize) : 0;
   int32_t& current = program.run.CurrentRecord;
+  // The tagline chosen under the cursor, in the numbering of the database as it was again.
+  current = RecordBeforeEditing(editor, current);
+  editor.TaglineMoves.clear();
   if (current > count - 1) current = static_cast<int32_t>(count - 1);
   if (current < 0) current = 0;
 }

@@ -46,8 +46,9 @@ void StartKeepingCopies(Program& program);
 // an index over another line file, never a source text older than compiled files that differ.
 void KeepEdits(Program& program);
 // Esc, or an end without edits: removes the working copies; the compiled files and the source
-// text are as they were when the editor started. CurrentRecord is kept within the compiled
-// database (a tagline appended while editing is gone again).
+// text are as they were when the editor started. CurrentRecord, the tagline chosen, gets back
+// its number from before the taglines added and removed (EditorState::TaglineMoves; one added
+// takes the number of the tagline it was put in front of), kept within the compiled database.
 void DropEdits(Program& program);
 
 }  // namespace quipster

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "database/record_file.h"
@@ -87,6 +88,13 @@ inline int32_t HeaderLineCount(const EditLine& row) {
   return static_cast<int32_t>(ReadHeaderNumber(row, 32, 35));
 }
 
+// A tagline added to or removed from the database while editing, by its record number then (an
+// appended one by the number of records before it).
+struct TaglineMove {
+  bool added = false;
+  int32_t record = 0;
+};
+
 struct EditorState {
   // The window of line slots and the editing area (index 1..19; index 0 is not used).
   std::array<LineSlot, kWindowSlots> EditWindow;
@@ -117,6 +125,10 @@ struct EditorState {
   int32_t RecordAtCursor = 0;
   int32_t PreviousRecordAtCursor = 0;
   int32_t LastIndexRecord = 0;
+
+  // Every tagline added or removed since the editing run began, in order: Esc gives the chosen
+  // tagline back its number in the database as it was (DropEdits).
+  std::vector<TaglineMove> TaglineMoves;
 
   // The files the window reads and writes: the editing run's working copies of the line and
   // index files (see editor_files.h), open between the window's operations.

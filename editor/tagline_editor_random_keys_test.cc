@@ -106,6 +106,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   std::mt19937 rng;
   std::vector<Tagline> model;
   std::vector<Tagline> original;
+  // For each tagline of the model, its number in `original`: a new one takes that of the
+  // tagline it was put in front of, an appended one the number of taglines of `original`.
+  std::vector<int32_t> origin;
   std::array<std::string, kUndeleteSlots> stack;
   bool insert = false;
   std::string last_search;  // upper-cased
@@ -695,6 +698,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         } else if (c.key == 'y') {
           Count("remove tagline");
           model.erase(model.begin() + place.record);
+          origin.erase(origin.begin() + place.record);
         }
         return;
       }
@@ -707,11 +711,13 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         if (c.key == 'a' || place.record < 0) {
           Count("append");
           model.push_back(fresh);
+          origin.push_back(static_cast<int32_t>(original.size()));
         } else {
           Count(model[static_cast<size_t>(place.record)].lines.size() > kTallest
                     ? "insert before a long tagline"
                     : "insert");
           model.insert(model.begin() + place.record, fresh);
+          origin.insert(origin.begin() + place.record, origin[static_cast<size_t>(place.record)]);
         }
         return;
       }
@@ -866,6 +872,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     last_search.clear();
     last_hit = Hit{};
     queued.clear();
+    origin.clear();
+    for (size_t r = 0; r < model.size(); ++r) origin.push_back(static_cast<int32_t>(r));
     const std::string source = scratch.ReadFile("Test1.txt");
     const std::string line_file = scratch.ReadFile("Test1.dta");
     const std::string index_file = scratch.ReadFile("Test1.idx");
@@ -973,8 +981,12 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         // ^K D without an edit: nothing may have changed.
         ASSERT_EQ(model, original) << "an edit was not counted as one; " << Where();
       }
+      // The chosen tagline by its number in the database as it was again.
+      const int32_t was = static_cast<size_t>(chosen) < origin.size()
+                              ? origin[static_cast<size_t>(chosen)]
+                              : static_cast<int32_t>(original.size());
       const int32_t last_record = std::max(static_cast<int32_t>(original.size()) - 1, 0);
-      ASSERT_EQ(program->run.CurrentRecord, std::min(chosen, last_record)) << Where();
+      ASSERT_EQ(program->run.CurrentRecord, std::min(was, last_record)) << Where();
     }
   }
 };

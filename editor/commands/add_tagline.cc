@@ -75,6 +75,7 @@ void Append(Program& program, std::string_view progress) {
   slot.FirstLine = slot.LoadedFirstLine = lines;
   program.run.CurrentRecord = records - 1;  // the former last tagline, shown first
   FlushWindow(program);
+  editor.TaglineMoves.push_back({true, records});
 
   BuildScreen(program);
   if (editor.LastShownRecord != records) {
@@ -117,6 +118,7 @@ void Insert(Program& program, int32_t record) {
   const CalendarDate today = program.console.Today();
   if (!InsertTaglineInWindow(editor, record, today)) InsertAfterReload(program, record, today);
   FlushWindow(program);
+  editor.TaglineMoves.push_back({true, record});
   BuildScreen(program);
   PaintScreen(program);
 

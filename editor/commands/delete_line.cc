@@ -187,6 +187,7 @@ void DeleteLineOrTagline(Program& program) {
       CutFile(program, editor.IndexFile, editor.WorkIndexFile, kIndexRecordSize,
               counts.records - 1);
       CutFile(program, editor.LineFile, editor.WorkLineFile, kLineRecordSize, counts.lines - 1);
+      editor.TaglineMoves.push_back({false, record});
     }
   } else {
     const bool deleted = DeleteLine(program);

@@ -106,6 +106,37 @@ const SessionCase kSessions[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, RecordSession, ::testing::ValuesIn(kSessions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The tagline under the cursor is the one chosen for the message. Esc drops the taglines added
+// and removed, and with them the numbers they gave the others: the chosen one keeps its number
+// in the database as it was (a new one, that of the tagline it was put in front of). ^K D keeps
+// the new numbers.
+TEST_F(RecordKeysTest, TheChosenTaglineKeepsItsPlaceWhenEditsAreDropped) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int32_t chosen;
+  };
+  const Case cases[] = {
+      {"InsertedInFront", "<C-K>ri<Down><Down><Esc>", 1},
+      {"RemovedInFront", "<C-Y>y<Esc>", 1},
+      {"RemovedTwiceInFront", "<C-Y>y<C-Y>y<Esc>", 2},
+      {"InsertedTwiceThenRemoved", "<Down><C-K>ri<C-K>ri<Down><Down><C-Y>y<Esc>", 2},
+      {"RemovalDeclined", "<C-Y>n<Down><Esc>", 1},
+      {"InsertedUnderTheCursor", "<Down><C-K>ri<Esc>", 1},
+      {"AppendedUnderTheCursor", "<C-K>ra<Esc>", 2},
+      {"SavedKeepsTheNewNumber", "<C-K>ri<Down><Down><C-K>D", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewProgram();
+    NameDatabase();
+    Database({{"one"}, {"two"}, {"three"}});
+    RunEditor(c.keys);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_EQ(program->run.CurrentRecord, c.chosen);
+  }
+}
+
 TEST_F(RecordKeysTest, AnExtendedKeyAfterCtrlQDoesNothing) {
   Database({{"one"}, {"two"}});
   StartEditor("<Right><C-Q><F1>");
