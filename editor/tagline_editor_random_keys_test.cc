@@ -937,8 +937,14 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         const bool parsed = (in >> number) && !(in >> rest);
         const int32_t last_record = static_cast<int32_t>(model.size()) - 1;
         if (parsed && number <= last_record) {
-          ASSERT_EQ(program->run.CurrentRecord, std::max<int32_t>(static_cast<int32_t>(number), 0))
-              << Where();
+          // Only taglines of no lines from there on: the last tagline with lines comes first.
+          int32_t expected = std::max<int32_t>(static_cast<int32_t>(number), 0);
+          int32_t with_lines = last_record;
+          while (with_lines >= 0 && model[static_cast<size_t>(with_lines)].lines.empty()) {
+            --with_lines;
+          }
+          if (with_lines >= 0 && expected > with_lines) expected = with_lines;
+          ASSERT_EQ(program->run.CurrentRecord, expected) << Where();
         } else {
           ASSERT_EQ(program->run.CurrentRecord, current_before) << Where();
           ASSERT_FALSE(console.Tones().size() == tones) << "no tone for " << command.text;
