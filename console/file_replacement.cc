@@ -65,9 +65,20 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   // Replace what a symbolic link points at, so the link itself survives.
   char resolved[PATH_MAX];
   struct stat lst;
-  if (lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
-      realpath(target.c_str(), resolved) != nullptr) {
-    target = resolved;
+  if (lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (realpath(target.c_str(), resolved) != nullptr) {
+      target = resolved;
+    } else if (lst.st_uid == geteuid()) {
+      // A link of the user's own to a file not made yet: the new file is made where the link
+      // leads. (Another's link, as one planted in a shared directory, is not followed there.)
+      ssize_t length = readlink(target.c_str(), resolved, sizeof resolved - 1);
+      if (length > 0) {
+        std::string to(resolved, static_cast<size_t>(length));
+        size_t slash = target.rfind('/');
+        if (to[0] != '/' && slash != std::string::npos) to = target.substr(0, slash + 1) + to;
+        target = to;
+      }
+    }
   }
   if (InjectFault(FaultKind::kOpen)) {
     if (error) *error = ErrorCode(plan_.error);

@@ -314,6 +314,21 @@ TEST_F(CompilerTest, ReplacesCompiledFilesReachedThroughLinksAtTheirTargets) {
   EXPECT_EQ(Taglines(), (std::vector<Tagline>{{0, 1}, {1, 1}}));
 }
 
+TEST_F(CompilerTest, MakesCompiledFilesWhereLinksToFilesNotMadeYetLead) {
+  std::filesystem::create_directory(scratch.path() / "store");
+  for (const char* name : {"Test1.dta", "Test1.idx"}) {
+    std::filesystem::create_symlink(std::string("store/") + name, scratch.path() / name);
+  }
+  scratch.WriteFile("Test1.txt", Lines({"A"}));
+  ASSERT_EQ(Compile(), 0);
+  for (const char* name : {"Test1.dta", "Test1.idx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / name));
+    EXPECT_TRUE(std::filesystem::is_regular_file(scratch.path() / "store" / name));
+  }
+  EXPECT_EQ(StoredLines(), std::vector<std::string>{"A"});
+}
+
 // One tagline of `count` lines of 10 characters, 12 bytes each with the line end.
 std::vector<std::string> OneLongTagline(int count) {
   std::vector<std::string> lines;
