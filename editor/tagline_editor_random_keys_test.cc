@@ -955,17 +955,14 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         const bool parsed = (in >> number) && !(in >> rest);
         const int32_t last_record = static_cast<int32_t>(model.size()) - 1;
         if (parsed && number <= last_record) {
-          // From a tagline on after which only taglines of no lines follow, the screen starts
-          // at the last tagline with lines instead (when there is one).
-          int32_t want = std::max<int32_t>(static_cast<int32_t>(number), 0);
-          auto lines_from = [&](int32_t r) {
-            for (size_t t = static_cast<size_t>(r); t < model.size(); ++t) {
-              if (!model[t].lines.empty()) return true;
-            }
-            return false;
-          };
-          while (want > 0 && lines_from(0) && !lines_from(want)) --want;
-          ASSERT_EQ(program->run.CurrentRecord, want) << Where();
+          // Only taglines of no lines from there on: the last tagline with lines comes first.
+          int32_t expected = std::max<int32_t>(static_cast<int32_t>(number), 0);
+          int32_t with_lines = last_record;
+          while (with_lines >= 0 && model[static_cast<size_t>(with_lines)].lines.empty()) {
+            --with_lines;
+          }
+          if (with_lines >= 0 && expected > with_lines) expected = with_lines;
+          ASSERT_EQ(program->run.CurrentRecord, expected) << Where();
         } else {
           ASSERT_EQ(program->run.CurrentRecord, current_before) << Where();
           ASSERT_FALSE(console.Tones().size() == tones) << "no tone for " << command.text;

@@ -364,7 +364,12 @@ TEST_F(EditorRunTest, ChoiceByHand) {
   for (const Case& c :
        {Case{"<C-Home>", "Tagline number 0"}, Case{"<C-Home><Down><Down>", "Tagline number 2"},
         Case{"<C-Home><PgDn><Down>", "Tagline number 9"}, Case{"<C-End>", "Tagline number 39"},
-        Case{"<C-Home><Down><C-K>d", "Tagline number 1"}}) {
+        Case{"<C-Home><Down><C-K>d", "Tagline number 1"},
+        // Taglines removed before the one chosen, then windows loaded elsewhere, and Esc: it
+        // is still the one chosen.
+        Case{"<C-Home><C-Y>y<C-End>", "Tagline number 39"},
+        Case{"<C-Home><Down><Down><C-Y>y<Up><C-Y>y<PgDn><Down><C-End><C-Home><PgDn><Down>",
+             "Tagline number 11"}}) {
     WriteDatabase(NumberedTaglines(40, "Tagline number"));
     scratch.WriteFile("GOLDED.MSG", Lines({"Body", "---"}));
     console.AddScript("<Enter>");
