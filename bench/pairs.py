@@ -85,10 +85,10 @@ def main():
     if len(args.commands) < 2:
         sys.exit("pairs: give at least two commands")
     names, argvs = [], []
-    for spec in args.commands:
-        name, sep, command = spec.partition("=")
+    for given in args.commands:
+        name, sep, command = given.partition("=")
         if not sep or not name or not command:
-            sys.exit(f"pairs: expected NAME=COMMAND, got {spec!r}")
+            sys.exit(f"pairs: expected NAME=COMMAND, got {given!r}")
         names.append(name)
         argvs.append(resolve(shlex.split(command)))
 

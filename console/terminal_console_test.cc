@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "console/platform_console.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace quipster {
 namespace {
@@ -71,16 +72,7 @@ class ConsoleOnPty {
   using Body = std::function<void(PlatformConsole&, const Child&)>;
 
   explicit ConsoleOnPty(const Body& body, TerminalClock clock = nullptr) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    grantpt(master_);
-    unlockpt(master_);
-    int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-    winsize size{};
-    size.ws_col = kColumns;
-    size.ws_row = kRows;
-    ioctl(slave, TIOCSWINSZ, &size);
+    int slave = testing::OpenPseudoTerminal(&master_, kColumns, kRows);
     int report[2];
     EXPECT_EQ(pipe(report), 0);
     std::fflush(nullptr);

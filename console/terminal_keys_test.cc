@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pseudo_terminal.h"
+
 namespace quipster {
 namespace {
 
@@ -67,16 +69,7 @@ std::vector<KeyCase> EditorKeys() {
 class PseudoTerminal {
  public:
   explicit PseudoTerminal(const char* term) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    grantpt(master_);
-    unlockpt(master_);
-    int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    ioctl(slave, TIOCSWINSZ, &size);
+    int slave = testing::OpenPseudoTerminal(&master_, 80, 25);
     fcntl(master_, F_SETFL, O_NONBLOCK);
     output_ = fdopen(dup(slave), "w");
     input_ = fdopen(slave, "r");

@@ -6,7 +6,6 @@
 #include <ostream>
 
 #include "editor/commands/commands_test_fixture.h"
-#include "editor/commands/line_insertion.h"
 #include "editor/commands/window_slots_for_test.h"
 
 namespace quipster::testing {
@@ -273,14 +272,7 @@ class AddProgress : public AddTaglineTest, public ::testing::WithParamInterface<
 TEST_P(AddProgress, ShowsItsLineWhileTheFilesMove) {
   const ProgressCase& c = GetParam();
   Open(Db(c.db), c.split ? 0 : c.record);
-  if (c.split) {
-    CursorOn(0, 1);
-    EditLine line;
-    line.Set("split off");
-    ASSERT_TRUE(InsertLine(*program, line));
-    BuildScreen(*program);
-    PaintScreen(*program);
-  }
+  if (c.split) SplitOffALineInTaglineZero();
   console.KeepShownScreens();
   Add(c.record, 1, c.keys);
   EXPECT_EQ(console.ShownRows(5), c.rows);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/record_file.h"
+#include "editor/commands/line_insertion.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/editor_window.h"
 #include "menu/test_databases.h"
@@ -45,6 +46,17 @@ class CommandsTest : public ProgramTest {
       }
     }
     ADD_FAILURE() << "tagline " << record << " is not shown";
+  }
+
+  // Splits a line "split off" off tagline 0's first line, as ^N does, and shows the result: the
+  // window then holds a shift the files have not had yet, which the next write-back moves.
+  void SplitOffALineInTaglineZero() {
+    CursorOn(0, 1);
+    EditLine line;
+    line.Set("split off");
+    ASSERT_TRUE(InsertLine(*program, line));
+    BuildScreen(*program);
+    PaintScreen(*program);
   }
 
   // The taglines of the working copies, each as its lines.

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "editor/commands/commands_test_fixture.h"
-#include "editor/commands/line_insertion.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
@@ -623,12 +622,7 @@ TEST_F(SearchProgressTest, ShowsWhatItSearchesForWhileItWritesTheWindowBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Open(With(OneLiners(150), 5, 1, "a needle"));
-    CursorOn(0, 1);
-    EditLine line;
-    line.Set("split off");
-    ASSERT_TRUE(InsertLine(*program, line));
-    BuildScreen(*program);
-    PaintScreen(*program);
+    SplitOffALineInTaglineZero();
     console.KeepShownScreens();
     if (c.next) {
       // As a search that found nothing leaves it.
