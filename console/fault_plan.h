@@ -13,6 +13,9 @@ struct FaultPlan {
   int countdown = 0;  // 0: no fault
   bool sticky = false;
   int error = 5;  // errno to fail with (EIO)
+  // The planned operation kills the process (SIGKILL) instead of failing: a test's kill at an
+  // exact step, which nothing in the process can answer.
+  bool kill = false;
 };
 
 }  // namespace quipster

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "console/commit_record.h"
 #include "console/files.h"
 
 namespace quipster {
@@ -21,7 +22,11 @@ std::unique_ptr<DirectoryLock> FileSystem::LockDirectory(std::string_view direct
       return nullptr;
     }
   }
-  return std::unique_ptr<DirectoryLock>(new DirectoryLock(fd));
+  auto lock = std::unique_ptr<DirectoryLock>(new DirectoryLock(fd));
+  // Whoever takes the lock is about to read or change the databases there: a commit a killed
+  // run left is completed first, and what killed runs left of their copies goes.
+  CompleteInterruptedCommits(host);
+  return lock;
 }
 
 DirectoryLock::~DirectoryLock() { ::close(fd_); }

@@ -1,5 +1,6 @@
 // Exclusive locks: on a directory (DirectoryLock, from FileSystem::LockDirectory) and on an open
-// file (File::LockExclusive).
+// file (File::LockExclusive). Taking a directory's lock first completes the commits that killed
+// runs left there and removes their copies (commit_record.h).
 #pragma once
 
 namespace quipster {

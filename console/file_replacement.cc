@@ -1,5 +1,5 @@
-// Whole-file replacement: the unfinished copy beside the target, its lock, the rename into
-// place, and the removal of copies that killed runs left behind.
+// Whole-file replacement: the unfinished copy beside the target, its lock and the rename into
+// place.
 #include "console/file_replacement.h"
 
 #include <dirent.h>
@@ -16,49 +16,12 @@
 #include <ctime>
 #include <random>
 
+#include "console/abandoned_copies.h"
 #include "console/files.h"
 #include "console/host_files.h"
 #include "console/unfinished_copies.h"
 
 namespace quipster {
-namespace {
-
-// An unfinished copy untouched for this long, and not locked, belongs to no running
-// replacement. (The lock is taken right after the copy is made; the age covers that moment.)
-constexpr int64_t kAbandonedSeconds = 10;
-
-bool IsCopyName(std::string_view name, std::string_view base) {
-  // "." + base + "." + 8 hex digits + "~"
-  if (name.size() != base.size() + 11 || name[0] != '.' || name.substr(1, base.size()) != base ||
-      name[base.size() + 1] != '.' || name.back() != '~') {
-    return false;
-  }
-  return std::all_of(name.begin() + base.size() + 2, name.end() - 1,
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-// Removes the unfinished copies of `base` that killed runs left in `dir`.
-void RemoveAbandonedCopies(const std::string& dir, const std::string& base) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  const time_t now = time(nullptr);
-  while (dirent* e = readdir(d)) {
-    if (!IsCopyName(e->d_name, base)) continue;
-    std::string path = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + e->d_name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-        now - st.st_mtime >= kAbandonedSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlink(path.c_str());
-    }
-    ::close(fd);
-  }
-  closedir(d);
-}
-
-}  // namespace
-
 std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
                                                           std::string* cause) {
   std::string target = HostPath(path);
@@ -96,7 +59,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  RemoveAbandonedCopies(dir, base);
+  RemoveAbandonedCopies(dir, [&](std::string_view copied) { return copied == base; });
   std::random_device rd;
   int fd = -1;
   std::string temp;
@@ -104,7 +67,8 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     char suffix[16];
     snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(rd()));
     temp = dir + "." + base + suffix;
-    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // No permissions until it is locked: see below.
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -115,6 +79,11 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
           std::string("its new version cannot be made beside it: ") + std::strerror(host_errno);
     return nullptr;
   }
+  // Locked until the rename is done, through a second descriptor that outlives the file's own.
+  // Only then does it get its permissions: a copy that has some and is not locked belongs to a
+  // run that is gone, and the next run may remove it at once.
+  flock(fd, LOCK_EX | LOCK_NB);
+  int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   // The new version keeps the old one's permissions; a new file gets the usual ones.
   mode_t mode = 0666;
   if (exists) {
@@ -128,9 +97,6 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     mode &= ~mask;
   }
   fchmod(fd, mode);
-  // Locked until the rename is done, through a second descriptor that outlives the file's own.
-  flock(fd, LOCK_EX | LOCK_NB);
-  int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   auto file = std::unique_ptr<File>(new File(this, fd, std::string(path)));
   return std::unique_ptr<FileReplacement>(
       new FileReplacement(this, std::move(file), lock_fd, temp, target, std::string(path)));
@@ -148,7 +114,7 @@ FileReplacement::FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int
       signal_entry_(NoteUnfinishedCopy(temp_host_)) {}
 
 FileReplacement::~FileReplacement() {
-  if (!committed_) {
+  if (!committed_ && !handed_over_) {
     file_.reset();
     ::unlink(temp_host_.c_str());
   }
@@ -156,9 +122,12 @@ FileReplacement::~FileReplacement() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-void FileReplacement::Commit(Durability durability) {
+void FileReplacement::Finish(Durability durability) {
   if (durability != Durability::kNone) file_->Sync();
   file_->Close();
+}
+
+void FileReplacement::PutInPlace() {
   if (fs_->InjectFault(FaultKind::kRename)) {
     throw IoError(kIoWriteFailed, "rename", target_name_, std::strerror(fs_->FaultError()));
   }
@@ -168,8 +137,21 @@ void FileReplacement::Commit(Durability durability) {
   committed_ = true;
   ForgetUnfinishedCopy(signal_entry_);
   signal_entry_ = -1;
-  if (lock_fd_ >= 0) ::close(lock_fd_);
-  lock_fd_ = -1;
+  if (lock_fd_ >= 0 && !keep_lock_) {
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+  }
+}
+
+void FileReplacement::HandOver() {
+  handed_over_ = true;
+  ForgetUnfinishedCopy(signal_entry_);
+  signal_entry_ = -1;
+}
+
+void FileReplacement::Commit(Durability durability) {
+  Finish(durability);
+  PutInPlace();
   if (durability != Durability::kFull) return;
   size_t slash = target_host_.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target_host_.substr(0, slash + 1);

@@ -21,8 +21,10 @@ enum class Durability {
 // A complete new version of a file, written beside it and put in its place by Commit(), so a
 // failure or a kill leaves the old file or the new one, never a torn one. Without Commit the new
 // version is removed again. The unfinished copy is a hidden file ".<name>.<8 hex digits>~" in the
-// target's directory, locked for as long as its replacement lives; a copy that a killed run left
-// behind is unlocked, and the next replacement of the same file removes it.
+// target's directory, locked for as long as its replacement lives (it gets its permissions only
+// once locked); a copy that a killed run left behind is unlocked, and the next replacement of the
+// same file, or the next run that uses its database, removes it (abandoned_copies.h). Several
+// replacements go in place as one through CommitTogether (commit_record.h).
 class FileReplacement {
  public:
   ~FileReplacement();
@@ -48,6 +50,19 @@ class FileReplacement {
   // path). Other handles may open it by this name while the replacement lives.
   std::string CopyName() const;
 
+  // The pieces of Commit, for CommitTogether: the new version finished (forced to the disk as
+  // `durability` says) and closed; then renamed into place.
+  void Finish(Durability durability);
+  void PutInPlace();
+  // A commit record names the copy from here on: neither the destructor nor a termination
+  // signal removes it, so that the commit can be completed.
+  void HandOver();
+  // Commit leaves the copy's lock held, on the file now in place, until this object goes.
+  void KeepLockAfterCommit() { keep_lock_ = true; }
+  const std::string& CopyHostPath() const { return temp_host_; }
+  const std::string& TargetHostPath() const { return target_host_; }
+  const std::string& TargetName() const { return target_name_; }
+
  private:
   friend class FileSystem;
   FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd, std::string temp_host,
@@ -57,6 +72,8 @@ class FileReplacement {
   int lock_fd_;  // a second descriptor of the copy, holding its lock until the rename is done
   std::string temp_host_, target_host_, target_name_;
   bool committed_ = false;
+  bool handed_over_ = false;
+  bool keep_lock_ = false;
   int signal_entry_ = -1;  // the copy, noted for removal by a termination signal
 };
 

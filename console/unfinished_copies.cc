@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -17,6 +18,22 @@ struct Entry {
   volatile sig_atomic_t in_use;
 };
 Entry g_copies[kEntries];
+
+constexpr int kCommitFiles = 4;
+struct PendingCommit {
+  char copies[kCommitFiles][PATH_MAX];
+  char targets[kCommitFiles][PATH_MAX];
+  char record[PATH_MAX];
+  int count;
+  volatile sig_atomic_t active;
+};
+PendingCommit g_commit;
+
+bool Put(char (&to)[PATH_MAX], const std::string& path) {
+  if (path.size() >= PATH_MAX) return false;
+  std::memcpy(to, path.c_str(), path.size() + 1);
+  return true;
+}
 
 }  // namespace
 
@@ -37,7 +54,33 @@ void ForgetUnfinishedCopy(int entry) {
   if (entry >= 0 && entry < kEntries) g_copies[entry].in_use = 0;
 }
 
+bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& renames,
+                       const std::string& record) {
+  g_commit.active = 0;
+  if (renames.size() > kCommitFiles || !Put(g_commit.record, record)) return false;
+  for (size_t i = 0; i < renames.size(); ++i) {
+    if (!Put(g_commit.copies[i], renames[i].first) || !Put(g_commit.targets[i], renames[i].second))
+      return false;
+  }
+  g_commit.count = static_cast<int>(renames.size());
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_commit.active = 1;
+  return true;
+}
+
+void ForgetPendingCommit() { g_commit.active = 0; }
+
 void RemoveUnfinishedCopies() {
+  if (g_commit.active) {
+    g_commit.active = 0;
+    // A copy already in place is gone from its name: that rename fails and changes nothing.
+    // Any other failure leaves the record for the next run.
+    bool done = true;
+    for (int i = 0; i < g_commit.count; ++i) {
+      if (::rename(g_commit.copies[i], g_commit.targets[i]) != 0 && errno != ENOENT) done = false;
+    }
+    if (done) ::unlink(g_commit.record);
+  }
   for (Entry& entry : g_copies) {
     if (entry.in_use) {
       entry.in_use = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quipster {
 
@@ -13,7 +15,16 @@ namespace quipster {
 int NoteUnfinishedCopy(const std::string& host_path);
 // The copy was put in place or removed: a signal no longer removes it.
 void ForgetUnfinishedCopy(int entry);
-// Removes every noted copy. Async-signal-safe: only unlink.
+// A commit whose record is in place (commit_record.h): a termination signal completes it,
+// renaming each copy onto its target in order and then removing the record, before it removes
+// the noted copies. False when a path is too long or there are too many files: a signal then
+// leaves the commit for the next run to complete.
+bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& renames,
+                       const std::string& record);
+// The commit is done, or dropped: a signal no longer touches it.
+void ForgetPendingCommit();
+// Completes the pending commit, then removes every noted copy. Async-signal-safe: only rename
+// and unlink.
 void RemoveUnfinishedCopies();
 
 }  // namespace quipster

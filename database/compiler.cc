@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/commit_record.h"
 #include "database/random_pick.h"
 #include "database/records.h"
 #include "database/text_file.h"
@@ -155,6 +156,9 @@ void CompileDatabase(Program& program) {
   ScreenModel& screen = program.screen();
   FileSystem& files = program.files;
   const FileNames& names = program.names;
+  // A commit a killed run left goes first: its files are what this compile would read or
+  // replace. (Most callers hold the directory's lock, which has done it already.)
+  CompleteInterruptedCommits(DirectoryOfHostPath(files.HostPath(names.IndexFile)));
 
   for (int row = 9; row <= 14; ++row) {
     screen.GotoXY(1, row);
@@ -278,14 +282,14 @@ void CompileDatabase(Program& program) {
   // source text whenever needed, and the wait would double the time of a large compile. A kill
   // cannot tear them (the renames see to that); only a power failure in the seconds after a
   // compile could leave them short, and /M rebuilds them.
-  lines.Flush();
-  index.Flush();
-  int error = 0;
-  if (!index_file->RemoveOld(&error)) {
-    throw IoError(error, "delete", names.IndexFile, "cannot remove the old index");
-  }
-  line_file->Commit(Durability::kNone);
-  index_file->Commit(Durability::kNone);
+  //
+  // The steps go under a commit record (console/commit_record.h): a kill between the renames
+  // is completed by the next run, which finds the new pair.
+  CommitTogether(files,
+                 {{CommitStep::kRemoveOld, index_file.get(), "cannot remove the old index"},
+                  {CommitStep::kPutInPlace, line_file.get()},
+                  {CommitStep::kPutInPlace, index_file.get()}},
+                 Durability::kNone, AfterFailure::kLeaveToRebuild);
   source.Close();
   // A source text dated ahead of the clock (copied from a machine whose clock runs fast, or a
   // clock set back) would otherwise stay newer than what was just made from it, and every run

@@ -2,10 +2,11 @@
 //
 // The destination is never half merged. Its new line and index files are written beside the old
 // ones: first its own taglines, then each source's in turn, packed one after the other as the
-// compiler lays them out. Only when every source is copied do they go in place, the line file
-// first: its old lines keep their places in the new one, so the old index beside the new line
-// file (a kill between the two renames) still describes exactly the old taglines. The sources are
-// deleted, when asked, only after the destination is complete and its source text written.
+// compiler lays them out. Only when every source is copied do they go in place, as one commit
+// whose record the next run completes after a kill; the line file goes first, and its old lines
+// keep their places in the new one, so the old index beside the new line file (the moment
+// between the two renames) still describes exactly the old taglines. The sources are deleted,
+// when asked, only after the destination is complete and its source text written.
 //
 // The merge writes the destination's source text in the same pass, as the source export would
 // write it from the finished files, and puts it in place after them.
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/commit_record.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/database_picker.h"
@@ -507,20 +509,29 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     text_out->Flush();
     text_file->file().Truncate();
   }
-  line_file->Commit(durable ? Durability::kFull : Durability::kNone);
-  index_file->Commit(durable ? Durability::kFull : Durability::kNone);
+  std::vector<CommitStep> steps = {{CommitStep::kPutInPlace, line_file.get()},
+                                    {CommitStep::kPutInPlace, index_file.get()}};
   if (text_file) {
-    // The compiled files are dated no earlier than the finished text before it goes in place, so
-    // that no moment leaves a text newer than them, which the next run would compile.
+    // The compiled files are dated no earlier than the finished text, so that no moment leaves
+    // a text newer than them, which the next run would compile.
+    new_lines.Flush();
+    index_file->file().Flush();
+    text_file->file().Flush();
     std::optional<FileTime> written = files.LastWriteTime(text_file->CopyName());
-    for (const std::string* name : {&line_name, &index_name}) {
-      std::optional<FileTime> compiled = files.LastWriteTime(*name);
-      if (written && compiled && *compiled < *written && !files.SetLastWriteTime(*name, *written)) {
-        throw IoError(FileSystem::ErrorCode(errno), "set the time of", *name, std::strerror(errno));
+    for (const FileReplacement* copy : {line_file.get(), index_file.get()}) {
+      const std::string name = copy->CopyName();
+      std::optional<FileTime> compiled = files.LastWriteTime(name);
+      if (written && compiled && *compiled < *written && !files.SetLastWriteTime(name, *written)) {
+        throw IoError(FileSystem::ErrorCode(errno), "set the time of", copy->TargetName(),
+                      std::strerror(errno));
       }
     }
-    text_file->Commit(durable ? Durability::kFull : Durability::kNone);
+    steps.push_back({CommitStep::kPutInPlace, text_file.get()});
   }
+  // One commit (console/commit_record.h): a kill between the renames is completed by the next
+  // run, so the text never stays behind the compiled files it describes.
+  CommitTogether(files, steps, durable ? Durability::kFull : Durability::kNone,
+                 AfterFailure::kCompleteLater);
   return records;
 }
 

@@ -24,7 +24,7 @@ void CheckLinesExist(const Program& program, int64_t record, const IndexRecord& 
 
 }  // namespace
 
-void ExportSource(Program& program) {
+std::unique_ptr<FileReplacement> WriteSourceCopy(Program& program) {
   ScreenModel& screen = program.screen();
   FileSystem& files = program.files;
 
@@ -57,9 +57,12 @@ void ExportSource(Program& program) {
     }
     text.WriteLine("");
   }
-  source->Commit();
+  source->file().Flush();
   index.Close();
   lines.Close();
+  return source;
 }
+
+void ExportSource(Program& program) { WriteSourceCopy(program)->Commit(); }
 
 }  // namespace quipster

@@ -12,5 +12,8 @@ namespace quipster {
 // source that cannot be created FatalError(1); an index record whose lines lie outside the line
 // file ends the run with an input/output error naming the record, and the source is untouched.
 void ExportSource(Program& program);
+// The same text, written whole but not yet put in place: a caller that must date it or commit
+// it together with other files (commit_record.h) does that itself.
+std::unique_ptr<FileReplacement> WriteSourceCopy(Program& program);
 
 }  // namespace quipster

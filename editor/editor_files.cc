@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/commit_record.h"
 #include "database/compiler.h"
 #include "database/random_pick.h"
 #include "database/records.h"
@@ -36,6 +37,8 @@ std::unique_ptr<DirectoryLock> LockDatabase(Program& program) {
 std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name, int8_t code) {
   std::unique_ptr<File> original = program.files.Open(name, OpenMode::kRead);
   if (!original) FatalError(program, code);
+  // A pick raises a count under this lock: the copy holds each count before it or after it.
+  original->LockExclusive();
   std::unique_ptr<FileReplacement> copy = program.files.BeginReplace(name);
   if (!copy) FatalError(program, code);
   copy->CopyFrom(*original);
@@ -93,6 +96,73 @@ int32_t RecordBeforeEditing(const EditorState& editor, int32_t record) {
   return record;
 }
 
+// The use counts of an index file, every record's, in order.
+std::vector<int32_t> UseCounts(RecordFile& index) {
+  std::vector<int32_t> counts;
+  counts.reserve(static_cast<size_t>(index.Count()));
+  index.Seek(0);
+  while (!index.AtEnd()) counts.push_back(index.ReadIndex().UseCount);
+  return counts;
+}
+
+// The number a tagline of the database as it was at the start has among the edited taglines,
+// or -1 for one removed: RecordBeforeEditing the other way round.
+int32_t RecordAfterEditing(const EditorState& editor, int32_t record) {
+  for (const TaglineMove& move : editor.TaglineMoves) {
+    if (move.added) {
+      if (record >= move.record) ++record;
+    } else if (record == move.record) {
+      return -1;
+    } else if (record > move.record) {
+      --record;
+    }
+  }
+  return record;
+}
+
+constexpr const char* kChangedMeanwhile =
+    "Not saved: another run changed this DataBase while it was edited. Esc leaves.";
+
+// Whether the database's files are still the ones the editing run began with (in place, where
+// only a pick's count may have changed): another run's merge, compile or save replaces them,
+// and its changes cannot be carried over.
+bool UnchangedSinceStart(Program& program) {
+  const FilesAtStart& start = program.editor.AtStart;
+  FileSystem& files = program.files;
+  const FileNames& names = program.names;
+  return start.lines && start.index && files.Identity(names.LineFile) == start.lines &&
+         files.Identity(names.IndexFile) == start.index &&
+         files.Identity(names.SourceFile) == start.source &&
+         files.LastWriteTime(names.SourceFile) == start.source_time;
+}
+
+// Adds to the edited index the uses that other runs' picks counted in `index` (the database's
+// own, locked) since the start, each to the tagline it was counted for. False when the index is
+// no longer the one the editing run began with.
+bool CarryOverUseCounts(Program& program, RecordFile& index) {
+  EditorState& editor = program.editor;
+  if (index.file().Identity() != editor.AtStart.index) return false;
+  const std::vector<int32_t> now = UseCounts(index);
+  const std::vector<int32_t>& before = editor.AtStart.use_counts;
+  if (now.size() != before.size()) return false;
+  std::unique_ptr<File> copy_file = program.files.Open(editor.WorkIndexFile, OpenMode::kReadWrite);
+  if (!copy_file) FatalError(program, 14);
+  RecordFile copy(std::move(copy_file), kIndexRecordSize);
+  for (size_t record = 0; record < now.size(); ++record) {
+    const int64_t raised = int64_t{now[record]} - before[record];
+    if (raised <= 0) continue;
+    const int32_t edited = RecordAfterEditing(editor, static_cast<int32_t>(record));
+    if (edited < 0 || edited >= copy.Count()) continue;
+    copy.Seek(edited);
+    IndexRecord entry = copy.ReadIndex();
+    entry.UseCount = static_cast<int32_t>(std::min<int64_t>(entry.UseCount + raised, INT32_MAX));
+    copy.Seek(edited);
+    copy.WriteIndex(entry);
+  }
+  copy.Close();
+  return true;
+}
+
 }  // namespace
 
 void BeginEditing(Program& program) {
@@ -109,6 +179,23 @@ void BeginEditing(Program& program) {
   editor.IndexCopy = MakeCopy(program, names.IndexFile, 14);
   editor.WorkLineFile = editor.LineCopy->CopyName();
   editor.WorkIndexFile = editor.IndexCopy->CopyName();
+  FilesAtStart& start = editor.AtStart;
+  start.lines = program.files.Identity(names.LineFile);
+  start.index = program.files.Identity(names.IndexFile);
+  start.source = program.files.Identity(names.SourceFile);
+  start.source_time = program.files.LastWriteTime(names.SourceFile);
+  std::unique_ptr<File> copy = program.files.Open(editor.WorkIndexFile, OpenMode::kRead);
+  if (!copy) FatalError(program, 14);
+  RecordFile counts(std::move(copy), kIndexRecordSize);
+  start.use_counts = UseCounts(counts);
+}
+
+const char* SaveRefusal(Program& program) {
+  EditorState& editor = program.editor;
+  std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
+  if (!UnchangedSinceStart(program)) return kChangedMeanwhile;
+  editor.SaveLock = std::move(lock);
+  return nullptr;
 }
 
 void StartKeepingCopies(Program& program) {
@@ -121,6 +208,7 @@ void StartKeepingCopies(Program& program) {
 
 void DropEdits(Program& program) {
   EditorState& editor = program.editor;
+  editor.SaveLock.reset();
   CloseWindowFiles(editor, /*report=*/false);
   ForgetCopies(editor);
   std::unique_ptr<File> index = program.files.Open(program.names.IndexFile, OpenMode::kRead);
@@ -133,7 +221,7 @@ void DropEdits(Program& program) {
   if (current < 0) current = 0;
 }
 
-void KeepEdits(Program& program) {
+bool KeepEdits(Program& program) {
   EditorState& editor = program.editor;
   FileSystem& files = program.files;
   FileNames& names = program.names;
@@ -142,7 +230,19 @@ void KeepEdits(Program& program) {
   // them out while the source text is exported, and their Commit below waits for less.
   editor.LineCopy->StartWriteBack();
   editor.IndexCopy->StartWriteBack();
-  std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
+  std::unique_ptr<DirectoryLock> lock =
+      editor.SaveLock ? std::move(editor.SaveLock) : LockDatabase(program);
+  // Held until the new files are in place: a pick waits for it, then finds them, and the use
+  // counts carried over are the last ones.
+  int error = 0;
+  std::unique_ptr<File> index = files.Open(names.IndexFile, OpenMode::kRead, &error);
+  if (!index && error != kIoFileNotFound && error != kIoPathNotFound) {
+    throw IoError(error, "open", names.IndexFile, "cannot read the index");
+  }
+  if (!index) return false;  // removed by another run
+  index->LockExclusive();
+  RecordFile counted(std::move(index), kIndexRecordSize);
+  if (!UnchangedSinceStart(program) || !CarryOverUseCounts(program, counted)) return false;
 
   // The new source text must be dated after the compiled files it replaces the meaning of, so
   // that, should the run end before they are replaced too, the next freshness check rebuilds
@@ -151,6 +251,7 @@ void KeepEdits(Program& program) {
       Latest(files.LastWriteTime(names.LineFile), files.LastWriteTime(names.IndexFile));
   WaitPast(old_compiled);
 
+  std::unique_ptr<FileReplacement> text;
   {
     // The export and the dating read and change the copies under the compiled files' names.
     struct CopiesNamed {
@@ -162,27 +263,30 @@ void KeepEdits(Program& program) {
       }
     } named{names, std::exchange(names.LineFile, editor.WorkLineFile),
             std::exchange(names.IndexFile, editor.WorkIndexFile)};
-    ExportSource(program);
+    text = WriteSourceCopy(program);
+    const std::string text_copy = text->CopyName();
     // Should the clock have stood still or gone back, the new text is dated after them anyway.
-    std::optional<FileTime> source = files.LastWriteTime(names.SourceFile);
+    std::optional<FileTime> source = files.LastWriteTime(text_copy);
     if (source && old_compiled && *source <= *old_compiled &&
-        !files.SetLastWriteTime(names.SourceFile, *old_compiled + 1)) {
+        !files.SetLastWriteTime(text_copy, *old_compiled + 1)) {
       throw IoError(FileSystem::ErrorCode(errno), "set the time of", names.SourceFile,
                     std::strerror(errno));
     }
-    LeaveCompiledFresh(program);
+    LeaveCompiledFresh(program, files.LastWriteTime(text_copy));
   }
 
-  // The old index goes first: until the new one is in place there is none, which the next
-  // freshness check answers with a compile from the new source text, and an index never lies
-  // beside a line file it does not describe.
-  int error = 0;
-  if (!editor.IndexCopy->RemoveOld(&error)) {
-    throw IoError(error, "delete", names.IndexFile, "cannot remove the old index");
-  }
-  editor.LineCopy->Commit();
-  editor.IndexCopy->Commit();
+  // One commit (console/commit_record.h), which the next run completes after a kill. The text
+  // goes first, then the old index: until the new one is in place there is none, which the
+  // next freshness check answers with a compile from the new source text, and an index never
+  // lies beside a line file it does not describe.
+  CommitTogether(files,
+                 {{CommitStep::kPutInPlace, text.get()},
+                  {CommitStep::kRemoveOld, editor.IndexCopy.get(), "cannot remove the old index"},
+                  {CommitStep::kPutInPlace, editor.LineCopy.get()},
+                  {CommitStep::kPutInPlace, editor.IndexCopy.get()}},
+                 Durability::kFull, AfterFailure::kLeaveToRebuild);
   ForgetCopies(editor);
+  return true;
 }
 
 }  // namespace quipster

@@ -21,7 +21,9 @@
 // next editing run) removes them, as it removes every unfinished copy of a killed run.
 //
 // Other runs on the same database meanwhile (a batch /N in another window) read and update the
-// compiled files as they were; KeepEdits replaces them, use counts such a run raised included.
+// compiled files as they were; KeepEdits carries the use counts such a run raised into the saved
+// files. A change it cannot carry over (the files replaced by another run's merge, compile or
+// save, or removed) makes ^K D refuse, leaving the database as that run left it.
 #pragma once
 
 #include "program/program.h"
@@ -38,13 +40,20 @@ void BeginEditing(Program& program);
 // them to the disk before they go in place, and would otherwise wait for all of it at once and
 // share the disk with its own export; a session that only looks writes nothing.
 void StartKeepingCopies(Program& program);
-// ^K D after edits: writes the source text from the working copies (replaced whole), dates the
-// copies no earlier than it, then puts them in place of the compiled files, the old index going
-// first: every use count and date survives the next freshness check. A kill or a failure at any
-// moment leaves the database as it was, or, once the new source text is in place, compiled
-// files the next freshness check rebuilds from it (old ones older than it, or no index) — never
-// an index over another line file, never a source text older than compiled files that differ.
-void KeepEdits(Program& program);
+// ^K D after edits, before the editor ends: null when the save can go ahead, with the database's
+// directory locked until KeepEdits (or DropEdits); otherwise why not, to show on row 5, and
+// nothing is locked or changed.
+const char* SaveRefusal(Program& program);
+// ^K D after edits: carries the use counts other runs raised since the start into the working
+// index, writes the source text from the working copies, dates the copies no earlier than it,
+// then puts all three in place as one commit, the old index going before the new compiled
+// files: every use count and date survives the next freshness check. A kill at any moment
+// leaves the database as it was, or a commit the next run completes; a failure leaves it as it
+// was or, once the new source text is in place, compiled files the next freshness check
+// rebuilds from it (old ones older than it, or no index) — never an index over another line
+// file, never a source text older than compiled files that differ. False, with nothing
+// changed, when the database's files are no longer the ones the editing run began with.
+bool KeepEdits(Program& program);
 // Esc, or an end without edits: removes the working copies; the compiled files and the source
 // text are as they were when the editor started. CurrentRecord, the tagline chosen, gets back
 // its number from before the taglines added and removed (EditorState::TaglineMoves; one added

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
+#include "console/files.h"
 #include "database/record_file.h"
 #include "program/counted_string.h"
 
@@ -88,6 +90,15 @@ inline int32_t HeaderLineCount(const EditLine& row) {
   return static_cast<int32_t>(ReadHeaderNumber(row, 32, 35));
 }
 
+// The database's files as the editing run found them: ^K D refuses to save over files another
+// run replaced or removed meanwhile, and carries over the use counts raised in place since
+// (editor_files.h).
+struct FilesAtStart {
+  std::optional<FileIdentity> lines, index, source;
+  std::optional<FileTime> source_time;
+  std::vector<int32_t> use_counts;  // every tagline's, in the index's order
+};
+
 // A tagline added to or removed from the database while editing, by its record number then (an
 // appended one by the number of records before it).
 struct TaglineMove {
@@ -140,6 +151,10 @@ struct EditorState {
   // again when they go without being put in place (editor_files.h).
   std::unique_ptr<FileReplacement> LineCopy;
   std::unique_ptr<FileReplacement> IndexCopy;
+  FilesAtStart AtStart;
+  // The database directory's lock, taken by ^K D once it has found nothing changed and held
+  // until the save is done, so that no other run changes the files in between.
+  std::unique_ptr<DirectoryLock> SaveLock;
 
   // What the window was filled from, in the numbering of the files as they were then
   // (FillWindow sets it, FlushWindow relies on it): index records [WindowFirstRecord,

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kStatusRow = 4;
 constexpr int kMessageRow = 5;
+constexpr const char* kNotSaved = "Not saved: another run changed this DataBase while it was edited.";
 
 void ClearRow(ScreenModel& screen, int row) {
   screen.GotoXY(1, row);
@@ -67,7 +68,16 @@ void ToggleInsertMode(Program& program) { program.editor.InsertMode = !program.e
 
 void SaveAndExit(Program& program) {
   EditorState& editor = program.editor;
+  const bool edits = editor.EditsMade || editor.LineDirty;
   if (editor.LineDirty) SyncScreenToWindow(program);
+  if (edits) {
+    if (const char* refusal = SaveRefusal(program)) {
+      // Another run changed the database: the session goes on, the screen as it is.
+      ShowMessage(program, refusal);
+      SoundTone(program.console, 220, 500);
+      return;
+    }
+  }
   editor.SaveOnExit = true;
   editor.Done = true;
 }
@@ -196,7 +206,13 @@ void EndEditing(Program& program) {
   for (int row = kFirstEditRow; row < kFirstEditRow + kEditRows; ++row) ClearRow(screen, row);
   if (editor.SaveOnExit && editor.EditsMade) {
     ShowMessage(program, "Making Changes Permanent");
-    KeepEdits(program);
+    if (!KeepEdits(program)) {
+      // Changed by another run after ^K D found it unchanged (a run that does not wait for the
+      // directory's lock): nothing is saved over it.
+      ShowMessage(program, kNotSaved);
+      SoundTone(program.console, 220, 500);
+      DropEdits(program);
+    }
   } else if (editor.EditsMade) {
     ShowMessage(program, "Restoring DataBase to Original Form");
     // CurrentRecord stays within the restored database: a tagline added at the end may have

@@ -1,6 +1,9 @@
 #include "menu/change_database.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "database/compiler.h"
 #include "database/database_names.h"
@@ -36,10 +39,19 @@ void BringIntoStep(Program& program) {
   if (!Opens(program, program.names.IndexFile)) CompileDatabase(program);
   if (!Opens(program, program.names.LineFile)) CompileDatabase(program);
   if (!Opens(program, program.names.SourceFile)) {
-    ExportSource(program);
     // The text just written must not look newer than the files it came from, or the next
-    // freshness check would compile it and reset every use count and date.
-    LeaveCompiledFresh(program);
+    // freshness check would compile it and reset every use count and date. It is dated as old
+    // as the older of them before it goes in place, so that a kill at any moment leaves the
+    // compiled files fresh: one rename, and nothing to put right after it.
+    std::unique_ptr<FileReplacement> text = WriteSourceCopy(program);
+    FileSystem& files = program.files;
+    std::optional<FileTime> lines = files.LastWriteTime(program.names.LineFile);
+    std::optional<FileTime> index = files.LastWriteTime(program.names.IndexFile);
+    if (lines && index && !files.SetLastWriteTime(text->CopyName(), std::min(*lines, *index))) {
+      throw IoError(FileSystem::ErrorCode(errno), "set the time of", program.names.SourceFile,
+                    std::strerror(errno));
+    }
+    text->Commit();
     return;
   }
   if (SourceIsNewer(program)) CompileDatabase(program);

@@ -456,7 +456,8 @@ TEST_F(HostileFileTest, OnlyRegularFilesAreOpenedOrReplaced) {
 
 // A run killed while it replaced a file leaves its unfinished copy beside it (the file itself is
 // whole). The next replacement of the same file removes such copies, but never one that a running
-// replacement still holds, however old, nor a fresh one, nor anything else.
+// replacement still holds, however old, nor a fresh one that has no permissions yet (a
+// replacement gives its copy permissions only once it holds its lock), nor anything else.
 TEST_F(HostileFileTest, AbandonedCopiesAreRemovedByTheNextReplacement) {
   const fs::path dir = scratch.path();
   auto make = [&](const std::string& name, bool old) {
@@ -465,7 +466,9 @@ TEST_F(HostileFileTest, AbandonedCopiesAreRemovedByTheNextReplacement) {
       fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
   };
   make(".Test1.dta.0123abcd~", true);   // abandoned: removed
-  make(".Test1.dta.0123abce~", false);  // just made: kept
+  make(".Test1.dta.0123abce~", false);  // just made, before its lock: kept
+  fs::permissions(dir / ".Test1.dta.0123abce~", fs::perms::none);
+  make(".Test1.dta.0123abc0~", false);  // fresh, but left unlocked by a run that is gone: removed
   make(".Test1.dta.0123abcf~", true);   // locked by a run still writing it: kept
   make(".Test1.idx.0123abcd~", true);   // another file's copy: kept
   make(".Test1.dta.notours~", true);    // not a copy's name: kept
@@ -486,6 +489,7 @@ TEST_F(HostileFileTest, AbandonedCopiesAreRemovedByTheNextReplacement) {
   const std::string live_copy = *mine;
   fs::last_write_time(dir / live_copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
   EXPECT_FALSE(scratch.Exists(".Test1.dta.0123abcd~"));
+  EXPECT_FALSE(scratch.Exists(".Test1.dta.0123abc0~"));
 
   auto second = files.BeginReplace("Test1.dta");
   ASSERT_NE(second, nullptr);

@@ -1,0 +1,312 @@
+// The commit record: written before a commit's first rename, completed by the next run after a
+// kill.
+#include "console/commit_record.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+#include "console/abandoned_copies.h"
+#include "console/files.h"
+#include "console/unfinished_copies.h"
+
+namespace quipster {
+namespace {
+
+constexpr std::string_view kMagic = "QUIPCMT1";
+constexpr std::string_view kRecordEnd = ".commit";
+// A record is a few host paths; anything far larger is not one.
+constexpr off_t kMaxRecordBytes = 1 << 20;
+
+using Renames = std::vector<std::pair<std::string, std::string>>;
+
+void Put32(std::string& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+uint32_t Hash(std::string_view bytes) {
+  uint32_t hash = 2166136261u;
+  for (char c : bytes) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::string Encode(const Renames& renames) {
+  std::string out(kMagic);
+  Put32(out, static_cast<uint32_t>(renames.size()));
+  for (const auto& [copy, target] : renames) {
+    for (const std::string* path : {&copy, &target}) {
+      Put32(out, static_cast<uint32_t>(path->size()));
+      out += *path;
+    }
+  }
+  Put32(out, Hash(out));
+  return out;
+}
+
+// False for anything but a whole record.
+bool Decode(std::string_view in, Renames& renames) {
+  size_t at = 0;
+  auto get32 = [&](uint32_t& value) {
+    if (in.size() - at < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
+    at += 4;
+    return true;
+  };
+  if (in.size() < kMagic.size() + 8 || in.substr(0, kMagic.size()) != kMagic) return false;
+  uint32_t hash = 0;
+  at = in.size() - 4;
+  if (!get32(hash) || hash != Hash(in.substr(0, in.size() - 4))) return false;
+  in = in.substr(0, in.size() - 4);
+  at = kMagic.size();
+  uint32_t count = 0;
+  if (!get32(count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string paths[2];
+    for (std::string& path : paths) {
+      uint32_t length = 0;
+      if (!get32(length) || in.size() - at < length || length == 0) return false;
+      path.assign(in.substr(at, length));
+      at += length;
+    }
+    renames.emplace_back(std::move(paths[0]), std::move(paths[1]));
+  }
+  return at == in.size();
+}
+
+
+std::string FileNameOf(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool ReadAll(int fd, std::string& out) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRecordBytes) return false;
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::vector<std::string> RecordNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (IsCommitRecordName(e->d_name)) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Joined(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// A record in place, locked through `fd` until this goes.
+struct RecordLock {
+  std::string path;
+  int fd = -1;
+  RecordLock() = default;
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  ~RecordLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+[[noreturn]] void FailRecord(const std::string& path, int error) {
+  throw IoError(FileSystem::ErrorCode(error), "write", path,
+                std::string("the commit record cannot be written: ") + std::strerror(error));
+}
+
+// Writes the record whole beside its name and renames it into place (a kill leaves none or
+// all of it), locked before it has a name of its own and until the commit is over. Its own
+// file operations are not counted by the fault plans: those walk the steps of the commit.
+void WriteRecord(RecordLock& record, const std::string& stem, const std::string& bytes,
+                 bool durable) {
+  std::random_device random;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    record.path = stem + suffix + std::string(kRecordEnd);
+    temp = DirectoryOfHostPath(record.path) + "." + FileNameOf(record.path) + suffix + "~";
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) FailRecord(record.path, errno);
+  record.fd = fd;
+  flock(fd, LOCK_EX | LOCK_NB);
+  fchmod(fd, 0600);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::unlink(temp.c_str());
+      FailRecord(record.path, error);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if ((durable && ::fsync(fd) != 0) || ::rename(temp.c_str(), record.path.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    FailRecord(record.path, error);
+  }
+  if (durable) SyncDirectory(DirectoryOfHostPath(record.path));
+}
+
+// The program's name for a host path: rooted, backslashes (as FileReplacement::CopyName).
+std::string ProgramName(std::string host_path) {
+  std::replace(host_path.begin(), host_path.end(), '/', '\\');
+  return host_path;
+}
+
+}  // namespace
+
+std::string DirectoryOfHostPath(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+}
+
+bool IsCommitRecordName(std::string_view name) {
+  return name.size() > kRecordEnd.size() + 1 && name[0] == '.' && name.ends_with(kRecordEnd);
+}
+
+void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Durability durability,
+                    AfterFailure after_failure) {
+  Renames renames;
+  std::vector<FileReplacement*> placed;
+  for (const CommitStep& step : steps) {
+    if (step.kind != CommitStep::kPutInPlace) continue;
+    step.file->Finish(durability);
+    renames.emplace_back(step.file->CopyHostPath(), step.file->TargetHostPath());
+    placed.push_back(step.file);
+  }
+  if (placed.empty()) return;
+
+  // The record beside the first file, as the program names it (a link's directory, not the
+  // directory it leads to): the directory the next run locks and looks in.
+  const std::string first = files.HostPath(placed.front()->TargetName());
+  RecordLock record;
+  WriteRecord(record, DirectoryOfHostPath(first) + "." + FileNameOf(first), Encode(renames),
+              durability != Durability::kNone);
+  const std::string& record_host = record.path;
+  for (FileReplacement* file : placed) file->HandOver();
+  NotePendingCommit(renames, record_host);
+
+  bool changed = false;
+  auto drop_record = [&] {
+    ForgetPendingCommit();
+    ::unlink(record_host.c_str());
+  };
+  try {
+    for (const CommitStep& step : steps) {
+      if (step.kind == CommitStep::kPutInPlace) {
+        step.file->PutInPlace();
+      } else {
+        int error = 0;
+        if (!step.file->RemoveOld(&error)) {
+          throw IoError(error, "delete", step.file->TargetName(), std::string(step.cause));
+        }
+      }
+      changed = true;
+    }
+  } catch (const IoError&) {
+    if (!changed || after_failure == AfterFailure::kLeaveToRebuild) {
+      // The copies not in place go as after any failed replacement.
+      drop_record();
+      for (FileReplacement* file : placed) {
+        if (::unlink(file->CopyHostPath().c_str()) != 0) {
+          // Already in place, or gone.
+        }
+      }
+    } else {
+      ForgetPendingCommit();
+    }
+    throw;
+  }
+  if (durability == Durability::kFull) {
+    for (const auto& [copy, target] : renames) SyncDirectory(DirectoryOfHostPath(target));
+  }
+  drop_record();
+}
+
+void CompleteInterruptedCommits(const std::string& dir) {
+  for (const std::string& name : RecordNames(dir)) {
+    const std::string path = Joined(dir, name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st, now;
+    std::string bytes;
+    Renames renames;
+    // A live commit holds its record locked; another user's record is theirs to complete.
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::stat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    if (ReadAll(fd, bytes) && Decode(bytes, renames)) {
+      for (const auto& [copy, target] : renames) {
+        struct stat copy_stat;
+        if (::lstat(copy.c_str(), &copy_stat) != 0) continue;  // in place already
+        if (::rename(copy.c_str(), target.c_str()) != 0) {
+          int error = errno;
+          ::close(fd);
+          throw IoError(FileSystem::ErrorCode(error), "complete the interrupted commit of",
+                        ProgramName(target), std::strerror(error));
+        }
+      }
+      for (const auto& [copy, target] : renames) SyncDirectory(DirectoryOfHostPath(target));
+    }
+    // A record that is not whole was never put in place by a commit: nothing was renamed after it.
+    ::unlink(path.c_str());
+    ::close(fd);
+  }
+  RemoveAbandonedDatabaseCopies(dir);
+}
+
+std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir) {
+  std::vector<std::string> copies;
+  for (const std::string& name : RecordNames(dir)) {
+    int fd = ::open(Joined(dir, name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string bytes;
+    Renames renames;
+    if (ReadAll(fd, bytes) && Decode(bytes, renames)) {
+      for (auto& [copy, target] : renames) copies.push_back(std::move(copy));
+    }
+    ::close(fd);
+  }
+  return copies;
+}
+
+}  // namespace quipster

@@ -1,0 +1,60 @@
+// Several whole-file replacements put in place as one commit: a database's source text and its
+// compiled files must never be left disagreeing, and each rename alone cannot promise that.
+//
+// Once every new version is complete, a small commit record naming each copy and the file it
+// replaces is put in place beside them (whole, by its own rename), and only then do the renames
+// begin; the record is removed after the last. A run killed in between leaves the record, and
+// the next run that uses the directory completes the commit before anything reads the files
+// (CompleteInterruptedCommits, called under the directory lock): every new version was complete
+// before the first rename, so the commit can always go forward. A termination signal completes
+// it on the way out instead. The committing run holds a lock on its record, so a record that is
+// locked belongs to a live commit and is left alone.
+//
+// The record, ".<first file's name>.<8 hex digits>.commit", little-endian field by field:
+//   8 bytes "QUIPCMT1", uint32 count, then per file: uint32 length and the bytes of the copy's
+//   host path, uint32 length and the bytes of the target's host path; then the uint32 FNV-1a
+//   hash of everything before it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_replacement.h"
+
+namespace quipster {
+
+class FileSystem;
+
+// One step of a commit: a replacement put in place, or its old version removed (so that a
+// moment with some files new and others old leaves no index, say, which the next run rebuilds).
+struct CommitStep {
+  enum Kind { kPutInPlace, kRemoveOld } kind;
+  FileReplacement* file;
+  std::string_view cause = "cannot remove the old version";  // for kRemoveOld's failure
+};
+
+// What a failed rename (an input/output error, not a kill) leaves, once some step is done: the
+// commit completed by the next run (the record and the copies stay), or, where every mix the
+// steps can leave is rebuilt from the others (no index beside a source text, say), the copies
+// removed as after any failed replacement.
+enum class AfterFailure { kCompleteLater, kLeaveToRebuild };
+
+// Finishes every replacement the steps put in place, writes the record, takes the steps in
+// order, removes the record. Throws IoError on a failure: before any step, nothing has changed.
+void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Durability durability,
+                    AfterFailure after_failure);
+
+// Completes, in the host directory `dir`, every commit a killed run left, then removes the
+// unfinished copies of database files that killed runs left there. Throws IoError when a rename
+// cannot be done (the record stays for a later run).
+void CompleteInterruptedCommits(const std::string& dir);
+
+// The directory part of a host path, "." for a bare name.
+std::string DirectoryOfHostPath(const std::string& host_path);
+// True for a commit record's name.
+bool IsCommitRecordName(std::string_view name);
+// The host paths of the copies that the commit records in `dir` name.
+std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir);
+
+}  // namespace quipster
