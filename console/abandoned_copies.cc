@@ -24,7 +24,8 @@ constexpr int64_t kUnlockedSeconds = 10;
 bool EndsWithNoCase(std::string_view name, std::string_view end) {
   if (name.size() < end.size()) return false;
   return std::equal(end.begin(), end.end(), name.end() - end.size(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
 }
 
@@ -35,9 +36,8 @@ std::string_view CopiedName(std::string_view name) {
   if (name.size() < 12 || name[0] != '.' || name.back() != '~' || name[name.size() - 10] != '.') {
     return {};
   }
-  const bool hex = std::all_of(name.end() - 9, name.end() - 1, [](char c) {
-    return std::isxdigit(static_cast<unsigned char>(c));
-  });
+  const bool hex = std::all_of(name.end() - 9, name.end() - 1,
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
   return hex ? name.substr(1, name.size() - 11) : std::string_view();
 }
 

@@ -60,7 +60,8 @@ bool Decode(std::string_view in, Renames& renames) {
   auto get32 = [&](uint32_t& value) {
     if (in.size() - at < 4) return false;
     value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      value |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
     at += 4;
     return true;
   };
@@ -76,7 +77,9 @@ bool Decode(std::string_view in, Renames& renames) {
     std::string paths[2];
     for (std::string& path : paths) {
       uint32_t length = 0;
-      if (!get32(length) || in.size() - at < length || length == 0) return false;
+      if (!get32(length) || in.size() - at < length || (length == 0 && &path != paths)) {
+        return false;
+      }
       path.assign(in.substr(at, length));
       at += length;
     }
@@ -84,7 +87,6 @@ bool Decode(std::string_view in, Renames& renames) {
   }
   return at == in.size();
 }
-
 
 std::string FileNameOf(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
@@ -206,16 +208,18 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Dur
   Renames renames;
   std::vector<FileReplacement*> placed;
   for (const CommitStep& step : steps) {
+    if (step.kind == CommitStep::kDelete) renames.emplace_back("", files.HostPath(step.path));
     if (step.kind != CommitStep::kPutInPlace) continue;
     step.file->Finish(durability);
     renames.emplace_back(step.file->CopyHostPath(), step.file->TargetHostPath());
     placed.push_back(step.file);
   }
-  if (placed.empty()) return;
+  if (renames.empty()) return;
 
   // The record beside the first file, as the program names it (a link's directory, not the
   // directory it leads to): the directory the next run locks and looks in.
-  const std::string first = files.HostPath(placed.front()->TargetName());
+  const std::string first =
+      files.HostPath(placed.empty() ? steps.front().path : placed.front()->TargetName());
   RecordLock record;
   WriteRecord(record, DirectoryOfHostPath(first) + "." + FileNameOf(first), Encode(renames),
               durability != Durability::kNone);
@@ -232,6 +236,11 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Dur
     for (const CommitStep& step : steps) {
       if (step.kind == CommitStep::kPutInPlace) {
         step.file->PutInPlace();
+      } else if (step.kind == CommitStep::kDelete) {
+        int error = 0;
+        if (!files.Delete(step.path, &error) && error != kIoFileNotFound) {
+          throw IoError(error, "delete", step.path, std::string(step.cause));
+        }
       } else {
         int error = 0;
         if (!step.file->RemoveOld(&error)) {
@@ -276,6 +285,15 @@ void CompleteInterruptedCommits(const std::string& dir) {
     }
     if (ReadAll(fd, bytes) && Decode(bytes, renames)) {
       for (const auto& [copy, target] : renames) {
+        if (copy.empty()) {
+          if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+            int error = errno;
+            ::close(fd);
+            throw IoError(FileSystem::ErrorCode(error), "complete the interrupted commit of",
+                          ProgramName(target), std::strerror(error));
+          }
+          continue;
+        }
         struct stat copy_stat;
         if (::lstat(copy.c_str(), &copy_stat) != 0) continue;  // in place already
         if (::rename(copy.c_str(), target.c_str()) != 0) {
@@ -302,7 +320,9 @@ std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir) {
     std::string bytes;
     Renames renames;
     if (ReadAll(fd, bytes) && Decode(bytes, renames)) {
-      for (auto& [copy, target] : renames) copies.push_back(std::move(copy));
+      for (auto& [copy, target] : renames) {
+        if (!copy.empty()) copies.push_back(std::move(copy));
+      }
     }
     ::close(fd);
   }

@@ -12,8 +12,8 @@
 //
 // The record, ".<first file's name>.<8 hex digits>.commit", little-endian field by field:
 //   8 bytes "QUIPCMT1", uint32 count, then per file: uint32 length and the bytes of the copy's
-//   host path, uint32 length and the bytes of the target's host path; then the uint32 FNV-1a
-//   hash of everything before it.
+//   host path (none for a file to delete), uint32 length and the bytes of the target's host
+//   path; then the uint32 FNV-1a hash of everything before it.
 #pragma once
 
 #include <string>
@@ -26,12 +26,14 @@ namespace quipster {
 
 class FileSystem;
 
-// One step of a commit: a replacement put in place, or its old version removed (so that a
-// moment with some files new and others old leaves no index, say, which the next run rebuilds).
+// One step of a commit: a replacement put in place; its old version removed (so that a moment
+// with some files new and others old leaves no index, say, which the next run rebuilds); or a
+// file deleted (a merged database destroyed), which the record names too.
 struct CommitStep {
-  enum Kind { kPutInPlace, kRemoveOld } kind;
-  FileReplacement* file;
-  std::string_view cause = "cannot remove the old version";  // for kRemoveOld's failure
+  enum Kind { kPutInPlace, kRemoveOld, kDelete } kind;
+  FileReplacement* file = nullptr;                           // kPutInPlace, kRemoveOld
+  std::string_view cause = "cannot remove the old version";  // a removal's failure
+  std::string path = {};  // kDelete: the file, as the program names it
 };
 
 // What a failed rename (an input/output error, not a kill) leaves, once some step is done: the

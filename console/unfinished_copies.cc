@@ -19,7 +19,7 @@ struct Entry {
 };
 Entry g_copies[kEntries];
 
-constexpr int kCommitFiles = 4;
+constexpr int kCommitFiles = 12;
 struct PendingCommit {
   char copies[kCommitFiles][PATH_MAX];
   char targets[kCommitFiles][PATH_MAX];
@@ -77,7 +77,10 @@ void RemoveUnfinishedCopies() {
     // Any other failure leaves the record for the next run.
     bool done = true;
     for (int i = 0; i < g_commit.count; ++i) {
-      if (::rename(g_commit.copies[i], g_commit.targets[i]) != 0 && errno != ENOENT) done = false;
+      const int result = g_commit.copies[i][0] == '\0'
+                             ? ::unlink(g_commit.targets[i])
+                             : ::rename(g_commit.copies[i], g_commit.targets[i]);
+      if (result != 0 && errno != ENOENT) done = false;
     }
     if (done) ::unlink(g_commit.record);
   }

@@ -16,9 +16,9 @@ int NoteUnfinishedCopy(const std::string& host_path);
 // The copy was put in place or removed: a signal no longer removes it.
 void ForgetUnfinishedCopy(int entry);
 // A commit whose record is in place (commit_record.h): a termination signal completes it,
-// renaming each copy onto its target in order and then removing the record, before it removes
-// the noted copies. False when a path is too long or there are too many files: a signal then
-// leaves the commit for the next run to complete.
+// renaming each copy onto its target in order (deleting the target where there is no copy) and
+// then removing the record, before it removes the noted copies. False when a path is too long or
+// there are too many files: a signal then leaves the commit for the next run to complete.
 bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& renames,
                        const std::string& record);
 // The commit is done, or dropped: a signal no longer touches it.

@@ -185,24 +185,15 @@ bool AskDestroy(Program& program, int row, char which, bool answered_no) {
   return yes;
 }
 
-// Deletes a database's three files. One that is not there (a database without a source text) is
-// skipped; one that is there and stays is the input/output error.
-void DeleteDatabase(Program& program, std::string_view database) {
-  for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
-    const std::string name = FileOf(database, extension);
-    int error = 0;
-    if (!program.files.Delete(name, &error) && error != kIoFileNotFound) {
-      throw IoError(error, "delete", name, "cannot delete the merged database's file");
-    }
-  }
-}
-
 // The destination's source text, when the copy writes it too: one paragraph per index record in
 // index order, exactly as the source export writes it from the finished files, with the export's
 // screen lines. Written in the same pass it costs no second reading of the destination.
 struct SourceText {
   std::string heading;   // "Saving Source in: " and the base name
   bool durable = false;  // forced to the disk with the compiled files
+  // Databases destroyed when the merge is done: their files are deleted in the same commit, so
+  // that a kill never leaves one half deleted or gone beside an unfinished destination.
+  std::vector<std::string> destroyed;
 };
 
 // The export's record counter at column 20 of row 12. After its first showing only the number is
@@ -510,7 +501,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     text_file->file().Truncate();
   }
   std::vector<CommitStep> steps = {{CommitStep::kPutInPlace, line_file.get()},
-                                    {CommitStep::kPutInPlace, index_file.get()}};
+                                   {CommitStep::kPutInPlace, index_file.get()}};
   if (text_file) {
     // The compiled files are dated no earlier than the finished text, so that no moment leaves
     // a text newer than them, which the next run would compile.
@@ -527,6 +518,17 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       }
     }
     steps.push_back({CommitStep::kPutInPlace, text_file.get()});
+    for (const std::string& database : text->destroyed) {
+      // A file that is not there (a database without a source text) is skipped; one that is
+      // there and stays is the input/output error.
+      for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
+        const std::string name = FileOf(database, extension);
+        if (files.Exists(name)) {
+          steps.push_back(
+              {CommitStep::kDelete, nullptr, "cannot delete the merged database's file", name});
+        }
+      }
+    }
   }
   // One commit (console/commit_record.h): a kill between the renames is completed by the next
   // run, so the text never stays behind the compiled files it describes.
@@ -601,6 +603,8 @@ void MergeDatabases(Program& program) {
   SourceText text;
   text.heading = "Saving Source in: " + c.substr(0, 8) + ".TXT";
   text.durable = destroy_a || destroy_b;
+  if (destroy_a) text.destroyed.push_back(path_a);
+  if (destroy_b) text.destroyed.push_back(path_b);
   const int64_t taglines = Copy(program, sources, path_c, &text);
 
   // C is the current database from here on, its compiled files left as new as its source text,
@@ -610,9 +614,6 @@ void MergeDatabases(Program& program) {
   // The tagline put out at the end of the run must be one of C's.
   run.CurrentRecord = static_cast<int32_t>(
       std::clamp<int64_t>(run.CurrentRecord, 0, std::max<int64_t>(taglines - 1, 0)));
-
-  if (destroy_a) DeleteDatabase(program, path_a);
-  if (destroy_b) DeleteDatabase(program, path_b);
 }
 
 }  // namespace quipster

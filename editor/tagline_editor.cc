@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kStatusRow = 4;
 constexpr int kMessageRow = 5;
-constexpr const char* kNotSaved = "Not saved: another run changed this DataBase while it was edited.";
+constexpr const char* kNotSaved =
+    "Not saved: another run changed this DataBase while it was edited.";
 
 void ClearRow(ScreenModel& screen, int row) {
   screen.GotoXY(1, row);
