@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "console/files.h"
@@ -40,6 +41,40 @@ TEST(UnfinishedCopiesTest, EntriesAreFreedForLaterCopies) {
   const std::string copy = last->CopyName().substr(last->CopyName().rfind('\\') + 1);
   RemoveUnfinishedCopies();
   EXPECT_FALSE(scratch.Exists(copy));
+}
+
+// A signal during a commit whose record is in place completes it: every copy renamed onto its
+// target (a file without a copy deleted), then the record removed; a rename that cannot be done
+// leaves the record for the next run.
+TEST(UnfinishedCopiesTest, ASignalCompletesAPendingCommit) {
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "a rename that cannot be done" : "every step done");
+    ScratchDirectory scratch;
+    const std::string dir = scratch.path().string() + "/";
+    scratch.WriteFile("t.txt", "old text");
+    scratch.WriteFile(".t.txt.00000001~", "new text");
+    scratch.WriteFile("t.idx", "old index");
+    scratch.WriteFile(".t.idx.00000002~", "new index");
+    scratch.WriteFile("gone.dta", "destroyed");
+    scratch.WriteFile(".t.txt.00000003.commit", "record");
+    // A directory where the file should go: the rename fails.
+    std::filesystem::create_directory(scratch.path() / "in-the-way");
+    const std::string second_target = blocked ? dir + "in-the-way" : dir + "t.idx";
+    ASSERT_TRUE(NotePendingCommit({{dir + ".t.txt.00000001~", dir + "t.txt"},
+                                   {dir + ".t.idx.00000002~", second_target},
+                                   {"", dir + "gone.dta"}},
+                                  dir + ".t.txt.00000003.commit"));
+    RemoveUnfinishedCopies();
+    EXPECT_EQ(scratch.ReadFile("t.txt"), "new text");
+    EXPECT_FALSE(scratch.Exists("gone.dta"));
+    EXPECT_EQ(scratch.ReadFile("t.idx"), blocked ? "old index" : "new index");
+    EXPECT_EQ(scratch.Exists(".t.idx.00000002~"), blocked);
+    EXPECT_EQ(scratch.Exists(".t.txt.00000003.commit"), blocked);
+    // Done: a second signal does nothing more.
+    scratch.WriteFile("t.txt", "later");
+    RemoveUnfinishedCopies();
+    EXPECT_EQ(scratch.ReadFile("t.txt"), "later");
+  }
 }
 
 }  // namespace
