@@ -3,7 +3,9 @@
 // and checks what it finds: each database's three files either all as they were or all the
 // complete new ones (never a text that disagrees with its compiled files, never counts reset by a
 // compile the kill forced), a source the merge destroys gone only beside a complete destination,
-// and nothing hidden left behind by the killed run: no unfinished copy, no commit record.
+// and nothing hidden left behind by the killed run: no unfinished copy, no commit record. The
+// next run is freshness-checked: a text left newer than the compiled files would be compiled,
+// its counts reset, and the result would be neither.
 //
 // Prints "reliability commit-kill <case> kills=..." for tools/reliability.
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "database/merge.h"
 #include "database/random_pick.h"
 #include "editor/tagline_editor.h"
+#include "menu/change_database.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
 
@@ -69,9 +72,11 @@ struct Case {
   std::vector<std::string> destroyed;  // sources gone only beside a complete destination
   std::function<void(ScratchDirectory&, FileSystem&)> prepare;
   std::function<void(Program&, MemoryConsole&)> commit;
-  // False where the next run's freshness check compiles whatever a kill left (a source text
-  // newer than the compiled files): then every kill ends new.
-  bool may_stay_old = true;
+  // Whether some kill is to leave the database as it was, and some the new one: not where the
+  // next run's freshness check compiles whatever a kill left (a source text newer than the
+  // compiled files), nor where the commit is a single rename, its last step.
+  bool kills_end_old = true;
+  bool kills_end_new = true;
 };
 
 // Writes a database whose source text is older than its compiled files.
@@ -139,7 +144,23 @@ const Case kCases[] = {
        Name(program, "Test1");
        CompileDatabase(program);
      },
-     false},
+     /*kills_end_old=*/false},
+    // The text written on changing to a database that has none: one rename, dated beforehand.
+    {"a change to a database without a source text",
+     "Test1",
+     {"Other"},
+     {},
+     [](ScratchDirectory& scratch, FileSystem& files) {
+       WriteWhole(scratch, files, "Test1", Taglines("test", 3));
+       WriteDatabase(files, "Other", Taglines("other", 4));
+     },
+     [](Program& program, MemoryConsole& console) {
+       Name(program, "Test1");
+       console.AddScript("<Enter>");  // the first of the list: Other
+       ChangeDatabase(program);
+     },
+     /*kills_end_old=*/true,
+     /*kills_end_new=*/false},
 };
 
 class CommitKillTest : public ::testing::TestWithParam<Case> {
@@ -256,10 +277,12 @@ TEST_P(CommitKillTest, AKillAtEveryStepLeavesEachDatabaseOldOrNewForTheNextRun) 
   }
   std::cout << "reliability commit-kill " << c.name << ": kills=" << kills << " old=" << seen["old"]
             << " new=" << seen["new"] << "\n";
-  if (c.may_stay_old) {
+  if (c.kills_end_old) {
     EXPECT_GT(seen["old"], 0);
   }
-  EXPECT_GT(seen["new"], 0);
+  if (c.kills_end_new) {
+    EXPECT_GT(seen["new"], 0);
+  }
 }
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
