@@ -1,5 +1,7 @@
 #include "editor/tagline_editor.h"
 
+#include <string>
+
 #include "database/database_names.h"
 #include "editor/commands/add_tagline.h"
 #include "editor/commands/delete_line.h"
@@ -26,6 +28,24 @@ void ClearRow(ScreenModel& screen, int row) {
 void ShowMessage(Program& program, const char* text) {
   ClearRow(program.screen(), kMessageRow);
   program.screen().WriteAt(1, kMessageRow, text);
+}
+
+// The window works on the editing run's working copies, hidden beside the compiled files. An
+// input/output error on one of them (damage found in a record, say, which the copy has from the
+// compiled file) names the database's file, the one the user knows and can mend.
+template <typename Step>
+void NamingTheDatabase(Program& program, Step step) {
+  try {
+    step();
+  } catch (const IoError& error) {
+    const EditorState& editor = program.editor;
+    const std::string& file = error.file();
+    const std::string* shown = nullptr;
+    if (!file.empty() && file == editor.WorkIndexFile) shown = &program.names.IndexFile;
+    if (!file.empty() && file == editor.WorkLineFile) shown = &program.names.LineFile;
+    if (shown == nullptr) throw;
+    throw IoError(error.code(), error.operation(), *shown, error.cause());
+  }
 }
 
 // Every value the editor keeps for one run, at its start value.
@@ -160,9 +180,7 @@ void DispatchExtendedKey(Program& program, uint8_t scan) {
   // clang-format on
 }
 
-}  // namespace
-
-void RunEditorTurn(Program& program) {
+void EditorTurn(Program& program) {
   EditorState& editor = program.editor;
   Console& console = program.console;
   ShowInsertStatus(program);
@@ -181,7 +199,7 @@ void RunEditorTurn(Program& program) {
   }
 }
 
-void EndEditing(Program& program) {
+void FinishEditing(Program& program) {
   EditorState& editor = program.editor;
   ScreenModel& screen = program.screen();
   // The tagline under the cursor is the one chosen.
@@ -208,7 +226,7 @@ void EndEditing(Program& program) {
   }
 }
 
-void StartTaglineEditor(Program& program) {
+void StartEditor(Program& program) {
   EditorState& editor = program.editor;
   SplitDatabaseName(program);
   BeginEditing(program);
@@ -217,6 +235,20 @@ void StartTaglineEditor(Program& program) {
   PaintScreen(program);
   program.screen().WriteAt(45, kStatusRow, "<* Press F1 for Help *>");
   ResetEditorValues(editor);
+}
+
+}  // namespace
+
+void RunEditorTurn(Program& program) {
+  NamingTheDatabase(program, [&] { EditorTurn(program); });
+}
+
+void EndEditing(Program& program) {
+  NamingTheDatabase(program, [&] { FinishEditing(program); });
+}
+
+void StartTaglineEditor(Program& program) {
+  NamingTheDatabase(program, [&] { StartEditor(program); });
 }
 
 void TaglineEditor(Program& program) {
