@@ -511,10 +511,86 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     line = cells.substr(0, length);
   }
 
+  // ---------------------------------------------------------------------------------------
+  // The words typed. Apart from the cells the keys are meant to change, a run of keys typed in
+  // insert mode is checked by what the user reads: from the first key of the run on, the
+  // tagline must read word for word as its text then with every character taken put in at that
+  // place (a line end parts two words as a blank does). Word wrap moves words from line to line;
+  // it may drop the blanks at a line's end, never a character typed, and never join two words.
+
+  struct TypedRun {
+    bool on = false;
+    int32_t record = 0;
+    std::vector<std::string> before;  // the tagline's lines when the run began
+    int line = 0;                     // where it began
+    int column = 0;
+    std::string typed;  // every character taken since, in order
+  };
+  TypedRun typed_run;
+
+  static std::vector<std::string> Words(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const std::string& line : lines) {
+      std::istringstream in(line);
+      for (std::string word; in >> word;) words.push_back(word);
+    }
+    return words;
+  }
+
+  // Called for every command before the model applies it: a key typed in insert mode goes on
+  // the run, or begins one; any other command ends it.
+  void FollowTypedRun(const Command& c, const Place& place) {
+    if (c.kind != Kind::kType || !insert || !Editable(place)) {
+      typed_run.on = false;
+      return;
+    }
+    if (typed_run.on) return;
+    const auto& lines = model[static_cast<size_t>(place.record)].lines;
+    typed_run = TypedRun{true, place.record, lines, place.line, place.column, ""};
+    // A cursor held at column 80 of a full row stands for the position after it.
+    const std::string& line = lines[static_cast<size_t>(place.line - 1)];
+    if (place.column == 80 && line.size() == 80 && !Blank(line[79])) typed_run.column = 81;
+  }
+  // After it: the character taken, and the tagline checked.
+  void TypedRunTook(const Command& c, bool refused) {
+    if (typed_run.on && !refused) typed_run.typed += c.key;
+  }
+
+  void CheckTypedRun() {
+    if (!typed_run.on) return;
+    std::vector<std::string> expected = typed_run.before;
+    std::string& line = expected[static_cast<size_t>(typed_run.line - 1)];
+    line = Pad(line, static_cast<size_t>(typed_run.column - 1));
+    line.insert(static_cast<size_t>(typed_run.column - 1), typed_run.typed);
+    const auto& now = model[static_cast<size_t>(typed_run.record)].lines;
+    ASSERT_EQ(Words(now), Words(expected))
+        << "typing in insert mode lost a character or joined two words (typed \"" << typed_run.typed
+        << "\" from line " << typed_run.line << ", column " << typed_run.column << "); " << Where();
+  }
+
   // Typing; true when the editor had to refuse the key (nothing changes then).
   void ApplyType(const Place& place, char key, bool refused) {
     std::string& line = LineAt(place);
     const int c = place.column;
+    auto& lines = model[static_cast<size_t>(place.record)].lines;
+    const int L = place.line;
+    if (insert && c == 80 && key == ' ') {
+      // The blank ends the row: the next line (a new one when there is none or it has no room)
+      // starts with it.
+      const bool open =
+          L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + 1 >= 80;
+      Count(refused ? "blank at column 80 refused" : "blank at column 80");
+      if (refused) {
+        ASSERT_TRUE((open && lines.size() >= kTallest) || L + 1 > 16)
+            << "a blank at column 80 was refused at line " << L << "; " << Where();
+        return;
+      }
+      line = Pad(line, 80);
+      if (open) lines.insert(lines.begin() + L, std::string());
+      std::string& next = lines[static_cast<size_t>(L)];
+      next = " " + next;
+      return;
+    }
     const bool wraps = insert && line.size() == 80 && !Blank(line[79]);
     if (!wraps) {
       Count(insert ? "type insert" : "type over");
@@ -524,9 +600,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     }
     const size_t last_blank = line.find_last_of(' ');
     const int p = last_blank == std::string::npos ? 0 : static_cast<int>(last_blank) + 1;
-    auto& lines = model[static_cast<size_t>(place.record)].lines;
     const int d = 81 - p;
-    const int L = place.line;
     const bool open =
         L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + d >= 80;
     Count(!refused                           ? (open ? "wrap opening a line" : "wrap")
@@ -890,6 +964,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     last_search.clear();
     last_hit = Hit{};
     queued.clear();
+    typed_run = TypedRun{};
     origin.clear();
     for (size_t r = 0; r < model.size(); ++r) origin.push_back(static_cast<int32_t>(r));
     const std::string source = scratch.ReadFile("Test1.txt");
@@ -941,7 +1016,10 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         const RecordedTone& tone = console.Tones()[t];
         if (tone.hertz == 150 && tone.duration_ms == 100) refused = true;
       }
+      FollowTypedRun(command, place);
       ASSERT_NO_FATAL_FAILURE(Apply(command, place, refused));
+      TypedRunTook(command, refused);
+      ASSERT_NO_FATAL_FAILURE(CheckTypedRun());
       if (!refused && (command.kind == Kind::kType || command.kind == Kind::kSplit ||
                        command.kind == Kind::kUndelete)) {
         // Checked in Apply where a refusal is expected.

@@ -1,12 +1,14 @@
 #include "editor/tagline_editor.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "driver/run_sequence.h"
 #include "editor/commands/screen_builder.h"

@@ -55,12 +55,40 @@ bool PrepareWrap(Program& program, int moving) {
   return false;
 }
 
+// Insert mode, a blank typed at column 80: it ends the row as a line end does. The cursor goes to
+// column 1 of the tagline's next line (opened when there is none or it has no room), whose old
+// text moves one place on behind a blank, so the next word typed starts there and is joined to
+// neither side. Taken as the blank a row keeps after its end, the blank would be lost and the
+// next letter typed would replace it, joining the two words.
+void EndRowWithBlank(Program& program) {
+  EditorState& editor = program.editor;
+  if (!PrepareWrap(program, 1)) {
+    RefuseKey(program);
+    return;
+  }
+  editor.LineDirty = true;
+  EditLine& row = editor.CursorLine();
+  row.length = kLineCells;  // lengthened up to the cursor, as typing after the end does
+  EditLine& next = editor.ScreenLines[editor.CursorRow - 4];
+  for (int j = next.length + 1; j >= 2; --j) next.cells[j - 1] = next.cells[j - 2];
+  next.cells[0] = ' ';
+  ++next.length;
+  ++editor.CursorRow;
+  editor.CursorColumn = 1;
+  RepaintRow(program, editor.CursorRow - 6);
+  RepaintCursorRowAndNext(program);
+}
+
 }  // namespace
 
 void TypeCharacter(Program& program, char key) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   const bool insert = editor.InsertMode;
+  if (insert && key == ' ' && editor.CursorColumn == kLineCells) {
+    EndRowWithBlank(program);
+    return;
+  }
 
   int moving = 0;  // d: the positions that go to the next row
   // In insert mode a row of 80 pushes its last cell past column 80. When that cell is a blank

@@ -254,6 +254,72 @@ TEST_F(WrapAtTheBottomTest, NewLineThatCannotBeShownIsTakenBack) {
   EXPECT_FALSE(editor().LineDirty);
 }
 
+// Typing on in insert mode through column 80, as a user types, then ^K D: no character typed is
+// lost and no two words are joined. A blank typed at column 80 ends the row as a line end does;
+// a word that would pass column 80 moves to the next line with the letter just typed.
+struct TypingOnCase {
+  const char* name;
+  std::vector<std::string> lines;  // the tagline typed into, after a one-line tagline
+  std::string keys;                // after Down, Ins, End
+  std::vector<std::string> saved;  // the tagline as ^K D saves it
+};
+
+std::string Sentence(int from, int to) {
+  std::string text;
+  for (int k = from; k <= to; ++k) text += (k < 10 ? " w00" : " w0") + std::to_string(k);
+  return text;
+}
+
+const TypingOnCase kTypingOnCases[] = {
+    // The blank typed at column 80 ends the row; "fgh" starts the next line.
+    {"BlankTypedAtColumn80",
+     {std::string(73, 'x')},
+     " abcde fgh",
+     {std::string(73, 'x') + " abcde ", "fgh "}},
+    // The same, with the tagline going on below: the blank parts "fgh" from that line's text.
+    {"BlankTypedAtColumn80BeforeALine",
+     {std::string(73, 'x'), "below"},
+     " abcde fgh",
+     {std::string(73, 'x') + " abcde ", "fgh below"}},
+    // A letter at column 80 takes the blank the row keeps after its end; the next one moves the
+    // word on.
+    {"WordThroughColumn80",
+     {std::string(73, 'x')},
+     " abcdefgh",
+     {std::string(73, 'x') + " ", "abcdefgh "}},
+    // Two blanks at column 80: the second is kept at the start of the next line.
+    {"TwoBlanksAtColumn80",
+     {std::string(73, 'x')},
+     " abcde  fg",
+     {std::string(73, 'x') + " abcde ", " fg "}},
+    // A sentence typed on without pause: every fifth column is a blank, so one falls in column
+    // 80 after "w013" and after "w029", and the next word starts the next line each time.
+    {"SentenceTypedOn",
+     {"Hello world"},
+     Sentence(1, 30),
+     {"Hello world" + Sentence(1, 13) + " ", "w014" + Sentence(15, 29) + " ", "w030 "}},
+};
+
+class TypingOn : public EditorRunTest, public ::testing::WithParamInterface<TypingOnCase> {};
+
+TEST_P(TypingOn, KeepsEveryCharacterAndEveryWordApart) {
+  const TypingOnCase& c = GetParam();
+  WriteDatabase({{{"first"}}, {c.lines}});
+  StartEditor("<Down><Ins><End>");
+  Keys(c.keys);
+  EXPECT_TRUE(console.Tones().empty());
+  Keys("<C-K>d");
+  ASSERT_TRUE(program->editor.Done);
+  EndEditing(*program);
+  const std::vector<Tagline> taglines = ReadCompiled().taglines;
+  ASSERT_EQ(taglines.size(), 2u);
+  EXPECT_EQ(taglines[0].lines, std::vector<std::string>{"first"});
+  EXPECT_EQ(taglines[1].lines, c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typing, TypingOn, ::testing::ValuesIn(kTypingOnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A wrap that opens a line in a tagline reaching the window's last slot, shown below another
 // tagline: the window is loaded again from that tagline to give it room, and the wrap goes on
 // in it (it once read the tagline back from the screen before the screen was rebuilt, took
