@@ -248,7 +248,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     while (h >= 1 && !IsHeaderRow(ScreenRow(h))) --h;
     if (h < 1) return place;
     place.record = HeaderRecordNo(ScreenRow(h));
-    place.line = r - h;
+    // The first tagline may be shown from a later line on.
+    place.line = r - h + ScreenRow(h).shown_from - 1;
     place.on_text = place.line >= 1;
     return place;
   }
@@ -581,7 +582,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + 1 >= 80;
       Count(refused ? "blank at column 80 refused" : "blank at column 80");
       if (refused) {
-        ASSERT_TRUE((open && lines.size() >= kTallest) || L + 1 > 16)
+        ASSERT_TRUE(open && lines.size() >= kTallest)
             << "a blank at column 80 was refused at line " << L << "; " << Where();
         return;
       }
@@ -603,14 +604,14 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const int d = 81 - p;
     const bool open =
         L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + d >= 80;
-    Count(!refused                           ? (open ? "wrap opening a line" : "wrap")
-          : p == 0                           ? "wrap refused: no blank"
-          : open && lines.size() >= kTallest ? "wrap refused: 100 lines"
-                                             : "wrap refused: below the area");
+    Count(!refused ? (open ? "wrap opening a line" : "wrap")
+          : p == 0 ? "wrap refused: no blank"
+                   : "wrap refused: 100 lines");
+    if (L > 16) Count("wrap below line 16");
     if (refused) {
-      // No blank to wrap at; no room for a line; or a next line the area cannot show together
-      // with the cursor line (it shows 16 lines of a tagline that comes first).
-      ASSERT_TRUE(p == 0 || (open && lines.size() >= kTallest) || L + 1 > 16)
+      // No blank to wrap at, or no room for a line. (A next line below the rows a tagline
+      // shown first has is brought on the screen.)
+      ASSERT_TRUE(p == 0 || (open && lines.size() >= kTallest))
           << "a wrap was refused at line " << L << " (blank " << p << ", " << lines.size()
           << " lines); " << Where();
       return;
@@ -855,8 +856,16 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       ASSERT_EQ(std::string(header.Text()),
                 Header(x, static_cast<int64_t>(t.lines.size()), t.uses, t.added))
           << "the header row of tagline " << x << what << Where();
+      // Only the first tagline may be shown from a later line on, and only from one that leaves
+      // none of its rows unused.
+      const size_t from = static_cast<size_t>(header.shown_from);
+      if (r > 1) {
+        ASSERT_EQ(from, 1u) << "row " << r << what << Where();
+      }
+      ASSERT_GE(from, 1u) << what << Where();
+      ASSERT_LE(from, std::max<size_t>(t.lines.size(), 1)) << what << Where();
       ++r;
-      size_t i = 0;
+      size_t i = from - 1;
       while (r <= ed.LastScreenRow && !IsHeaderRow(ScreenRow(r))) {
         ASSERT_LT(i, t.lines.size())
             << "tagline " << x << " shows too many rows" << what << Where();
@@ -869,7 +878,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         ++i;
         ++r;
       }
-      ASSERT_GE(i, 1u) << "tagline " << x << " is shown without lines" << what << Where();
+      ASSERT_GE(i, from) << "tagline " << x << " is shown without lines" << what << Where();
       if (i < t.lines.size()) {
         ASSERT_GT(r, ed.LastScreenRow) << "tagline " << x << " is cut short" << what << Where();
       }
@@ -1017,9 +1026,18 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         if (tone.hertz == 150 && tone.duration_ms == 100) refused = true;
       }
       FollowTypedRun(command, place);
+      const bool editable = Editable(place);
       ASSERT_NO_FATAL_FAILURE(Apply(command, place, refused));
       TypedRunTook(command, refused);
       ASSERT_NO_FATAL_FAILURE(CheckTypedRun());
+      if (command.kind == Kind::kSplit && command.keys == "<Enter>" && editable && !refused) {
+        // Enter goes to the start of the new line, wherever the tagline is shown.
+        const Place after = PlaceOfCursor();
+        ASSERT_TRUE(after.on_text && after.record == place.record && after.line == place.line + 1 &&
+                    after.column == 1)
+            << "after Enter the cursor stands on line " << after.line << " of tagline "
+            << after.record << ", column " << after.column << "; " << Where();
+      }
       if (!refused && (command.kind == Kind::kType || command.kind == Kind::kSplit ||
                        command.kind == Kind::kUndelete)) {
         // Checked in Apply where a refusal is expected.

@@ -219,8 +219,9 @@ TEST_F(WrapAtTheBottomTest, LastLineShownOpensALineAndMovesTheDisplayOn) {
   EXPECT_EQ(HeaderLineCount(Area(6)), 15);
 }
 
-TEST_F(WrapAtTheBottomTest, LineThatCannotBeShownIsRefused) {
-  // The tagline already comes first and its next line lies below the editing area.
+TEST_F(WrapAtTheBottomTest, NextLineBelowATaglineShownFirstIsBroughtOnTheScreen) {
+  // The tagline already comes first and its next line lies below the editing area: the tagline
+  // is shown from its second line on, so that line 17 is on the last row it has.
   std::vector<std::string> lines;
   for (int k = 1; k <= 20; ++k) lines.push_back("line " + std::to_string(k));
   lines[15] = kFull;
@@ -228,17 +229,24 @@ TEST_F(WrapAtTheBottomTest, LineThatCannotBeShownIsRefused) {
   ASSERT_EQ(Text(22), kFull);
   ASSERT_EQ(editor().LastScreenRow, 17);
   editor().InsertMode = true;
-  const auto rows = editor().ScreenLines;
-  const auto window = editor().EditWindow;
   TypeCharacter(*program, 'X');
-  EXPECT_EQ(Tones(), 1);
-  EXPECT_EQ(editor().ScreenLines, rows);
-  for (int s = 0; s < kWindowSlots; ++s) EXPECT_EQ(Slot(s).Text, window[s].Text);
-  EXPECT_EQ(editor().CursorRow, 22);
-  EXPECT_FALSE(editor().LineDirty);
+  EXPECT_EQ(Tones(), 0);
+  EXPECT_EQ(program->run.CurrentRecord, 0);
+  EXPECT_EQ(Area(6).shown_from, 2);
+  EXPECT_EQ(Text(7), "line 2");
+  EXPECT_EQ(editor().CursorRow, 21);
+  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(Text(21), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
+  EXPECT_EQ(Text(22), "0123456789 line 17");
+  EXPECT_EQ(Row(22), "0123456789 line 17");
+  EXPECT_TRUE(editor().LineDirty);
+  // The rows go back to their own lines.
+  SyncScreenToWindow(*program);
+  EXPECT_EQ(Slot(0).Text.Text(), "line 1");
+  EXPECT_EQ(Slot(16).Text.Text(), "0123456789 line 17");
 }
 
-TEST_F(WrapAtTheBottomTest, NewLineThatCannotBeShownIsTakenBack) {
+TEST_F(WrapAtTheBottomTest, NewLineBelowATaglineShownFirstIsShown) {
   std::vector<std::string> lines;
   for (int k = 1; k <= 16; ++k) lines.push_back("line " + std::to_string(k));
   lines[15] = kFull;
@@ -246,12 +254,16 @@ TEST_F(WrapAtTheBottomTest, NewLineThatCannotBeShownIsTakenBack) {
   ASSERT_EQ(Text(22), kFull);
   editor().InsertMode = true;
   TypeCharacter(*program, 'X');
-  EXPECT_EQ(Tones(), 1);
-  EXPECT_EQ(Slot(0).LineCount, 16);
-  EXPECT_EQ(Slot(16).RecordNo, 1);
-  EXPECT_EQ(Slot(16).FirstLine, Slot(16).LoadedFirstLine) << "no shift left behind";
-  EXPECT_EQ(Text(22), kFull);
-  EXPECT_FALSE(editor().LineDirty);
+  EXPECT_EQ(Tones(), 0);
+  EXPECT_EQ(Slot(0).LineCount, 17);
+  EXPECT_EQ(HeaderLineCount(Area(6)), 17);
+  EXPECT_EQ(Area(6).shown_from, 2);
+  EXPECT_EQ(Text(21), kFull.substr(0, 70));
+  EXPECT_EQ(Text(22), "0123456789X ");
+  EXPECT_EQ(editor().CursorRow, 22);
+  EXPECT_EQ(editor().CursorColumn, 12);
+  EXPECT_EQ(Slot(17).RecordNo, 1);
+  EXPECT_EQ(Slot(17).FirstLine - Slot(17).LoadedFirstLine, 1) << "the next tagline moves on";
 }
 
 // Typing on in insert mode through column 80, as a user types, then ^K D: no character typed is
