@@ -118,6 +118,11 @@ struct EditorState {
   // and so do the commands that choose the screen anew.
   int32_t ScrollRecord = -1;
   int ScrollLine = 1;
+  // Insert mode: a cursor at column 80 of a full row stands for the place after its last
+  // character, where the next character typed goes, except right after a character typed at
+  // column 79 pushed another onto column 80: the cursor then stands in front of that one. Set
+  // by typing then; every other key clears it (every key but a printable one, before it runs).
+  bool CursorInFrontOfColumn80 = false;
   // Set by BuildScreen for the text rows of a read-only slot (see LineSlot::ReadOnly): the
   // cursor may be shown there only when nothing else is, and no key may change such a row.
   std::array<bool, kEditRows + 1> RowReadOnly{};

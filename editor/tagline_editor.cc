@@ -65,6 +65,9 @@ void ResetEditorValues(EditorState& editor) {
   editor.LineDirty = false;
   editor.CursorColumn = 1;
   editor.CursorRow = kFirstEditRow + 1;
+  editor.ScrollRecord = -1;
+  editor.ScrollLine = 1;
+  editor.CursorInFrontOfColumn80 = false;
 }
 
 void ShowInsertStatus(Program& program) {
@@ -192,6 +195,7 @@ void EditorTurn(Program& program) {
   StartKeepingCopies(program);
   program.screen().GotoXY(editor.CursorColumn, editor.CursorRow);
   uint8_t code = console.ReadKey();
+  if (code < 32 || code > 126) editor.CursorInFrontOfColumn80 = false;
   if (code == kKeyExtended) {
     DispatchExtendedKey(program, console.ReadKey());
   } else {

@@ -111,6 +111,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   std::vector<int32_t> origin;
   std::array<std::string, kUndeleteSlots> stack;
   bool insert = false;
+  // The cursor at column 80 stands in front of the character there, not after the row: a
+  // character typed at column 79 in insert mode has just pushed it there.
+  bool in_front = false;
   std::string last_search;  // upper-cased
   Hit last_hit;             // line 0: none
   std::string script;       // every command so far
@@ -548,9 +551,11 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     if (typed_run.on) return;
     const auto& lines = model[static_cast<size_t>(place.record)].lines;
     typed_run = TypedRun{true, place.record, lines, place.line, place.column, ""};
-    // A cursor held at column 80 of a full row stands for the position after it.
+    // A cursor after the row at column 80 stands for the position after the last character.
     const std::string& line = lines[static_cast<size_t>(place.line - 1)];
-    if (place.column == 80 && line.size() == 80 && !Blank(line[79])) typed_run.column = 81;
+    if (place.column == 80 && !in_front && line.size() == 80 && !Blank(line[79])) {
+      typed_run.column = 81;
+    }
   }
   // After it: the character taken, and the tagline checked.
   void TypedRunTook(const Command& c, bool refused) {
@@ -564,7 +569,13 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     line = Pad(line, static_cast<size_t>(typed_run.column - 1));
     line.insert(static_cast<size_t>(typed_run.column - 1), typed_run.typed);
     const auto& now = model[static_cast<size_t>(typed_run.record)].lines;
-    ASSERT_EQ(Words(now), Words(expected))
+    auto shown = [](const std::vector<std::string>& lines) {
+      std::string text;
+      for (const std::string& l : lines) text += "\n  |" + l + "|";
+      return text;
+    };
+    ASSERT_TRUE(Words(now) == Words(expected))
+        << "the tagline:" << shown(now) << "\nwanted, word for word:" << shown(expected) << "\n"
         << "typing in insert mode lost a character or joined two words (typed \"" << typed_run.typed
         << "\" from line " << typed_run.line << ", column " << typed_run.column << "); " << Where();
   }
@@ -575,7 +586,11 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const int c = place.column;
     auto& lines = model[static_cast<size_t>(place.record)].lines;
     const int L = place.line;
-    if (insert && c == 80 && key == ' ') {
+    const bool after = insert && c == 80 && !in_front;
+    // Set below where a character typed at column 79 pushes another onto column 80; a refused
+    // key leaves the cursor as it was.
+    if (!refused) in_front = false;
+    if (after && key == ' ') {
       // The blank ends the row: the next line (a new one when there is none or it has no room)
       // starts with it.
       const bool open =
@@ -597,6 +612,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       Count(insert ? "type insert" : "type over");
       ASSERT_FALSE(refused) << "a key that needs no wrap was refused; " << Where();
       TypeInto(line, c, key, insert);
+      in_front = insert && c == 79 && line.size() == 80 && !Blank(line[79]);
       return;
     }
     const size_t last_blank = line.find_last_of(' ');
@@ -623,7 +639,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     std::string& next = lines[static_cast<size_t>(L)];
     next = word + " " + next;
     if (c > p) {
-      TypeInto(next, (c == 80 ? 81 : c) - p, key, true);
+      const int put = (c == 80 && after ? 81 : c) - p;
+      TypeInto(next, put, key, true);
+      in_front = put == 79 && next.size() == 80 && !Blank(next[79]);
     } else {
       row =
           (row.substr(0, static_cast<size_t>(c - 1)) + key + row.substr(static_cast<size_t>(c - 1)))
@@ -970,6 +988,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   void RunEditor(bool* kept) {
     stack = {};
     insert = false;
+    in_front = false;
     last_search.clear();
     last_hit = Hit{};
     queued.clear();
@@ -1027,6 +1046,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       }
       FollowTypedRun(command, place);
       const bool editable = Editable(place);
+      if (command.kind != Kind::kType) in_front = false;
       ASSERT_NO_FATAL_FAILURE(Apply(command, place, refused));
       TypedRunTook(command, refused);
       ASSERT_NO_FATAL_FAILURE(CheckTypedRun());

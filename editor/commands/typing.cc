@@ -67,6 +67,7 @@ void EndRowWithBlank(Program& program) {
     return;
   }
   editor.LineDirty = true;
+  editor.CursorInFrontOfColumn80 = false;
   EditLine& row = editor.CursorLine();
   row.length = kLineCells;  // lengthened up to the cursor, as typing after the end does
   EditLine& next = editor.ScreenLines[editor.CursorRow - 4];
@@ -85,7 +86,11 @@ void TypeCharacter(Program& program, char key) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   const bool insert = editor.InsertMode;
-  if (insert && key == ' ' && editor.CursorColumn == kLineCells) {
+  // At column 80 in insert mode the cursor stands after the row's last character, unless a
+  // character typed at column 79 has just pushed the one there.
+  const bool after_row =
+      insert && editor.CursorColumn == kLineCells && !editor.CursorInFrontOfColumn80;
+  if (after_row && key == ' ') {
     EndRowWithBlank(program);
     return;
   }
@@ -133,9 +138,9 @@ void TypeCharacter(Program& program, char key) {
   }
 
   if (c > kLineCells + 1 - moving && moving > 0) {
-    // The cursor stood inside the part that moved: it follows it onto the next row. A cursor held
-    // at column 80 stands for the position after it.
-    if (c == kLineCells) c = kLineCells + 1;
+    // The cursor stood inside the part that moved: it follows it onto the next row. A cursor
+    // after the row at column 80 stands for the position after the last character.
+    if (c == kLineCells && after_row) c = kLineCells + 1;
     editor.CursorColumn = c - (kLineCells + 1 - moving);
     ++editor.CursorRow;
     row = &editor.CursorLine();
@@ -157,6 +162,11 @@ void TypeCharacter(Program& program, char key) {
     program.screen().WriteAt(column, editor.CursorRow, std::string_view(&key, 1));
   }
   if (editor.CursorColumn < kLineCells) ++editor.CursorColumn;
+  // Typed at column 79 of a row that is now full: the cursor went on in front of the character
+  // pushed onto column 80.
+  editor.CursorInFrontOfColumn80 = insert && column == kLineCells - 1 &&
+                                   editor.CursorColumn == kLineCells &&
+                                   row->cells[kLineCells - 1] != ' ';
 }
 
 }  // namespace quipster

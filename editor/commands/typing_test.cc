@@ -304,6 +304,12 @@ const TypingOnCase kTypingOnCases[] = {
      {std::string(73, 'x')},
      " abcde  fg",
      {std::string(73, 'x') + " abcde ", " fg "}},
+    // Typing inside a word pushes its end on to column 80; what is typed next still goes in
+    // front of it, and the word moves on whole.
+    {"TypingInFrontOfAPushedLetter",
+     {std::string(73, 'x') + " of"},
+     "<Left>abcde",
+     {std::string(73, 'x') + " ", "oabcdef "}},
     // A sentence typed on without pause: every fifth column is a blank, so one falls in column
     // 80 after "w013" and after "w029", and the next word starts the next line each time.
     {"SentenceTypedOn",
