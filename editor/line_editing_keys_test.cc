@@ -283,6 +283,22 @@ TEST_P(BelowTheRowsTest, CursorGoesOntoTheNewLineAndTheDisplayShowsIt) {
   EXPECT_EQ(scratch.ReadFile("Test1.txt"), Source({c.saved, {"after"}}));
 }
 
+// A tagline shown from a later line on that fills the window up to its last slot: a line added
+// to it loads the window again from it, and the cursor stays on its line.
+TEST_F(EditingKeysTest, SplitInATaglineShownFromALaterLineThatFillsTheWindow) {
+  MakeDatabase({{"zero"}, Numbered(98)});
+  const char* keys = "<C-Z><C-Q>x<End><Enter><C-N>kept";
+  Type(keys);
+  EXPECT_EQ(Tones(), 0);
+  EXPECT_EQ(Text(editor().CursorRow), "kept");
+  NewProgram();
+  MakeDatabase({{"zero"}, Numbered(98)});
+  Edit(std::string(keys) + "<C-K>D");
+  std::vector<std::string> saved = Numbered(98);
+  saved.insert(saved.begin() + 16, {"kept", ""});
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), Source({{"zero"}, saved}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BelowTheRowsTest, ::testing::ValuesIn(kBelowTheRowsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
