@@ -259,6 +259,9 @@ const BelowTheRowsCase kBelowTheRowsCases[] = {
     // Up at the top of a tagline shown from a later line on brings its line above back.
     {"EnterThenUpToTheFirstLine", Numbered(16), "<C-Q>x<End><Enter><C-Q>e<Up>first ",
      Joined(Numbered(16, {{1, "first "}}), {""}), "first ", 7},
+    // BackSpace there joins the top row to the line above it, which comes back on the screen.
+    {"EnterThenBackSpaceAtTheTop", Numbered(16), "<C-Q>x<End><Enter><C-Q>e<BS>",
+     Joined(Numbered(16, {{1, "line 1line 2"}, {2, ""}}), {""}), "line 1line 2", 7},
     {"WrapAtColumn80", Numbered(16, {{16, kWrapped}}), "<C-Q>x<Ins><End>x",
      Joined(Numbered(15), {std::string(69, 'w') + " ", "0123456789x "}), "0123456789x ", 12},
     {"BlankAtColumn80", Numbered(16, {{16, std::string(79, 'w')}}), "<C-Q>x<Ins><End>  x",
