@@ -136,9 +136,8 @@ void KeepEdits(Program& program) {
 
   // The new source text must be dated after the compiled files it replaces the meaning of, so
   // that, should the run end before they are replaced too, the next freshness check rebuilds
-  // them from it.
-  // No waiting for the clock to pass them (compiled files may be dated ahead of it): the text
-  // is given the date it needs below.
+  // them from it. Nothing waits for the clock to pass their dates (they may be dated ahead of
+  // it): the text is given the date it needs below.
   const std::optional<FileTime> old_compiled =
       Latest(files.LastWriteTime(names.LineFile), files.LastWriteTime(names.IndexFile));
 

@@ -234,6 +234,7 @@ void StartEditor(Program& program) {
   EditorState& editor = program.editor;
   SplitDatabaseName(program);
   BeginEditing(program);
+  editor.ScrollRecord = -1;  // the first screen shows each tagline from its first line
   LoadWindowFromStart(program);
   BuildScreen(program);
   PaintScreen(program);
