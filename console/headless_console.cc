@@ -78,6 +78,8 @@ void NoTerminalConsole::Finish() {
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   std::string text;
   for (const std::string& row : rows) text += row + "\n";
+  // Then the lines the screen showed cut to their rows, whole.
+  for (const std::string& line : KeptWhole()) text += line + "\n";
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) write_failed_ = true;
   if (std::fflush(out_) != 0 || std::ferror(out_)) write_failed_ = true;
 }

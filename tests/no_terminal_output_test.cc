@@ -3,7 +3,9 @@
 // write it all reported rather than ignored.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,30 @@ TEST_P(NoTerminalRunTest, AWrittenScreenIsNoFailure) {
   EXPECT_EQ(Run({"/O", "/N"}), 0);
   EXPECT_FALSE(console->WriteFailed());
   EXPECT_NE(written.find("|_| Plenty of room."), std::string::npos) << written;
+}
+
+// An error line longer than a row: the row shows it cut, and the whole line follows the rows.
+TEST_P(NoTerminalRunTest, AnErrorLongerThanItsRowFollowsWhole) {
+  const std::string directory(70, 'd');
+  std::filesystem::create_directory(scratch.path() / directory);
+  scratch.WriteFile(directory + "/Test1.txt", "Cut to fit.\r\n");
+  scratch.WriteFile(directory + "/Test1.dta", std::string(kLineRecordSize, ' '));
+  scratch.WriteFile(directory + "/Test1.idx", "not a whole number of records");
+  // Compiled after its source text, so the damaged index is read as it is.
+  const auto source = scratch.path() / directory / "Test1.txt";
+  std::filesystem::last_write_time(
+      source, std::filesystem::last_write_time(source) - std::chrono::hours(1));
+  EXPECT_EQ(Run({"/O", "/N", "/F" + directory + "\\Test1"}), kIoReadPastEnd);
+  const std::string report = "I/O error 100: read failed on " + directory + "\\Test1.idx";
+  const size_t whole = written.find("\n" + report);
+  ASSERT_NE(whole, std::string::npos) << written;
+  EXPECT_NE(written.find("damaged file", whole), std::string::npos) << written;
+  // The row before it is the same line, cut.
+  const size_t cut = written.rfind("\n" + report.substr(0, 40), whole - 1);
+  ASSERT_NE(cut, std::string::npos) << written;
+  const std::string row = written.substr(cut + 1, written.find('\n', cut + 1) - cut - 1);
+  EXPECT_EQ(row.size(), size_t{kScreenColumns});
+  EXPECT_TRUE(row.ends_with("...")) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, NoTerminalRunTest, ::testing::Values(true, false),
