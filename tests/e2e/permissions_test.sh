@@ -73,9 +73,53 @@ shows locked "Message file not found" &&
 [[ "$(cat "$scratch/locked/GOLDED.MSG")" == "$(printf '%s' "$message")" ]] ||
   fail "locked directory: message changed"
 
+# A database whose index the user may not write: the use count of the tagline put out could not
+# be raised, so the run is refused before the message changes, naming the index and the cause,
+# whether the tagline was to go into the message or onto the screen only.
+mkdir "$scratch/roindex"
+printf '%s' "$message" >"$scratch/roindex/GOLDED.MSG"
+printf 'Counted, or not put out at all.\r\n' >"$scratch/roindex/Test1.txt"
+give "$scratch/roindex"
+run compile "$scratch/roindex" /M /D
+[[ $code -eq 0 && -f "$scratch/roindex/Test1.idx" ]] || fail "read-only index: no compile ($code)"
+chmod 444 "$scratch/roindex/Test1.idx"
+index=$(md5sum <"$scratch/roindex/Test1.idx")
+for options in "/N" "/O /N"; do
+  # shellcheck disable=SC2086
+  run roindex "$scratch/roindex" $options
+  [[ $code -eq 9 ]] || fail "read-only index, $options: exit code $code"
+  shows roindex -x "Error updating Index File." ||
+    fail "read-only index, $options: not the message for an index that cannot be updated"
+  shows roindex "Test1.idx: Permission denied" || fail "read-only index, $options: no cause"
+  shows roindex "|_| Counted" && fail "read-only index, $options: the tagline was put out"
+  [[ "$(cat "$scratch/roindex/GOLDED.MSG")" == "$(printf '%s' "$message")" ]] ||
+    fail "read-only index, $options: message changed"
+  [[ "$(md5sum <"$scratch/roindex/Test1.idx")" == "$index" ]] ||
+    fail "read-only index, $options: index changed"
+  [[ "$(stat -c %a "$scratch/roindex/Test1.idx")" == 444 ]] ||
+    fail "read-only index, $options: mode changed"
+done
+
+# A read-only message in a deep directory: the refusal's cause is cut to its row on the screen,
+# and the whole of it, the message's full path, follows on standard error.
+deep="$scratch/$(printf 'd%.0s' {1..90})"
+mkdir "$deep"
+printf '%s' "$message" >"$deep/GOLDED.MSG"
+printf 'Deep down.\r\n' >"$deep/Test1.txt"
+give "$deep"
+chmod 444 "$deep/GOLDED.MSG"
+run deep "$deep" /N
+[[ $code -eq 9 ]] || fail "deep read-only message: exit code $code"
+dos_deep="C:${deep//\//\\}"
+shows deep -x "$dos_deep\\GOLDED.MSG: Permission denied" ||
+  fail "deep read-only message: the whole path is not on a line of its own"
+start="${dos_deep:0:20}" awk 'length($0) == 80 && index($0, ENVIRON["start"]) == 1 && /[.][.][.]$/' \
+  "$scratch/deep.err" | grep -q . ||
+  fail "deep read-only message: no row cut to fit"
+
 if [[ $failures -gt 0 ]]; then
   echo "$failures failures"
   for f in "$scratch"/*.err; do echo "--- $f"; cat "$f"; done
   exit 1
 fi
-echo "messages the user may not rewrite are refused"
+echo "messages and indexes the user may not rewrite are refused"
