@@ -123,6 +123,38 @@ TEST_P(NoTerminalRunTest, AWrittenScreenIsNoFailure) {
   EXPECT_NE(written.find("|_| Plenty of room."), std::string::npos) << written;
 }
 
+// The report's screen goes out as it is shown, with the run's lines before it and what the run
+// shows after it (a tagline on the console) after it; the analysis' progress screen does not.
+TEST_P(NoTerminalRunTest, ReportScreensGoOutAsTheyAreShown) {
+  WriteDatabase(scratch, files, "Test1", {{{"Reported on."}, 4}, {{"Reported too."}, 0}});
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;  // in this order, each once
+  } cases[] = {
+      {{"/R", "/D"},
+       {"Using file: Test1.*", "Insert to : ----", "Statistical Breakdown",
+        "Total number of records:            2", "Total number of calls  :            4",
+        "Number with 0 calls    :            1 (50%)", "Evaluation complete"}},
+      {{"/R", "/O", "/N"},
+       {"Using file: Test1.*", "Statistical Breakdown", "Evaluation complete", "|_| Reported"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    written.clear();
+    if (out != nullptr) std::fclose(out);
+    out = nullptr;
+    EXPECT_EQ(Run(c.arguments), 0);
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      size_t found = written.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " missing or out of order in\n" << written;
+      EXPECT_EQ(written.find(line, found + 1), std::string::npos) << line << " twice";
+      at = found + line.size();
+    }
+    EXPECT_EQ(written.find("% Complete"), std::string::npos) << written;
+  }
+}
+
 // An error line longer than a row: the row shows it cut, and the whole line follows the rows.
 TEST_P(NoTerminalRunTest, AnErrorLongerThanItsRowFollowsWhole) {
   const std::string directory(70, 'd');
