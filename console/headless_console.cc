@@ -87,8 +87,8 @@ void NoTerminalConsole::Finish() {
   for (int row = FirstUnheldRow(); row <= kScreenRows; ++row) {
     rows.push_back(ShownRow(screen_, row, utf8_));
   }
-  // Then the lines the screen showed cut to their rows, whole.
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  // Then the lines the screen showed cut to their rows, whole.
   for (const std::string& line : KeptWhole()) rows.push_back(line);
   Put(rows);
 }

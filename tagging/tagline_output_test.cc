@@ -274,6 +274,35 @@ TEST_F(OutputTest, WithoutTheScansHandleTheCopyIsReadByName) {
   EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), Lines({"From the file", "|_| One-liner", "---"}));
 }
 
+// The count is raised on the index as it is once the message is in place: a count another run
+// raised meanwhile is kept and one more added; a record that no longer describes the tagline
+// put out (the database compiled again in between) is left alone.
+TEST_F(OutputTest, TheCountFollowsTheIndexAsItIsAfterTheMessage) {
+  const struct {
+    const char* name;
+    IndexRecord meanwhile;  // record 2 as another run leaves it between the read and the count
+    int32_t expected;       // its use count afterwards
+  } cases[] = {
+      {"RaisedByAnotherRun", {2, 1, {2026, 12, 22, 2}, 6}, 7},
+      {"CompiledAgain", {2, 1, {2026, 12, 25, 5}, 0}, 0},
+      {"OtherLines", {1, 2, {2026, 12, 22, 2}, 3}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDatabase(scratch, files, "Test1", kTaglines);
+    Prepare();
+    Tagline tagline = ReadTagline(*program, 2);
+    ASSERT_EQ(tagline.lines.size(), 1u);
+    WriteIndexRecord(files, "Test1", 2, c.meanwhile);
+    CountTagline(*program, 2, tagline);
+    const std::vector<IndexRecord> records = ReadIndexFile(files, "Test1");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].UseCount, c.expected);
+    EXPECT_EQ(records[2].FirstLine, c.meanwhile.FirstLine);
+    EXPECT_EQ(records[0].UseCount, 5);
+  }
+}
+
 // Every failure: its report, a non-zero exit code, and the message and the index as they were.
 struct FailureCase {
   const char* name;
