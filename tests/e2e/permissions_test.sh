@@ -117,6 +117,21 @@ start="${dos_deep:0:20}" awk 'length($0) == 80 && index($0, ENVIRON["start"]) ==
   "$scratch/deep.err" | grep -q . ||
   fail "deep read-only message: no row cut to fit"
 
+# The same on a terminal (a tmux pane): the screen keeps the cut row, and the whole line stands
+# on standard error once the terminal is given back.
+socket="quipster-permissions-$$"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+tmux -u -L "$socket" -f /dev/null new-session -d -s perm -x 80 -y 25 \
+  "cd '$deep' && ${as_user[*]} '$quipster' /N 2>'$scratch/tty.err'; echo \$? >'$scratch/tty.code'; sleep 60"
+for _ in $(seq 300); do [[ -s "$scratch/tty.code" ]] && break; sleep 0.1; done
+[[ "$(cat "$scratch/tty.code" 2>/dev/null)" == 9 ]] ||
+  fail "deep read-only message on a terminal: exit code $(cat "$scratch/tty.code" 2>/dev/null)"
+grep -qxF -- "$dos_deep\\GOLDED.MSG: Permission denied" "$scratch/tty.err" ||
+  fail "deep read-only message on a terminal: the whole path is not on standard error"
+tmux -L "$socket" capture-pane -p -t perm >"$scratch/tty.screen"
+start="${dos_deep:0:20}" awk 'length($0) == 80 && index($0, ENVIRON["start"]) == 1 && /[.][.][.]$/' \
+  "$scratch/tty.screen" | grep -q . || fail "deep read-only message on a terminal: no row cut to fit"
+
 if [[ $failures -gt 0 ]]; then
   echo "$failures failures"
   for f in "$scratch"/*.err; do echo "--- $f"; cat "$f"; done
