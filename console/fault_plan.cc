@@ -1,6 +1,5 @@
 // The file system's operation counters and the planned faults they trigger.
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -18,9 +17,9 @@ int FileSystem::OperationCount(FaultKind kind) const { return counts_[static_cas
 bool FileSystem::InjectFault(FaultKind kind) {
   int count = ++counts_[static_cast<int>(kind)];
   if (plan_.countdown <= 0 || plan_.kind != kind) return false;
-  const bool planned = plan_.sticky ? count >= plan_.countdown : count == plan_.countdown;
-  if (planned && plan_.kill) ::kill(::getpid(), SIGKILL);
-  return planned;
+  const bool hit = plan_.sticky ? count >= plan_.countdown : count == plan_.countdown;
+  if (hit && plan_.kill) ::raise(SIGKILL);
+  return hit;
 }
 
 }  // namespace quipster

@@ -13,8 +13,8 @@ struct FaultPlan {
   int countdown = 0;  // 0: no fault
   bool sticky = false;
   int error = 5;  // errno to fail with (EIO)
-  // The planned operation kills the process (SIGKILL) instead of failing: a test's kill at an
-  // exact step, which nothing in the process can answer.
+  // Instead of failing, the process is killed there (SIGKILL): for tests that run the program in
+  // a child process and look at what a kill at that moment leaves.
   bool kill = false;
 };
 
