@@ -119,7 +119,9 @@ TEST_F(SaveAcrossRunsTest, CarriesOverUseCountsRaisedMeanwhile) {
   ASSERT_EQ(program->editor.TaglineMoves.size(), 1u);
   {
     OtherRun other(scratch.path());
-    for (int32_t record : {0, 2, 2, 5, 5, 5}) ReadAndCountTagline(other.program, record);
+    for (int32_t record : {0, 2, 2, 5, 5, 5}) {
+      CountTagline(other.program, record, ReadTagline(other.program, record));
+    }
   }
   Keys("<C-K>d");
   ASSERT_TRUE(program->editor.Done);
