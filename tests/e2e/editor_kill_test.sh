@@ -27,13 +27,9 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-editor-kill.XXXXXX")"
 socket="quipster-kill-$$"
 tmux=(tmux -u -L "$socket" -f /dev/null)
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/fail.sh"
+fail_context=setup
 cd "$work"
-failures=0
-case_name=setup
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
 
 # The database: every third tagline has two lines; compiled, then a few use counts raised so
 # that losing them would show.
@@ -160,7 +156,7 @@ start_editor() {  # in directory case: quipster /D, menu item 1; sets pid
 seen=()
 run_case() {  # run_case KEYS SIGNAL DELAY [session]: with "session", a later session too
   local keys="$1" signal="$2" delay="$3" session="${4:-}"
-  case_name="$keys $signal after ${delay}s"
+  fail_context="$keys $signal after ${delay}s"
   rm -rf case
   mkdir case
   cp -p base/Test1.txt base/Test1.idx base/Test1.dta case/
@@ -237,7 +233,7 @@ case "$only" in
     mkdir -p "$states" || { echo "FAIL: cannot make $states"; exit 1; }
     ;;
   end)
-    case_name=sweep
+    fail_context=sweep
     while IFS='|' read -r name _; do
       if [[ -f "$states/$name" ]]; then
         seen+=("$(cat "$states/$name")")
