@@ -30,8 +30,8 @@ constexpr std::string_view kReadingLabel = "Reading Line # ";
 constexpr int kProgressColumn = 25;
 constexpr int kWorkingRow = 12;
 constexpr int kReadingRow = 13;
-// The compiler shows at most this much of a refused line, as a line of the original's string
-// type would hold.
+// The compiler shows at most this much of a refused line: what a counted string of one length
+// byte holds.
 constexpr size_t kShownLineMax = 255;
 
 // The two progress lines, each number written over the previous one at its place. A source of

@@ -66,8 +66,8 @@ bool BeginsBareWord(unsigned char c) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// One call's parser state. The scan position is a full-width count, not the original's signed
-// byte: arguments on this system can be far longer than 127 characters, and they are read to
+// One call's parser state. The scan position is a full-width count, not a signed byte:
+// arguments on this system can be far longer than 127 characters, and they are read to
 // their end like short ones.
 class CommandLineParser {
  public:

@@ -24,7 +24,8 @@ inline constexpr char kHeaderMark = 2;     // first character of a header row
 inline constexpr int kUndeleteSlots = 51;  // UndeleteStack 0..50, 50 the newest
 
 // A counted line of up to 80 characters with all 80 cells: cells after the length hold blanks
-// (or, on the screen, whatever the Parts leave there; PaintScreen shows all 80).
+// (or, on the screen, whatever the screen builder and the commands left there; PaintScreen
+// shows all 80).
 struct EditLine {
   uint8_t length = 0;
   std::array<char, kLineCells> cells = Blanks();
