@@ -650,8 +650,8 @@ TEST_F(MergeTest, CopyTaglinesAppendsToTheCompiledFiles) {
   EXPECT_FALSE(scratch.Exists("Fresh.txt"));
 }
 
-// A missing source is FatalError 1 and a destination line file missing beside its index
-// FatalError 3, both before anything is written.
+// A missing source is FatalError(kSourceFileNotFound) and a destination line file missing beside
+// its index FatalError(kDatabaseFileNotFound), both before anything is written.
 TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
   struct Case {
     std::vector<std::string> remove;

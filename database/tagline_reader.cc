@@ -30,8 +30,10 @@ std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index
 }
 
 void CheckDatabaseFiles(Program& program) {
-  if (!program.files.Open(program.names.LineFile, OpenMode::kRead)) FatalError(program, 3);
-  if (!program.files.Open(program.names.IndexFile, OpenMode::kRead)) FatalError(program, 2);
+  if (!program.files.Open(program.names.LineFile, OpenMode::kRead))
+    FatalError(program, FatalCode::kDatabaseFileNotFound);
+  if (!program.files.Open(program.names.IndexFile, OpenMode::kRead))
+    FatalError(program, FatalCode::kIndexFileNotFound);
 }
 
 Tagline ReadAndCountTagline(Program& program, int32_t record) {
@@ -40,9 +42,9 @@ Tagline ReadAndCountTagline(Program& program, int32_t record) {
   std::unique_ptr<File> line_file, index_file;
   for (int attempt = 0;; ++attempt) {
     line_file = files.Open(names.LineFile, OpenMode::kRead);
-    if (!line_file) FatalError(program, 3);
+    if (!line_file) FatalError(program, FatalCode::kDatabaseFileNotFound);
     index_file = files.Open(names.IndexFile, OpenMode::kReadWrite);
-    if (!index_file) FatalError(program, 2);
+    if (!index_file) FatalError(program, FatalCode::kIndexFileNotFound);
     index_file->LockExclusive();
     if (attempt >= kMaxReopens || (StillNames(files, names.IndexFile, *index_file) &&
                                    StillNames(files, names.LineFile, *line_file))) {

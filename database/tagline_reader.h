@@ -31,14 +31,16 @@ inline constexpr std::string_view kEmptyDatabase = "No taglines in this database
 inline constexpr std::string_view kRecordOutsideIndex = "Tagline not found in Index File.";
 inline constexpr std::string_view kLinesOutsideData = "Index File points outside Data File.";
 
-// Makes sure LineFile (FatalError 3) and IndexFile (FatalError 2) can be opened.
+// Makes sure LineFile (FatalError(kDatabaseFileNotFound)) and IndexFile
+// (FatalError(kIndexFileNotFound)) can be opened.
 void CheckDatabaseFiles(Program& program);
 
-// Puts out the tagline `record` as far as the database is concerned: opens LineFile (FatalError
-// 3 when it cannot) and IndexFile (FatalError 2), reads the record and its lines, checks them,
-// and raises its UseCount by one. The read, the check and the write-back happen under an
-// exclusive lock on the index file, so two runs at once never lose a count. A failed check is
-// reported with FatalReport before anything is written.
+// Puts out the tagline `record` as far as the database is concerned: opens LineFile
+// (FatalError(kDatabaseFileNotFound) when it cannot) and IndexFile
+// (FatalError(kIndexFileNotFound)), reads the record and its lines, checks them, and raises its
+// UseCount by one. The read, the check and the write-back happen under an exclusive lock on the
+// index file, so two runs at once never lose a count. A failed check is reported with FatalReport
+// before anything is written.
 Tagline ReadAndCountTagline(Program& program, int32_t record);
 
 }  // namespace quipster

@@ -27,8 +27,8 @@ std::vector<std::string> SplitCommandTail(const std::vector<std::string>& argume
 
 namespace {
 
-constexpr int8_t kSyntaxError = 7;
-constexpr int8_t kLineNumberError = 9;
+constexpr FatalCode kSyntaxError = FatalCode::kParameterSyntax;
+constexpr FatalCode kLineNumberError = FatalCode::kLineNumber;
 
 // The four value options; each may be given once.
 enum ValueKind { kDatabaseValue, kMessageValue, kHardReturnValue, kTagGapValue, kValueKinds };
@@ -82,7 +82,7 @@ class CommandLineParser {
   }
 
  private:
-  [[noreturn]] void Refuse(int8_t code) {
+  [[noreturn]] void Refuse(FatalCode code) {
     FatalError(program_, code);
     throw ProgramEnd{kFatalExitCode};  // not reached: FatalError ends the run below 99
   }

@@ -33,7 +33,8 @@ std::unique_ptr<DirectoryLock> LockDatabase(Program& program) {
 }
 
 // A working copy of a compiled file: an unfinished replacement of it, filled with its bytes.
-std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name, int8_t code) {
+std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name,
+                                          FatalCode code) {
   std::unique_ptr<File> original = program.files.Open(name, OpenMode::kRead);
   if (!original) FatalError(program, code);
   std::unique_ptr<FileReplacement> copy = program.files.BeginReplace(name);
@@ -105,8 +106,8 @@ void BeginEditing(Program& program) {
       SourceIsNewer(program)) {
     CompileDatabase(program);
   }
-  editor.LineCopy = MakeCopy(program, names.LineFile, 13);
-  editor.IndexCopy = MakeCopy(program, names.IndexFile, 14);
+  editor.LineCopy = MakeCopy(program, names.LineFile, FatalCode::kCreatingDataFile);
+  editor.IndexCopy = MakeCopy(program, names.IndexFile, FatalCode::kCreatingIndexFile);
   editor.WorkLineFile = editor.LineCopy->CopyName();
   editor.WorkIndexFile = editor.IndexCopy->CopyName();
 }

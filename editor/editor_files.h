@@ -30,8 +30,9 @@ namespace quipster {
 
 // Brings the database up to date by the freshness rule (compiling when the compiled files are
 // missing or older than the source text), then makes the working copies and names them in
-// program.editor (WorkLineFile, WorkIndexFile). A copy that cannot be made is FatalError(13)
-// for the line file and FatalError(14) for the index file, with the database untouched.
+// program.editor (WorkLineFile, WorkIndexFile). A copy that cannot be made is
+// FatalError(kCreatingDataFile) for the line file and FatalError(kCreatingIndexFile) for the index
+// file, with the database untouched.
 void BeginEditing(Program& program);
 // Called once a turn: from the first edit on, the working copies will probably be kept, so the
 // disk starts writing them out (once, without waiting) while the user goes on. ^K D must force

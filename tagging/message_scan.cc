@@ -45,11 +45,11 @@ void ObeyCommand(Program& program, std::string_view line, ScanState& scan) {
   switch (line[4]) {
     case '#':
       screen.WriteLine("Was using database: " + run.DatabaseName.str());
-      if (line.size() < 6) FatalError(program, 8);
+      if (line.size() < 6) FatalError(program, FatalCode::kEmbeddedCommandSyntax);
       run.DatabaseName.Clear();
       ReadArgument(line, h, [&](unsigned char c) {
         if (c == '"') return;
-        if (c < 48 || c > 126 || c == '?') FatalError(program, 8);
+        if (c < 48 || c > 126 || c == '?') FatalError(program, FatalCode::kEmbeddedCommandSyntax);
         if (run.DatabaseName.size() < PathString::kTypedMax) {
           run.DatabaseName.Append(static_cast<char>(c));
         }
@@ -61,10 +61,10 @@ void ObeyCommand(Program& program, std::string_view line, ScanState& scan) {
       break;
     case '*':
       run.TagGap = 0;
-      if (line.size() < 6) FatalError(program, 8);
+      if (line.size() < 6) FatalError(program, FatalCode::kEmbeddedCommandSyntax);
       ReadArgument(line, h, [&](unsigned char c) {
-        if (c < '0' || c > '9') FatalError(program, 8);
-        if (run.TagGap > 9999) FatalError(program, 9);
+        if (c < '0' || c > '9') FatalError(program, FatalCode::kEmbeddedCommandSyntax);
+        if (run.TagGap > 9999) FatalError(program, FatalCode::kLineNumber);
         run.TagGap = run.TagGap * 10 + (c - '0');
       });
       screen.WriteLine("Now Inserting with " + std::to_string(run.TagGap) +
@@ -95,10 +95,10 @@ void ScanMessage(Program& program) {
   RunState& run = program.run;
   std::unique_ptr<File> message_file =
       program.files.Open(program.names.MessageFile, OpenMode::kRead);
-  if (!message_file) FatalError(program, 4);
+  if (!message_file) FatalError(program, FatalCode::kMessageFileNotFound);
   program.TempCopy.reset();
   std::unique_ptr<File> temp = CreateTempCopy(program);
-  if (!temp) FatalError(program, 12);
+  if (!temp) FatalError(program, FatalCode::kCreatingMessageTemplate);
 
   TextReader message(std::move(message_file));
   TextWriter copy(*temp);
@@ -122,7 +122,8 @@ void ScanMessage(Program& program) {
       }
       scan.tear_seen = true;
     }
-    if (line.starts_with(kTaglineLead) && run.InsertWanted) FatalError(program, 6);
+    if (line.starts_with(kTaglineLead) && run.InsertWanted)
+      FatalError(program, FatalCode::kTaglineAlreadyInstalled);
     if (command) {
       program.screen().WriteLine("Deleting Embedded Command @ Line " +
                                  std::to_string(run.MessageLineNo));
