@@ -126,7 +126,7 @@ void KeepEdits(Program& program) {
   // refused before anything changes, as a source text that cannot be made.
   std::string cause;
   if (!files.MayWrite(names.SourceFile, &cause)) {
-    FatalErrorWithCause(program, 1, names.SourceFile + ": " + cause);
+    FatalErrorWithCause(program, FatalCode::kSourceFileNotFound, names.SourceFile + ": " + cause);
   }
   CloseWindowFiles(editor, /*report=*/true);
   // The copies hold their final contents from here on (only their dates change): the disk writes
