@@ -40,7 +40,8 @@ void Report(Program& program, std::string_view message, std::string_view cause =
   screen.NewLine();
   program.console.StartTone(150);
   if (!message.empty()) screen.WriteLine(message);
-  if (!cause.empty()) screen.WriteLine(cause);
+  // A cause naming a long path is cut to its row; the whole of it goes to standard error.
+  if (!cause.empty()) WriteReportLine(program.console, cause);
   program.console.Delay(100);
   program.console.StopTone();
 }
