@@ -32,7 +32,8 @@ std::unique_ptr<DirectoryLock> LockDatabase(Program& program) {
 }
 
 // A working copy of a compiled file: an unfinished replacement of it, filled with its bytes.
-std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name, int8_t code) {
+std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name,
+                                          FatalCode code) {
   std::unique_ptr<File> original = program.files.Open(name, OpenMode::kRead);
   if (!original) FatalError(program, code);
   // A pick raises a count under this lock: the copy holds each count before it or after it.
@@ -159,8 +160,8 @@ void BeginEditing(Program& program) {
       SourceIsNewer(program)) {
     CompileDatabase(program);
   }
-  editor.LineCopy = MakeCopy(program, names.LineFile, 13);
-  editor.IndexCopy = MakeCopy(program, names.IndexFile, 14);
+  editor.LineCopy = MakeCopy(program, names.LineFile, FatalCode::kCreatingDataFile);
+  editor.IndexCopy = MakeCopy(program, names.IndexFile, FatalCode::kCreatingIndexFile);
   editor.WorkLineFile = editor.LineCopy->CopyName();
   editor.WorkIndexFile = editor.IndexCopy->CopyName();
   FilesAtStart& start = editor.AtStart;
@@ -213,7 +214,7 @@ bool KeepEdits(Program& program) {
   // refused before anything changes, as a source text that cannot be made.
   std::string cause;
   if (!files.MayWrite(names.SourceFile, &cause)) {
-    FatalErrorWithCause(program, 1, names.SourceFile + ": " + cause);
+    FatalErrorWithCause(program, FatalCode::kSourceFileNotFound, names.SourceFile + ": " + cause);
   }
   CloseWindowFiles(editor, /*report=*/true);
   // The copies hold their final contents from here on (only their dates change): the disk writes
