@@ -131,7 +131,7 @@ bool CarryOverUseCounts(Program& program, RecordFile& index) {
   const std::vector<int32_t>& before = editor.AtStart.use_counts;
   if (now.size() != before.size()) return false;
   std::unique_ptr<File> copy_file = program.files.Open(editor.WorkIndexFile, OpenMode::kReadWrite);
-  if (!copy_file) FatalError(program, 14);
+  if (!copy_file) FatalError(program, FatalCode::kCreatingIndexFile);
   RecordFile copy(std::move(copy_file), kIndexRecordSize);
   for (size_t record = 0; record < now.size(); ++record) {
     const int64_t raised = int64_t{now[record]} - before[record];
@@ -170,7 +170,7 @@ void BeginEditing(Program& program) {
   start.source = program.files.Identity(names.SourceFile);
   start.source_time = program.files.LastWriteTime(names.SourceFile);
   std::unique_ptr<File> copy = program.files.Open(editor.WorkIndexFile, OpenMode::kRead);
-  if (!copy) FatalError(program, 14);
+  if (!copy) FatalError(program, FatalCode::kCreatingIndexFile);
   RecordFile counts(std::move(copy), kIndexRecordSize);
   start.use_counts = UseCounts(counts);
 }
