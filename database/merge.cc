@@ -308,14 +308,18 @@ void BlankPadding(uint8_t* record) {
 // The engine behind CopyTaglines and the merge: the destination's new line and index files (and,
 // with `text`, its new source text) hold its own taglines and then every source's; they go in
 // place only when all is written. Returns the destination's number of taglines.
+// A source's compiled files, open for reading.
+struct Source {
+  RecordFile index, lines;
+};
+
+// `made`, when given, is one more source after the named ones: compiled files that are no
+// database's own (the taglines of an import).
 int64_t Copy(Program& program, const std::vector<std::string>& sources,
-             std::string_view destination, const SourceText* text) {
+             std::string_view destination, const SourceText* text, Source* made = nullptr) {
   FileSystem& files = program.files;
 
   // Every file is opened before anything is written, so a missing one changes nothing.
-  struct Source {
-    RecordFile index, lines;
-  };
   std::vector<Source> opened;
   auto open_source = [&](const std::string& source) {
     RecordFile index = OpenSource(program, FileOf(source, kIndexExtension), kIndexRecordSize);
@@ -341,6 +345,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     old_lines = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
   }
   for (size_t i = 1; i < sources.size(); ++i) open_source(sources[i]);
+  if (made) opened.push_back(std::move(*made));
 
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(line_name);
   if (!line_file) FatalError(program, 13);
@@ -529,6 +534,14 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination) {
   return Copy(program, sources, destination, nullptr);
+}
+
+int64_t AppendTaglines(Program& program, RecordFile index, RecordFile lines,
+                       std::string_view destination, std::string_view base) {
+  Source made{std::move(index), std::move(lines)};
+  SourceText text;
+  text.heading = "Saving Source in: " + std::string(base.substr(0, 8)) + ".TXT";
+  return Copy(program, {}, destination, &text, &made);
 }
 
 void CopyTaglines(Program& program, std::string_view source, std::string_view destination) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/record_file.h"
 #include "program/program.h"
 
 namespace quipster {
@@ -27,5 +28,13 @@ void CopyTaglines(Program& program, std::string_view source, std::string_view de
 // with every source's taglines, never with some. Returns the destination's number of taglines.
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination);
+
+// Appends the taglines of `index` and `lines` (compiled files open for reading that are no
+// database's own, such as the taglines an import has made) to `destination`, and writes its
+// source text as the export would, all three put in place whole as the merge does them; `base`
+// is the base name for the export's screen lines. A destination without an index file starts
+// empty. Returns the destination's number of taglines.
+int64_t AppendTaglines(Program& program, RecordFile index, RecordFile lines,
+                       std::string_view destination, std::string_view base);
 
 }  // namespace quipster
