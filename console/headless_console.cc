@@ -71,6 +71,7 @@ void NoTerminalConsole::HoldPage() {
 void NoTerminalConsole::Finish() {
   if (finished_) return;
   finished_ = true;
+  if (out_ == nullptr) return;
   std::vector<std::string> rows = held_;
   for (int row = FirstUnheldRow(); row <= kScreenRows; ++row) {
     rows.push_back(ShownRow(screen_, row, utf8_));
@@ -91,6 +92,12 @@ std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {
   bool utf8 = codeset != nullptr &&
               (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   return std::make_unique<NoTerminalConsole>(stderr, utf8);
+}
+
+std::unique_ptr<PlatformConsole> OpenSilentConsole() {
+  // The reader of the answer may stop reading; the write then fails and is reported.
+  signal(SIGPIPE, SIG_IGN);
+  return std::make_unique<NoTerminalConsole>(nullptr, false);
 }
 
 }  // namespace quipster

@@ -1,5 +1,7 @@
 #include "program/fatal_error.h"
 
+#include <string>
+
 namespace quipster {
 
 std::string_view FatalErrorMessage(int code) {
@@ -31,7 +33,8 @@ std::string_view FatalErrorMessage(int code) {
 namespace {
 
 // An empty line, the message (if any) and its cause (if any) with the 150 Hz tone for 100 ms.
-void Report(Program& program, std::string_view message, std::string_view cause = {}) {
+void Report(Program& program, int code, std::string_view message, std::string_view cause = {}) {
+  if (code < 99) program.failure = {code, std::string(message), std::string(cause)};
   ScreenModel& screen = program.screen();
   screen.NewLine();
   program.console.StartTone(150);
@@ -44,17 +47,17 @@ void Report(Program& program, std::string_view message, std::string_view cause =
 }  // namespace
 
 void FatalError(Program& program, int8_t code) {
-  Report(program, FatalErrorMessage(code));
+  Report(program, code, FatalErrorMessage(code));
   if (code < 99) throw ProgramEnd{kFatalExitCode};
 }
 
 void FatalErrorWithCause(Program& program, int8_t code, std::string_view cause) {
-  Report(program, FatalErrorMessage(code), cause);
+  Report(program, code, FatalErrorMessage(code), cause);
   throw ProgramEnd{kFatalExitCode};
 }
 
 void FatalReport(Program& program, std::string_view message) {
-  Report(program, message);
+  Report(program, 0, message);
   throw ProgramEnd{kFatalExitCode};
 }
 

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "database/records.h"
+#include "driver/linux_options.h"
 #include "editor/editor_state.h"
 #include "program/counted_string.h"
 
@@ -54,6 +55,14 @@ struct FileNames {
   std::string IndexFile;
 };
 
+// The last failure the run reported itself, kept for a run that tells it on one line of standard
+// error (--print) rather than on the screen.
+struct FailureReport {
+  int code = 0;  // the fatal error's code; 0 for a report outside the table
+  std::string message;
+  std::string cause;
+};
+
 class Program {
  public:
   Program(Console& console, FileSystem& files, std::vector<std::string> arguments)
@@ -64,6 +73,7 @@ class Program {
   std::vector<std::string> arguments;  // the process's arguments, without the program name
 
   RunState run;
+  LinuxOptions linux_options;  // the "--" options, taken out by ParseCommandLine
   FileNames names;
   LineRecord LineBuffer;
   IndexRecord IndexBuffer;
@@ -73,6 +83,7 @@ class Program {
   // The temporary copy the message scan wrote, kept open so that the output reads back this
   // run's own copy even when another run in the same directory has made the name afresh.
   std::unique_ptr<File> TempCopy;
+  FailureReport failure;
 
   ScreenModel& screen() { return console.Screen(); }
 };

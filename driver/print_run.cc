@@ -1,0 +1,72 @@
+// The print run: the stages of a /O /N run that pick and count a tagline, with the tagline put
+// out as plain text instead of onto the screen.
+#include "driver/print_run.h"
+
+#include "database/compiler.h"
+#include "database/database_names.h"
+#include "database/random_pick.h"
+#include "database/tagline_reader.h"
+#include "driver/command_line.h"
+#include "program/fatal_error.h"
+
+namespace quipster {
+namespace {
+
+// The file a numbered failure is about, or none.
+const std::string* FileOfFailure(Program& program, int code) {
+  switch (code) {
+    case 1:   // Source file not found
+    case 10:  // a line too long in the source text
+      return &program.names.SourceFile;
+    case 2:   // Index file not found
+    case 14:  // Error creating Index File.
+      return &program.names.IndexFile;
+    case 3:   // Database file not found
+    case 13:  // Error creating Data File.
+      return &program.names.LineFile;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string FailureLine(Program& program) {
+  const FailureReport& failure = program.failure;
+  std::string line = "quipster: ";
+  line += failure.message.empty() ? "failed" : failure.message;
+  // The table's messages end in a full stop or none; the file follows either way.
+  const std::string* file = FileOfFailure(program, failure.code);
+  if (file && !file->empty()) line += ": " + program.files.HostPath(*file);
+  if (!failure.cause.empty()) line += " (" + failure.cause + ")";
+  return line + "\n";
+}
+
+PrintResult RunPrint(Program& program) {
+  RunState& run = program.run;
+  try {
+    program.random.SeedFromTime(program.console.Now());
+    ParseCommandLine(program);
+    SplitDatabaseName(program);
+    NameDatabaseFiles(program);
+    if (run.RecompileWanted) CompileDatabase(program);
+    PickTagline(program);
+    CheckDatabaseFiles(program);
+    Tagline tagline = ReadAndCountTagline(program, run.CurrentRecord);
+    PrintResult result;
+    for (const LineRecord& line : tagline.lines) {
+      std::string_view text = line.Text();
+      // The compiler keeps an empty line as a single code 0.
+      if (text == std::string_view("\0", 1)) text = {};
+      result.output += text;
+      result.output += '\n';
+    }
+    return result;
+  } catch (const ProgramEnd& end) {
+    return {end.exit_code, "", FailureLine(program)};
+  } catch (const IoError& error) {
+    return {error.code(), "", "quipster: " + error.Report() + "\n"};
+  }
+}
+
+}  // namespace quipster
