@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "database/import.h"
+
 namespace quipster {
 namespace {
 
@@ -74,6 +76,29 @@ bool TakeLeastUsed(LinuxOptions& options, std::string_view, std::string_view, st
   return true;
 }
 
+bool TakeImport(LinuxOptions& options, std::string_view value, std::string_view directory,
+                std::string_view home) {
+  options.import_file = ProgramPathOrRefuse(value, directory, home);
+  return true;
+}
+
+bool TakeExport(LinuxOptions& options, std::string_view value, std::string_view directory,
+                std::string_view home) {
+  if (value == "-") {
+    options.export_to_standard_output = true;
+    options.export_file = "-";
+  } else {
+    options.export_file = ProgramPathOrRefuse(value, directory, home);
+  }
+  return true;
+}
+
+bool TakeFormat(LinuxOptions& options, std::string_view value, std::string_view, std::string_view) {
+  if (!ImportFormatNamed(value)) return false;
+  options.format = std::string(value);
+  return true;
+}
+
 bool TakeHelp(LinuxOptions& options, std::string_view, std::string_view, std::string_view) {
   options.help = true;
   return true;
@@ -95,6 +120,12 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
     {"max-width", Value::kRequired, TakeMaxWidth, "=N",
      "pick only taglines whose lines are at most N wide (1 to 80)"},
     {"least-used", Value::kNone, TakeLeastUsed, "", "pick only among the taglines used least"},
+    {"import", Value::kRequired, TakeImport, "=FILE",
+     "add the taglines of FILE to the database, then end"},
+    {"format", Value::kRequired, TakeFormat, "=F",
+     "the import's format: fortune, lines or quipster"},
+    {"export", Value::kRequired, TakeExport, "=FILE",
+     "write the database as a fortune file (- for standard output)"},
     {"help", Value::kNone, TakeHelp, "", "this summary"},
     {"version", Value::kNone, TakeVersion, "", "the program's name and version"},
 };
@@ -106,6 +137,21 @@ struct Exclusive {
 };
 constexpr Exclusive kExclusive[] = {
     {"print", "message"},  // a print run has no message
+    // An import or an export is a run of its own: no message, no pick.
+    {"import", "export"},
+    {"import", "print"},
+    {"import", "message"},
+    {"import", "max-lines"},
+    {"import", "max-width"},
+    {"import", "least-used"},
+    {"export", "print"},
+    {"export", "message"},
+    {"export", "max-lines"},
+    {"export", "max-width"},
+    {"export", "least-used"},
+    {"export", "format"},
+    {"format", "print"},
+    {"format", "message"},
 };
 
 size_t Which(std::string_view name);
@@ -199,6 +245,10 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
         throw LinuxOptionError{named};
       }
     }
+  }
+  // The format is the import's alone.
+  if (seen[Which("format")] && !seen[Which("import")]) {
+    throw LinuxOptionError{given[Which("format")]};
   }
   return rest;
 }
