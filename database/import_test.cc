@@ -627,6 +627,79 @@ TEST_F(ImportTest, ExportAndImportIntoAnEmptyDatabaseGiveTheSameTaglines) {
   EXPECT_EQ(counts.duplicates, 8);
 }
 
+// A failure at any operation, once or from then on, leaves the database as it was or complete,
+// and nothing beside it but what a failed removal could not remove.
+TEST_F(ImportTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrComplete) {
+  const std::string file = "New one.\n%\nNew\n\ntwo.\n%\nOld one.\n%\n";
+  auto reset = [&] {
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    MakeDatabase("Test1", {{{"Old one."}, 4, {1993, 1, 2, 6}}, {{"Old", "two."}, 1}});
+    scratch.WriteFile("import.in", file);
+    UseDatabase("Test1");
+  };
+  reset();
+  const std::string old_index = scratch.ReadFile("Test1.idx");
+  const std::string old_lines = scratch.ReadFile("Test1.dta");
+  const std::string old_text = scratch.ReadFile("Test1.txt");
+  ImportTaglines(*program, "import.in", std::nullopt);
+  const std::string index = scratch.ReadFile("Test1.idx"), lines = scratch.ReadFile("Test1.dta");
+  const std::string text = scratch.ReadFile("Test1.txt");
+  ASSERT_NE(index, old_index);
+  ASSERT_EQ(lines.substr(0, old_lines.size()), old_lines);
+  int walked = 0, failed_runs = 0;
+  for (FaultKind kind : {FaultKind::kOpen, FaultKind::kRead, FaultKind::kWrite, FaultKind::kRename,
+                         FaultKind::kClose, FaultKind::kTruncate, FaultKind::kDelete}) {
+    for (bool sticky : {false, true}) {
+      for (int n = 1;; ++n) {
+        reset();
+        files.SetFaultPlan({kind, n, sticky});
+        bool failed = false;
+        try {
+          ImportTaglines(*program, "import.in", std::nullopt);
+        } catch (const IoError&) {
+          failed = true;
+        } catch (const ProgramEnd&) {
+          failed = true;
+        }
+        const int done = files.OperationCount(kind);
+        files.SetFaultPlan({});
+        SCOPED_TRACE("fault " + std::to_string(static_cast<int>(kind)) + " at " +
+                     std::to_string(n) + (sticky ? " and after" : ""));
+        const std::string now_index = scratch.ReadFile("Test1.idx");
+        const std::string now_lines = scratch.ReadFile("Test1.dta");
+        const std::string now_text = scratch.ReadFile("Test1.txt");
+        const bool compiled_old = now_index == old_index && now_lines == old_lines;
+        const bool compiled_new = now_index == index && now_lines == lines;
+        // Between the two renames the old index stands beside the new line file, whose first
+        // lines are the old ones: the old taglines exactly.
+        const bool old_beside_new = now_index == old_index && now_lines == lines;
+        EXPECT_TRUE(compiled_old || compiled_new || old_beside_new);
+        EXPECT_TRUE(now_text == old_text || now_text == text);
+        if (now_text == text) {
+          EXPECT_TRUE(compiled_new);
+          UseDatabase("Test1");
+          EXPECT_FALSE(SourceIsNewer(*program));
+        }
+        if (!failed) {
+          EXPECT_TRUE(compiled_new && now_text == text);
+        } else {
+          ++failed_runs;
+        }
+        EXPECT_EQ(scratch.ReadFile("import.in"), file);
+        if (kind != FaultKind::kDelete) {
+          for (const auto& entry : fs::directory_iterator(scratch.path())) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with("~")) << entry.path();
+          }
+        }
+        ++walked;
+        if (done < n) break;  // the walk has passed the last operation of this kind
+      }
+    }
+  }
+  EXPECT_GT(walked, 40);
+  EXPECT_GT(failed_runs, 20);
+}
+
 TEST(ImportReportLineTest, SaysWhatWasDone) {
   struct Case {
     ImportCounts counts;
