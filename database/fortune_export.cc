@@ -49,7 +49,8 @@ int64_t WriteFortunes(Program& program, const std::function<void(std::string_vie
     for (int line = 0; line < entry.LineCount; ++line) {
       program.LineBuffer = lines.ReadLine();
       std::string_view stored = program.LineBuffer.Text();
-      if (stored == " ") stored = {};
+      // A blank line as the compiler stores it (or a code 0 kept as it was read).
+      if (stored == " " || stored == std::string_view("\0", 1)) stored = {};
       text += stored;
       if (stored == "%") text += ' ';
       text += '\n';

@@ -234,10 +234,10 @@ ImportFormat DetectFormat(FileLines& lines) {
 
 // ---- The database side ----
 
-// A tagline's lines for comparing: a stored blank line (the compiler's single blank, or the
-// editor's empty line) is "" as in an ImportedTagline.
+// A tagline's lines for comparing: a stored blank line (the compiler's single blank, the
+// editor's empty line, or a code 0 kept as it was read) is "" as in an ImportedTagline.
 std::string_view Comparable(std::string_view stored) {
-  return stored == " " ? std::string_view() : stored;
+  return stored == " " || stored == std::string_view("\0", 1) ? std::string_view() : stored;
 }
 
 uint64_t Mix(uint64_t h, uint64_t v) {
