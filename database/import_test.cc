@@ -524,6 +524,30 @@ TEST_F(ImportTest, TheSourceTextAndTheCompiledFilesAgreeAfterwards) {
   }
 }
 
+// The source text keeps its line ends, whatever the file's; a new one has CR LF.
+TEST_F(ImportTest, TheSourceTextKeepsItsLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text;  // the database's source text before, or none
+    std::string file;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"Lf", "Old\n\n", "New\r\n%\r\n", "Old\n\nNew\n\n"},
+      {"CrLf", "Old\r\n\r\n", "New\n%\n", "Old\r\n\r\nNew\r\n\r\n"},
+      {"New", "", "New\n%\n", "New\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    if (!c.text.empty()) scratch.WriteFile("Test1.txt", c.text);
+    UseDatabase("Test1");
+    Import(c.file);
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), c.after);
+    ExpectAgreement("Test1");
+  }
+}
+
 TEST_F(ImportTest, ANewDatabaseInAnotherDirectory) {
   fs::create_directories(scratch.path() / "tags");
   UseDatabase("tags\\cookies");
