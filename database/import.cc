@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "database/compiler.h"
 #include "database/database_names.h"
@@ -128,9 +129,10 @@ size_t CutInsideWord(std::string_view line) {
 }
 
 // One line of the file as the lines of a tagline: tabs expanded, trailing blanks dropped, and
-// wrapped when longer than 80 characters. Appends them to `out`; an empty line stays one empty
-// line.
-void ConvertLine(std::string_view raw, ImportedTagline& out, ImportCounts& counts) {
+// wrapped when longer than 80 characters. Hands them to `put` in order; an empty line stays one
+// empty line.
+template <typename Put>
+void ConvertLine(std::string_view raw, Put put, ImportCounts& counts) {
   std::string expanded;
   std::string_view line = raw;
   if (line.find('\t') != std::string_view::npos) {
@@ -145,7 +147,7 @@ void ConvertLine(std::string_view raw, ImportedTagline& out, ImportCounts& count
     line = line.substr(0, end);
   }
   if (line.size() <= kWidth) {
-    out.emplace_back(line);
+    put(line);
     return;
   }
   ++counts.wrapped;
@@ -162,40 +164,36 @@ void ConvertLine(std::string_view raw, ImportedTagline& out, ImportCounts& count
       while (cut > 0 && IsBlank(line[cut - 1])) --cut;
       while (rest < line.size() && IsBlank(line[rest])) ++rest;
     }
-    out.emplace_back(line.substr(0, cut));
+    put(line.substr(0, cut));
     line = line.substr(rest);
   }
-  if (!line.empty()) out.emplace_back(line);
+  if (!line.empty()) put(line);
 }
 
 // Collects the lines of one entry and hands it on when it holds a line with anything in it and
-// no more than kImportMaxLines lines.
+// no more than kImportMaxLines lines. The lines' strings are kept from entry to entry, so that a
+// large file does not cost an allocation for every line.
 class EntryBuilder {
  public:
-  EntryBuilder(ImportCounts& counts, const std::function<void(ImportedTagline&)>& take)
-      : counts_(counts), take_(take) {}
+  EntryBuilder(ImportCounts& counts, const ImportTake& take) : counts_(counts), take_(take) {}
 
   void Add(std::string_view raw, bool overlong) {
     too_long_ = too_long_ || overlong;
     if (raw.size() == 1 && raw[0] == '\0') {
       // The source text's mark for a blank line inside a tagline.
-      lines_.emplace_back();
+      Put({});
       return;
     }
-    const size_t before = lines_.size();
-    ConvertLine(raw, lines_, counts_);
-    if (lines_.size() == before + 1 && lines_.back().empty()) {
+    const size_t before = used_;
+    ConvertLine(
+        raw, [this](std::string_view line) { Put(line); }, counts_);
+    if (used_ == before + 1 && lines_[before].empty()) {
       ++blank_lines_;
     } else {
       has_text_ = true;
     }
-    // Far beyond what may be taken: no need to keep them.
-    if (lines_.size() > kImportMaxLines) {
-      too_long_ = true;
-      lines_.resize(kImportMaxLines);
-    }
   }
-  bool HasLines() const { return !lines_.empty() || too_long_; }
+  bool HasLines() const { return used_ > 0 || too_long_; }
 
   void End() {
     if (!has_text_ && !too_long_) {
@@ -204,18 +202,29 @@ class EntryBuilder {
       ++counts_.too_long;
     } else {
       counts_.blank_lines += blank_lines_;
-      take_(lines_);
+      take_(std::span<const std::string>(lines_.data(), used_));
     }
-    lines_.clear();
+    used_ = 0;
     has_text_ = false;
     too_long_ = false;
     blank_lines_ = 0;
   }
 
  private:
+  void Put(std::string_view line) {
+    // Far beyond what may be taken: no need to keep them.
+    if (used_ == kImportMaxLines) {
+      too_long_ = true;
+      return;
+    }
+    if (used_ == lines_.size()) lines_.emplace_back();
+    lines_[used_++].assign(line);
+  }
+
   ImportCounts& counts_;
-  const std::function<void(ImportedTagline&)>& take_;
-  ImportedTagline lines_;
+  const ImportTake& take_;
+  std::vector<std::string> lines_;
+  size_t used_ = 0;
   bool has_text_ = false;
   bool too_long_ = false;
   int64_t blank_lines_ = 0;
@@ -263,40 +272,35 @@ uint64_t HashLine(uint64_t h, std::string_view line) {
   return h;
 }
 
-// The hashes of the taglines met so far, each with the tagline it came from: a record number of
-// the database (0 and up) or an imported one (-1 and down). Open addressing, kept at most half
-// full.
+// The imported taglines' hashes, each with its tagline's number. Open addressing, kept at most
+// half full.
 class TaglineHashes {
  public:
-  // Calls `same(id)` for every tagline of hash `h` until it returns true.
+  // Calls `same(id)` for every tagline of hash `h` until it returns true; that id, or -1.
   template <typename Same>
-  bool Find(uint64_t h, Same same) const {
-    if (slots_.empty()) return false;
+  int64_t Find(uint64_t h, Same same) const {
+    if (slots_.empty()) return -1;
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
-      if (!slot.used) return false;
-      if (slot.hash == h && same(slot.id)) return true;
+      if (slot.id == 0) return -1;
+      if (slot.hash == h && same(slot.id - 1)) return slot.id - 1;
     }
   }
   void Add(uint64_t h, int64_t id) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      if (!slots_[i].used) {
-        slots_[i] = {h, id, true};
+      if (slots_[i].id == 0) {
+        slots_[i] = {h, id + 1};
         ++used_;
         return;
       }
     }
   }
-  void Reserve(size_t taglines) {
-    while (slots_.size() < taglines * 2) Grow();
-  }
 
  private:
   struct Slot {
     uint64_t hash = 0;
-    int64_t id = 0;
-    bool used = false;
+    int64_t id = 0;  // the tagline's number plus 1; 0 for a free slot
   };
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
@@ -304,17 +308,12 @@ class TaglineHashes {
     mask_ = slots_.size() - 1;
     used_ = 0;
     for (const Slot& slot : old) {
-      if (slot.used) Add(slot.hash, slot.id);
+      if (slot.id != 0) Add(slot.hash, slot.id - 1);
     }
   }
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t used_ = 0;
-};
-
-// The destination's compiled files as they stand, read for the hashes of their taglines.
-struct Destination {
-  std::unique_ptr<RecordFile> index, lines;
 };
 
 // A record's lines, `count` from `first`, each checked as the record reader checks it; a tagline
@@ -343,24 +342,21 @@ std::string_view RecordText(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), record[0]);
 }
 
-uint64_t HashStored(const std::vector<uint8_t>& bytes, int64_t count) {
+// The hash of `count` line records, blank lines as blank lines however they are stored.
+uint64_t HashRecords(const uint8_t* records, int64_t count) {
   uint64_t h = Mix(0, static_cast<uint64_t>(count));
   for (int64_t i = 0; i < count; ++i) {
-    h = HashLine(h, Comparable(RecordText(bytes.data() + i * kLineRecordSize)));
+    h = HashLine(h, Comparable(RecordText(records + i * kLineRecordSize)));
   }
   return h;
 }
 
-uint64_t HashImported(const ImportedTagline& tagline) {
-  uint64_t h = Mix(0, tagline.size());
-  for (const std::string& line : tagline) h = HashLine(h, line);
-  return h;
-}
-
-bool SameLines(const std::vector<uint8_t>& bytes, const ImportedTagline& tagline) {
-  if (bytes.size() != tagline.size() * kLineRecordSize) return false;
-  for (size_t i = 0; i < tagline.size(); ++i) {
-    if (Comparable(RecordText(bytes.data() + i * kLineRecordSize)) != tagline[i]) return false;
+bool SameRecords(const uint8_t* a, const uint8_t* b, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    if (Comparable(RecordText(a + i * kLineRecordSize)) !=
+        Comparable(RecordText(b + i * kLineRecordSize))) {
+      return false;
+    }
   }
   return true;
 }
@@ -385,6 +381,22 @@ void BringUpToDate(Program& program) {
   }
 }
 
+// The taglines taken from the file, their lines encoded as line records one after the other.
+struct Taken {
+  std::vector<uint8_t> records;
+  struct Tagline {
+    int64_t first;  // its first line record
+    int16_t count;
+    bool in_database = false;
+  };
+  std::vector<Tagline> taglines;
+  TaglineHashes hashes;
+
+  const uint8_t* Lines(const Tagline& t) const {
+    return records.data() + t.first * kLineRecordSize;
+  }
+};
+
 }  // namespace
 
 std::optional<ImportFormat> ImportFormatNamed(std::string_view name) {
@@ -407,7 +419,7 @@ std::string_view ImportFormatName(ImportFormat format) {
 }
 
 void ReadImportFile(File& file, std::optional<ImportFormat> format, ImportCounts& counts,
-                    const std::function<void(ImportedTagline&)>& take) {
+                    const ImportTake& take) {
   FileLines lines(file);
   counts.format = format ? *format : DetectFormat(lines);
   lines.Rewind();
@@ -474,55 +486,68 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   std::unique_ptr<DirectoryLock> lock = files.LockDirectory(program.run.DatabaseDir.view());
   BringUpToDate(program);
 
-  // The database's own taglines, hashed.
-  TaglineHashes hashes;
-  Destination old;
-  std::vector<uint8_t> bytes;
+  // The file's taglines, each once. (The database's own are looked for among them below: the
+  // file's are usually far fewer, and their table stays small.)
+  ImportCounts counts;
+  Taken taken;
+  ReadImportFile(*input, format, counts, [&](std::span<const std::string> lines) {
+    const int64_t first = static_cast<int64_t>(taken.records.size() / kLineRecordSize);
+    taken.records.resize(taken.records.size() + lines.size() * kLineRecordSize);
+    uint8_t* out = taken.records.data() + first * kLineRecordSize;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      // A blank line is stored as the compiler stores the source text's mark for it.
+      program.LineBuffer.SetText(lines[i].empty() ? std::string_view(" ") : lines[i]);
+      EncodeLineRecord(program.LineBuffer, out + i * kLineRecordSize);
+    }
+    const auto count = static_cast<int16_t>(lines.size());
+    const uint64_t h = HashRecords(out, count);
+    const int64_t earlier = taken.hashes.Find(h, [&](int64_t id) {
+      const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
+      return t.count == count && SameRecords(taken.Lines(t), out, count);
+    });
+    if (earlier >= 0) {
+      ++counts.duplicates;
+      taken.records.resize(static_cast<size_t>(first) * kLineRecordSize);
+      return;
+    }
+    taken.hashes.Add(h, static_cast<int64_t>(taken.taglines.size()));
+    taken.taglines.push_back({first, count});
+  });
+  input.reset();
+  if (taken.taglines.empty() && counts.too_long == 0) FatalReport(program, kNoTaglinesToImport);
+
+  // The database's own taglines: those of the file equal to one are left out.
   {
-    std::unique_ptr<File> index = files.Open(program.names.IndexFile, OpenMode::kRead, &error);
-    if (!index && error != kIoFileNotFound && error != kIoPathNotFound) {
+    std::unique_ptr<File> index_file = files.Open(program.names.IndexFile, OpenMode::kRead, &error);
+    if (!index_file && error != kIoFileNotFound && error != kIoPathNotFound) {
       throw IoError(error, "open", program.names.IndexFile, "cannot read the database's index");
     }
-    if (index) {
-      old.index = std::make_unique<RecordFile>(std::move(index), kIndexRecordSize);
-      std::unique_ptr<File> lines = files.Open(program.names.LineFile, OpenMode::kRead);
-      if (!lines) FatalError(program, 3);
-      old.lines = std::make_unique<RecordFile>(std::move(lines), kLineRecordSize);
-      hashes.Reserve(static_cast<size_t>(old.index->Count()));
-      for (int64_t record = 0; !old.index->AtEnd(); ++record) {
-        const IndexRecord entry = old.index->ReadIndex();
-        ReadStoredLines(*old.lines, record, entry, bytes);
-        if (entry.LineCount > 0) hashes.Add(HashStored(bytes, entry.LineCount), record);
+    if (index_file) {
+      RecordFile index(std::move(index_file), kIndexRecordSize);
+      std::unique_ptr<File> line_file = files.Open(program.names.LineFile, OpenMode::kRead);
+      if (!line_file) FatalError(program, 3);
+      RecordFile lines(std::move(line_file), kLineRecordSize);
+      std::vector<uint8_t> bytes;
+      for (int64_t record = 0; !index.AtEnd(); ++record) {
+        const IndexRecord entry = index.ReadIndex();
+        ReadStoredLines(lines, record, entry, bytes);
+        if (entry.LineCount < 1) continue;
+        const int64_t found =
+            taken.hashes.Find(HashRecords(bytes.data(), entry.LineCount), [&](int64_t id) {
+              const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
+              return t.count == entry.LineCount &&
+                     SameRecords(taken.Lines(t), bytes.data(), entry.LineCount);
+            });
+        if (found >= 0 && !taken.taglines[static_cast<size_t>(found)].in_database) {
+          taken.taglines[static_cast<size_t>(found)].in_database = true;
+          ++counts.duplicates;
+        }
       }
     }
   }
-
-  // The file's taglines that are new, in order.
-  std::vector<ImportedTagline> taken;
-  ImportCounts counts;
-  auto same = [&](const ImportedTagline& tagline) {
-    return [&](int64_t id) {
-      if (id < 0) return taken[static_cast<size_t>(-id - 1)] == tagline;
-      old.index->Seek(id);
-      const IndexRecord entry = old.index->ReadIndex();
-      ReadStoredLines(*old.lines, id, entry, bytes);
-      return SameLines(bytes, tagline);
-    };
-  };
-  ReadImportFile(*input, format, counts, [&](ImportedTagline& tagline) {
-    const uint64_t h = HashImported(tagline);
-    if (hashes.Find(h, same(tagline))) {
-      ++counts.duplicates;
-      return;
-    }
-    taken.push_back(std::move(tagline));
-    hashes.Add(h, -static_cast<int64_t>(taken.size()));
-  });
-  if (taken.empty() && counts.duplicates == 0 && counts.too_long == 0) {
-    FatalReport(program, kNoTaglinesToImport);
-  }
-  counts.added = static_cast<int64_t>(taken.size());
-  old = Destination{};
+  counts.added = static_cast<int64_t>(taken.taglines.size()) -
+                 std::count_if(taken.taglines.begin(), taken.taglines.end(),
+                               [](const Taken::Tagline& t) { return t.in_database; });
 
   // The new taglines as compiled files of their own, which the copy appends.
   std::unique_ptr<FileReplacement> new_lines = files.BeginReplace(program.names.LineFile);
@@ -534,25 +559,35 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
     record.DateAdded = program.console.Today();
     record.UseCount = 0;
     int32_t first = 0;
-    uint8_t encoded[kLineRecordSize > kIndexRecordSize ? kLineRecordSize : kIndexRecordSize];
-    for (const ImportedTagline& tagline : taken) {
-      for (const std::string& line : tagline) {
-        // A blank line is stored as the compiler stores the source text's mark for it.
-        program.LineBuffer.SetText(line.empty() ? std::string_view(" ") : line);
-        EncodeLineRecord(program.LineBuffer, encoded);
-        new_lines->file().Write(encoded, kLineRecordSize);
+    std::vector<uint8_t> index_bytes;
+    index_bytes.reserve(static_cast<size_t>(counts.added) * kIndexRecordSize);
+    // Runs of taglines that stay are written together.
+    size_t run_start = 0, run_end = 0;
+    auto flush_run = [&] {
+      if (run_end > run_start) {
+        new_lines->file().Write(taken.records.data() + run_start, run_end - run_start);
       }
+    };
+    for (const Taken::Tagline& t : taken.taglines) {
+      if (t.in_database) continue;
+      const size_t start = static_cast<size_t>(t.first) * kLineRecordSize;
+      if (start != run_end) {
+        flush_run();
+        run_start = start;
+      }
+      run_end = start + static_cast<size_t>(t.count) * kLineRecordSize;
       record.FirstLine = first;
-      record.LineCount = static_cast<int16_t>(tagline.size());
-      EncodeIndexRecord(record, encoded);
-      new_index->file().Write(encoded, kIndexRecordSize);
-      first += record.LineCount;
+      record.LineCount = t.count;
+      index_bytes.resize(index_bytes.size() + kIndexRecordSize);
+      EncodeIndexRecord(record, index_bytes.data() + index_bytes.size() - kIndexRecordSize);
+      first += t.count;
     }
+    flush_run();
+    new_index->file().Write(index_bytes.data(), index_bytes.size());
     new_lines->file().Flush();
     new_index->file().Flush();
   }
-  taken.clear();
-  input.reset();
+  taken = Taken{};
   auto reopen = [&](FileReplacement& made, size_t record_size) {
     std::unique_ptr<File> opened = files.Open(made.CopyName(), OpenMode::kRead, &error);
     if (!opened) throw IoError(error, "open", made.CopyName(), "cannot read the new taglines");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,9 @@ struct ImportCounts {
 // The most lines a tagline may have to be imported: the editor's window holds no more.
 inline constexpr int kImportMaxLines = 100;
 
-// The converted lines of one entry of the file. A blank line inside a tagline is "" here (it is
-// stored as the compiler stores a line of one code 0: a single blank).
-using ImportedTagline = std::vector<std::string>;
+// Gets the converted lines of one entry of the file, valid during the call. A blank line inside
+// a tagline is "" here (it is stored as the compiler stores a line of one code 0: a single blank).
+using ImportTake = std::function<void(std::span<const std::string>)>;
 
 // Reads the taglines of `file` in `format`, or the format found from the file when none is
 // given: a line of just "%" makes it a fortune file, otherwise an empty line a source text,
@@ -55,7 +56,7 @@ using ImportedTagline = std::vector<std::string>;
 // left out. `take` gets every other entry, in file order. Read failures throw IoError (a
 // directory is refused by the first read).
 void ReadImportFile(File& file, std::optional<ImportFormat> format, ImportCounts& counts,
-                    const std::function<void(ImportedTagline&)>& take);
+                    const ImportTake& take);
 
 // Adds the taglines of `file` at the end of the current database (program.run.DatabaseName,
 // which need not exist yet), skipping those whose lines equal a tagline of the database or one

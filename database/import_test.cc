@@ -75,7 +75,8 @@ TEST_P(ReadImportFileTest, GivesTheEntriesConvertedAndCounted) {
   ASSERT_TRUE(file);
   ImportCounts counts;
   Taglines got;
-  ReadImportFile(*file, c.format, counts, [&](ImportedTagline& t) { got.push_back(t); });
+  ReadImportFile(*file, c.format, counts,
+                 [&](std::span<const std::string> t) { got.emplace_back(t.begin(), t.end()); });
   EXPECT_EQ(counts.format, c.found);
   EXPECT_EQ(got, c.taglines);
   ImportCounts want = c.counts;

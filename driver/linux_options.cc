@@ -86,7 +86,7 @@ bool TakeExport(LinuxOptions& options, std::string_view value, std::string_view 
                 std::string_view home) {
   if (value == "-") {
     options.export_to_standard_output = true;
-    options.export_file = "-";
+    options.export_file.emplace(1, '-');
   } else {
     options.export_file = ProgramPathOrRefuse(value, directory, home);
   }
