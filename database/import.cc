@@ -3,10 +3,8 @@
 // at the end of the database by the merge's copy, which puts the new line, index and source
 // files in place whole.
 //
-// The new taglines are first written as compiled files of their own: unfinished replacements
-// beside the database's files, never put in place, which the copy reads as it reads a merged
-// database and which are removed again when the import ends (a kill leaves them for the next
-// replacement of the database's files to clear, as it leaves any unfinished copy).
+// The file's taglines are kept in memory as line records, packed as the compiler packs them, and
+// the copy writes them after the database's own: nothing is written before the new files.
 #include "database/import.h"
 
 #include <algorithm>
@@ -55,8 +53,7 @@ class FileLines {
           continue;
         }
       }
-      size_t at = pos_;
-      while (at < end_ && buffer_[at] != '\n' && buffer_[at] != '\r' && buffer_[at] != 26) ++at;
+      size_t at = NextEnd();
       const size_t room = kLongestLine - std::min(kLongestLine, line.size());
       if (at - pos_ > room) overlong = true;
       line.append(buffer_.get() + pos_, std::min(at - pos_, room));
@@ -77,7 +74,7 @@ class FileLines {
 
   void Rewind() {
     file_.Seek(0);
-    pos_ = end_ = 0;
+    pos_ = end_ = special_ = 0;
     ended_ = after_cr_ = false;
   }
 
@@ -87,12 +84,32 @@ class FileLines {
   bool Fill() {
     pos_ = 0;
     end_ = file_.Read(buffer_.get(), kBlock);
+    special_ = 0;
     return end_ > 0;
+  }
+
+  // Where the line from pos_ ends in the block (an LF, a CR or a code 26), or end_. Most files
+  // have LFs alone: the next CR or code 26 is looked for once, not at every character.
+  size_t NextEnd() {
+    if (special_ <= pos_ && special_ != end_) {
+      const char* from = buffer_.get() + pos_;
+      const void* cr = std::memchr(from, '\r', end_ - pos_);
+      const void* eot = std::memchr(from, 26, end_ - pos_);
+      special_ = end_;
+      if (cr) special_ = static_cast<size_t>(static_cast<const char*>(cr) - buffer_.get());
+      if (eot) {
+        special_ =
+            std::min(special_, static_cast<size_t>(static_cast<const char*>(eot) - buffer_.get()));
+      }
+    }
+    const void* lf = std::memchr(buffer_.get() + pos_, '\n', special_ - pos_);
+    return lf ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) : special_;
   }
 
   File& file_;
   std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0, end_ = 0;  // the unread part of the block
+  size_t special_ = 0;        // the next CR or code 26 at or after pos_ (end_ when none)
   bool ended_ = false;
   bool after_cr_ = false;
 };
@@ -490,6 +507,10 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   // file's are usually far fewer, and their table stays small.)
   ImportCounts counts;
   Taken taken;
+  // Room for about as many records as a file of 40-character lines needs, set aside but not yet
+  // touched: growing by doubling would copy and fault in the block again and again.
+  taken.records.reserve(static_cast<size_t>(std::min<uint64_t>(input->Size(), 1 << 28)) * 2 +
+                        (1 << 16));
   ReadImportFile(*input, format, counts, [&](std::span<const std::string> lines) {
     const int64_t first = static_cast<int64_t>(taken.records.size() / kLineRecordSize);
     taken.records.resize(taken.records.size() + lines.size() * kLineRecordSize);
@@ -549,52 +570,24 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
                  std::count_if(taken.taglines.begin(), taken.taglines.end(),
                                [](const Taken::Tagline& t) { return t.in_database; });
 
-  // The new taglines as compiled files of their own, which the copy appends.
-  std::unique_ptr<FileReplacement> new_lines = files.BeginReplace(program.names.LineFile);
-  if (!new_lines) FatalError(program, 13);
-  std::unique_ptr<FileReplacement> new_index = files.BeginReplace(program.names.IndexFile);
-  if (!new_index) FatalError(program, 14);
+  // The new taglines, packed, for the copy to append.
   {
-    IndexRecord record;
-    record.DateAdded = program.console.Today();
-    record.UseCount = 0;
-    int32_t first = 0;
-    std::vector<uint8_t> index_bytes;
-    index_bytes.reserve(static_cast<size_t>(counts.added) * kIndexRecordSize);
-    // Runs of taglines that stay are written together.
-    size_t run_start = 0, run_end = 0;
-    auto flush_run = [&] {
-      if (run_end > run_start) {
-        new_lines->file().Write(taken.records.data() + run_start, run_end - run_start);
-      }
-    };
+    size_t kept = 0;
+    std::vector<int16_t> line_counts;
+    line_counts.reserve(static_cast<size_t>(counts.added));
     for (const Taken::Tagline& t : taken.taglines) {
       if (t.in_database) continue;
-      const size_t start = static_cast<size_t>(t.first) * kLineRecordSize;
-      if (start != run_end) {
-        flush_run();
-        run_start = start;
-      }
-      run_end = start + static_cast<size_t>(t.count) * kLineRecordSize;
-      record.FirstLine = first;
-      record.LineCount = t.count;
-      index_bytes.resize(index_bytes.size() + kIndexRecordSize);
-      EncodeIndexRecord(record, index_bytes.data() + index_bytes.size() - kIndexRecordSize);
-      first += t.count;
+      const size_t from = static_cast<size_t>(t.first) * kLineRecordSize;
+      const size_t size = static_cast<size_t>(t.count) * kLineRecordSize;
+      if (from != kept)
+        std::memmove(taken.records.data() + kept, taken.records.data() + from, size);
+      kept += size;
+      line_counts.push_back(t.count);
     }
-    flush_run();
-    new_index->file().Write(index_bytes.data(), index_bytes.size());
-    new_lines->file().Flush();
-    new_index->file().Flush();
+    const MadeTaglines made{std::span<const uint8_t>(taken.records.data(), kept), line_counts,
+                            program.console.Today()};
+    AppendTaglines(program, made, database, base);
   }
-  taken = Taken{};
-  auto reopen = [&](FileReplacement& made, size_t record_size) {
-    std::unique_ptr<File> opened = files.Open(made.CopyName(), OpenMode::kRead, &error);
-    if (!opened) throw IoError(error, "open", made.CopyName(), "cannot read the new taglines");
-    return RecordFile(std::move(opened), record_size);
-  };
-  AppendTaglines(program, reopen(*new_index, kIndexRecordSize), reopen(*new_lines, kLineRecordSize),
-                 database, base);
   LeaveCompiledFresh(program);
   return counts;
 }

@@ -322,18 +322,16 @@ void BlankPadding(uint8_t* record) {
 // The engine behind CopyTaglines and the merge: the destination's new line and index files (and,
 // with `text`, its new source text) hold its own taglines and then every source's; they go in
 // place only when all is written. Returns the destination's number of taglines.
-// A source's compiled files, open for reading.
-struct Source {
-  RecordFile index, lines;
-};
-
-// `made`, when given, is one more source after the named ones: compiled files that are no
-// database's own (the taglines of an import).
+// `made`, when given, are taglines appended after the named sources' (an import's).
 int64_t Copy(Program& program, const std::vector<std::string>& sources,
-             std::string_view destination, const SourceText* text, Source* made = nullptr) {
+             std::string_view destination, const SourceText* text,
+             const MadeTaglines* made = nullptr) {
   FileSystem& files = program.files;
 
   // Every file is opened before anything is written, so a missing one changes nothing.
+  struct Source {
+    RecordFile index, lines;
+  };
   std::vector<Source> opened;
   auto open_source = [&](const std::string& source) {
     RecordFile index = OpenSource(program, FileOf(source, kIndexExtension), kIndexRecordSize);
@@ -359,7 +357,6 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     old_lines = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
   }
   for (size_t i = 1; i < sources.size(); ++i) open_source(sources[i]);
-  if (made) opened.push_back(std::move(*made));
 
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(line_name);
   if (!line_file) FatalError(program, 13);
@@ -389,6 +386,10 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     for (const Source& source : opened) {
       lines += source.lines.Count();
       taglines += source.index.Count();
+    }
+    if (made) {
+      lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
+      taglines += static_cast<int64_t>(made->line_counts.size());
     }
     new_lines.Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
     index_file->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
@@ -460,6 +461,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     }
   }
 
+  if (made) source_lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
   CheckLineRoom(line_name, lines_written, source_lines);
 
   // A source's taglines whose lines follow one another (as the compiler lays them out) are moved
@@ -520,6 +522,25 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     flush_run(source.lines);
   }
 
+  if (made) {
+    // Laid out as the compiler lays them out, after everything else.
+    IndexRecord entry;
+    entry.DateAdded = made->date;
+    entry.UseCount = 0;
+    const uint8_t* lines = made->lines.data();
+    for (int16_t count : made->line_counts) {
+      entry.FirstLine = static_cast<int32_t>(lines_written);
+      entry.LineCount = count;
+      new_index.Put(entry);
+      if (text_out) text_out->AppendLines(lines, count);
+      lines += static_cast<size_t>(count) * kLineRecordSize;
+      lines_written += count;
+      end_record();
+    }
+    new_lines.Write(made->lines.data(), made->lines.size());
+    program.IndexBuffer = entry;
+  }
+
   new_index.Flush();
   new_lines.Truncate();
   index_file->file().Truncate();
@@ -552,9 +573,8 @@ int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
   return Copy(program, sources, destination, nullptr);
 }
 
-int64_t AppendTaglines(Program& program, RecordFile index, RecordFile lines,
-                       std::string_view destination, std::string_view base) {
-  Source made{std::move(index), std::move(lines)};
+int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
+                       std::string_view base) {
   SourceText text;
   text.heading = "Saving Source in: " + std::string(base.substr(0, 8)) + ".TXT";
   return Copy(program, {}, destination, &text, &made);

@@ -2,11 +2,11 @@
 // behind it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "database/record_file.h"
 #include "program/program.h"
 
 namespace quipster {
@@ -29,12 +29,20 @@ void CopyTaglines(Program& program, std::string_view source, std::string_view de
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination);
 
-// Appends the taglines of `index` and `lines` (compiled files open for reading that are no
-// database's own, such as the taglines an import has made) to `destination`, and writes its
-// source text as the export would, all three put in place whole as the merge does them; `base`
-// is the base name for the export's screen lines. A destination without an index file starts
-// empty. Returns the destination's number of taglines.
-int64_t AppendTaglines(Program& program, RecordFile index, RecordFile lines,
-                       std::string_view destination, std::string_view base);
+// Taglines made in memory (an import's): their line records, kLineRecordSize bytes each and
+// each padded with blanks, one tagline after the other; the number of lines of each; the date
+// they are added on. Each gets a use count of 0.
+struct MadeTaglines {
+  std::span<const uint8_t> lines;
+  std::span<const int16_t> line_counts;
+  CalendarDate date;
+};
+
+// Appends `made` to `destination` and writes its source text as the export would, the three
+// files put in place whole as the merge puts them; `base` is the base name for the export's
+// screen lines. A destination without an index file starts empty. Returns the destination's
+// number of taglines.
+int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
+                       std::string_view base);
 
 }  // namespace quipster
