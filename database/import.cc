@@ -513,13 +513,15 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
                         (1 << 16));
   ReadImportFile(*input, format, counts, [&](std::span<const std::string> lines) {
     const int64_t first = static_cast<int64_t>(taken.records.size() / kLineRecordSize);
-    taken.records.resize(taken.records.size() + lines.size() * kLineRecordSize);
-    uint8_t* out = taken.records.data() + first * kLineRecordSize;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (const std::string& line : lines) {
       // A blank line is stored as the compiler stores the source text's mark for it.
-      program.LineBuffer.SetText(lines[i].empty() ? std::string_view(" ") : lines[i]);
-      EncodeLineRecord(program.LineBuffer, out + i * kLineRecordSize);
+      program.LineBuffer.SetText(line.empty() ? std::string_view(" ") : line);
+      uint8_t record[kLineRecordSize];
+      EncodeLineRecord(program.LineBuffer, record);
+      // Appended, not resized into: the block is not filled with zeros first.
+      taken.records.insert(taken.records.end(), record, record + kLineRecordSize);
     }
+    const uint8_t* out = taken.records.data() + first * kLineRecordSize;
     const auto count = static_cast<int16_t>(lines.size());
     const uint64_t h = HashRecords(out, count);
     const int64_t earlier = taken.hashes.Find(h, [&](int64_t id) {
