@@ -303,7 +303,16 @@ class TaglineHashes {
       if (slot.hash == h && same(slot.id - 1)) return slot.id - 1;
     }
   }
+  // False when no tagline of hash `h` is in the table; true when one may be. A look at a small
+  // array of bits that stays in the cache, where a look at the table would miss it for almost
+  // every tagline of a large database.
+  bool MayHold(uint64_t h) const {
+    const uint64_t bit = h >> (64 - kFilterBits);
+    return (filter_[bit / 64] >> (bit % 64)) & 1;
+  }
   void Add(uint64_t h, int64_t id) {
+    const uint64_t bit = h >> (64 - kFilterBits);
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       if (slots_[i].id == 0) {
@@ -328,9 +337,11 @@ class TaglineHashes {
       if (slot.id != 0) Add(slot.hash, slot.id - 1);
     }
   }
+  static constexpr int kFilterBits = 21;  // 256 KB
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t used_ = 0;
+  std::vector<uint64_t> filter_ = std::vector<uint64_t>((size_t{1} << kFilterBits) / 64);
 };
 
 // A record's lines, `count` from `first`, each checked as the record reader checks it; a tagline
@@ -555,12 +566,13 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
         const IndexRecord entry = index.ReadIndex();
         ReadStoredLines(lines, record, entry, bytes);
         if (entry.LineCount < 1) continue;
-        const int64_t found =
-            taken.hashes.Find(HashRecords(bytes.data(), entry.LineCount), [&](int64_t id) {
-              const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
-              return t.count == entry.LineCount &&
-                     SameRecords(taken.Lines(t), bytes.data(), entry.LineCount);
-            });
+        const uint64_t h = HashRecords(bytes.data(), entry.LineCount);
+        if (!taken.hashes.MayHold(h)) continue;
+        const int64_t found = taken.hashes.Find(h, [&](int64_t id) {
+          const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
+          return t.count == entry.LineCount &&
+                 SameRecords(taken.Lines(t), bytes.data(), entry.LineCount);
+        });
         if (found >= 0 && !taken.taglines[static_cast<size_t>(found)].in_database) {
           taken.taglines[static_cast<size_t>(found)].in_database = true;
           ++counts.duplicates;
