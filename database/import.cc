@@ -4,7 +4,9 @@
 // files in place whole.
 //
 // The file's taglines are kept in memory as line records, packed as the compiler packs them, and
-// the copy writes them after the database's own: nothing is written before the new files.
+// the copy writes them after the database's own: nothing is written before the new files. The
+// database's taglines are compared with them as the copy passes them for the source text, so
+// that the database is read once.
 #include "database/import.h"
 
 #include <algorithm>
@@ -344,28 +346,6 @@ class TaglineHashes {
   std::vector<uint64_t> filter_ = std::vector<uint64_t>((size_t{1} << kFilterBits) / 64);
 };
 
-// A record's lines, `count` from `first`, each checked as the record reader checks it; a tagline
-// whose lines are not all in the file is refused with the merge's report.
-void ReadStoredLines(RecordFile& lines, int64_t record, const IndexRecord& entry,
-                     std::vector<uint8_t>& bytes) {
-  const int64_t count = entry.LineCount;
-  bytes.resize(static_cast<size_t>(count) * kLineRecordSize);
-  if (count < 1) return;
-  const int64_t first = entry.FirstLine;
-  if (first + count > lines.Count()) {
-    throw IoError(kIoReadPastEnd, "import", lines.file().Name(),
-                  "tagline " + std::to_string(record + 1) + " names lines " +
-                      std::to_string(first) + " to " + std::to_string(first + count - 1) +
-                      " but the line file holds " + std::to_string(lines.Count()) +
-                      " lines; the database was left as it was");
-  }
-  if (lines.Position() != first) lines.Seek(first);
-  lines.file().ReadExact(bytes.data(), bytes.size());
-  for (int64_t i = 0; i < count; ++i) {
-    CheckLineRecord(lines.file(), first + i, bytes.data() + i * kLineRecordSize);
-  }
-}
-
 std::string_view RecordText(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), record[0]);
 }
@@ -415,7 +395,6 @@ struct Taken {
   struct Tagline {
     int64_t first;  // its first line record
     int16_t count;
-    bool in_database = false;
   };
   std::vector<Tagline> taglines;
   TaglineHashes hashes;
@@ -550,57 +529,32 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   input.reset();
   if (taken.taglines.empty() && counts.too_long == 0) FatalReport(program, kNoTaglinesToImport);
 
-  // The database's own taglines: those of the file equal to one are left out.
+  // The new taglines for the copy to append. Those equal to one of the database's own are found
+  // as the copy passes the database's taglines, before it writes any new one, and left out.
   {
-    std::unique_ptr<File> index_file = files.Open(program.names.IndexFile, OpenMode::kRead, &error);
-    if (!index_file && error != kIoFileNotFound && error != kIoPathNotFound) {
-      throw IoError(error, "open", program.names.IndexFile, "cannot read the database's index");
-    }
-    if (index_file) {
-      RecordFile index(std::move(index_file), kIndexRecordSize);
-      std::unique_ptr<File> line_file = files.Open(program.names.LineFile, OpenMode::kRead);
-      if (!line_file) FatalError(program, 3);
-      RecordFile lines(std::move(line_file), kLineRecordSize);
-      std::vector<uint8_t> bytes;
-      for (int64_t record = 0; !index.AtEnd(); ++record) {
-        const IndexRecord entry = index.ReadIndex();
-        ReadStoredLines(lines, record, entry, bytes);
-        if (entry.LineCount < 1) continue;
-        const uint64_t h = HashRecords(bytes.data(), entry.LineCount);
-        if (!taken.hashes.MayHold(h)) continue;
-        const int64_t found = taken.hashes.Find(h, [&](int64_t id) {
-          const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
-          return t.count == entry.LineCount &&
-                 SameRecords(taken.Lines(t), bytes.data(), entry.LineCount);
-        });
-        if (found >= 0 && !taken.taglines[static_cast<size_t>(found)].in_database) {
-          taken.taglines[static_cast<size_t>(found)].in_database = true;
-          ++counts.duplicates;
-        }
-      }
-    }
-  }
-  counts.added = static_cast<int64_t>(taken.taglines.size()) -
-                 std::count_if(taken.taglines.begin(), taken.taglines.end(),
-                               [](const Taken::Tagline& t) { return t.in_database; });
-
-  // The new taglines, packed, for the copy to append.
-  {
-    size_t kept = 0;
     std::vector<int16_t> line_counts;
-    line_counts.reserve(static_cast<size_t>(counts.added));
-    for (const Taken::Tagline& t : taken.taglines) {
-      if (t.in_database) continue;
-      const size_t from = static_cast<size_t>(t.first) * kLineRecordSize;
-      const size_t size = static_cast<size_t>(t.count) * kLineRecordSize;
-      if (from != kept)
-        std::memmove(taken.records.data() + kept, taken.records.data() + from, size);
-      kept += size;
-      line_counts.push_back(t.count);
-    }
-    const MadeTaglines made{std::span<const uint8_t>(taken.records.data(), kept), line_counts,
-                            program.console.Today()};
+    line_counts.reserve(taken.taglines.size());
+    for (const Taken::Tagline& t : taken.taglines) line_counts.push_back(t.count);
+    std::vector<bool> left_out(taken.taglines.size());
+    MadeTaglines made;
+    made.lines = taken.records;
+    made.line_counts = line_counts;
+    made.date = program.console.Today();
+    made.left_out = &left_out;
+    made.seen = [&](const uint8_t* records, int64_t count) {
+      const uint64_t h = HashRecords(records, count);
+      if (!taken.hashes.MayHold(h)) return;
+      const int64_t found = taken.hashes.Find(h, [&](int64_t id) {
+        const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
+        return t.count == count && SameRecords(taken.Lines(t), records, count);
+      });
+      if (found >= 0 && !left_out[static_cast<size_t>(found)]) {
+        left_out[static_cast<size_t>(found)] = true;
+        ++counts.duplicates;
+      }
+    };
     AppendTaglines(program, made, database, base);
+    counts.added = static_cast<int64_t>(std::count(left_out.begin(), left_out.end(), false));
   }
   LeaveCompiledFresh(program);
   return counts;

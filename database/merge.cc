@@ -450,6 +450,9 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       }
       new_index.Put(entry);
       pass_lines(*old_lines, entry.FirstLine, entry.LineCount, /*write=*/false);
+      if (made && made->seen && entry.LineCount > 0 && entry.LineCount <= kChunkLines) {
+        made->seen(chunk.data(), entry.LineCount);
+      }
       end_record();
     }
     old_lines->Seek(0);
@@ -528,16 +531,22 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     entry.DateAdded = made->date;
     entry.UseCount = 0;
     const uint8_t* lines = made->lines.data();
-    for (int16_t count : made->line_counts) {
+    for (size_t i = 0; i < made->line_counts.size(); ++i) {
+      const int16_t count = made->line_counts[i];
+      const size_t size = static_cast<size_t>(count) * kLineRecordSize;
+      if (made->left_out && (*made->left_out)[i]) {
+        lines += size;
+        continue;
+      }
       entry.FirstLine = static_cast<int32_t>(lines_written);
       entry.LineCount = count;
       new_index.Put(entry);
       if (text_out) text_out->AppendLines(lines, count);
-      lines += static_cast<size_t>(count) * kLineRecordSize;
+      new_lines.Write(lines, size);
+      lines += size;
       lines_written += count;
       end_record();
     }
-    new_lines.Write(made->lines.data(), made->lines.size());
     program.IndexBuffer = entry;
   }
 

@@ -2,6 +2,7 @@
 // behind it.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ struct MadeTaglines {
   std::span<const uint8_t> lines;
   std::span<const int16_t> line_counts;
   CalendarDate date;
+  // When given, called with the line records of each of the destination's own taglines (of at
+  // most 16,384 lines) as the copy passes them, before any of these is written; a tagline of
+  // these marked in `left_out` by then is not written.
+  std::function<void(const uint8_t* records, int64_t count)> seen;
+  const std::vector<bool>* left_out = nullptr;
 };
 
 // Appends `made` to `destination` and writes its source text as the export would, the three
