@@ -86,7 +86,7 @@ class ShapeTest : public testing::ProgramTest {
 const std::vector<std::vector<std::string>> kTaglines = {
     {"Short quip"},                                      // 0: 1 line, width 10, used 3
     {"Two lines", "of moderate width"},                  // 1: 2 lines, widths 9 and 17, used 1
-    {"A", kBlank, "C"},                                  // 2: 3 lines, widths 1, 0, 1, used 1
+    {"A", kBlank, "C"},                                  // 2: 3 lines, each 1 wide, used 1
     {std::string(72, 'x')},                              // 3: 1 line, width 72, never used
     {std::string(73, 'y')},                              // 4: 1 line, width 73, never used
     {"line 1", "line 2", "line 3", "line 4", "line 5"},  // 5: 5 lines, width 6, used 2
@@ -107,7 +107,7 @@ const ShapeCase kShapeCases[] = {
     {"72 wide at most", {.max_width = 72}, {0, 1, 2, 3, 5}},
     {"80 wide at most", {.max_width = 80}, {0, 1, 2, 3, 4, 5}},
     {"10 wide at most", {.max_width = 10}, {0, 2, 5}},
-    {"1 wide at most: a blank line has no width", {.max_width = 1}, {2}},
+    {"1 wide at most: a blank line is one wide", {.max_width = 1}, {2}},
     {"least used", {.least_used = true}, {3, 4}},
     {"least used of the three-line ones", {.max_lines = 3, .least_used = true}, {3, 4}},
     {"least used of the 72 wide", {.max_width = 72, .least_used = true}, {3}},

@@ -34,10 +34,14 @@ const std::string* FileOfFailure(Program& program, int code) {
 std::string FailureLine(Program& program) {
   const FailureReport& failure = program.failure;
   std::string line = "quipster: ";
-  line += failure.message.empty() ? "failed" : failure.message;
-  // The table's messages end in a full stop or none; the file follows either way.
+  std::string message = failure.message.empty() ? "failed" : failure.message;
   const std::string* file = FileOfFailure(program, failure.code);
-  if (file && !file->empty()) line += ": " + program.files.HostPath(*file);
+  if (file && !file->empty()) {
+    // Some of the table's messages end in a full stop; the file name follows the words.
+    if (message.back() == '.') message.pop_back();
+    message += ": " + program.files.HostPath(*file);
+  }
+  line += message;
   if (!failure.cause.empty()) line += " (" + failure.cause + ")";
   return line + "\n";
 }
