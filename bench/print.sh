@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # --print, the signature command, against one `fortune FILE` call on the same entries, pair by
-# pair, at 10,000 and 1,000,000 taglines; and a shaped pick (--max-lines=4 --max-width=72
+# pair, at 10,000 and 1,000,000 taglines (with a /O /N run beside them); and a shaped pick (--max-lines=4 --max-width=72
 # --least-used) on 1,000,000 against the plain --print and fortune, with its median time. The
 # load of the machine is printed before and after.
 # Usage: bench/print.sh [path-to-quipster]   (tools/bench runs it with QUICK, BENCH_WORK, PAIRS)
@@ -22,8 +22,13 @@ for count in 10000 1000000; do
   strfile -s "$dir/entries" "$dir/entries.dat" >/dev/null
   (cd "$dir" && "$quipster" /M /D </dev/null >/dev/null 2>&1)
   sync
+  # /O /N, the tagline on the screen of a run without a terminal, for comparison: the
+  # commands run in the database's directory.
+  cd "$dir"
   "${pairs[@]}" --runs "$runs" --warmup 3 --label "--print $count" \
-    "print=$quipster --print --database=$dir/Test1" "fortune=$fortune $dir/entries"
+    --ratio print/fortune --ratio shown/fortune \
+    "print=$quipster --print --database=$dir/Test1" "fortune=$fortune $dir/entries" \
+    "shown=$quipster /O /N"
   if [[ $count == 1000000 ]]; then
     "${pairs[@]}" --runs "$runs" --warmup 3 --label "shaped --print $count" \
       --ratio shaped/print --ratio shaped/fortune \

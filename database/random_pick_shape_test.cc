@@ -202,3 +202,39 @@ TEST_F(ShapeTest, PicksAreUniformOverTheQualifyingTaglines) {
 
 }  // namespace
 }  // namespace quipster
+
+namespace quipster {
+namespace {
+
+// The shape narrows every random pick, whatever puts the tagline out.
+TEST_F(ShapeTest, EveryKindOfRunPicksWithinTheShape) {
+  MakeDatabase(kTaglines, kUseCounts);
+  struct {
+    std::vector<std::string> args;
+    const char* expected;  // where the one tagline that fits must show
+  } runs[] = {
+      {{"/O", "/N", "--max-width=1"}, "screen"},
+      {{"/A", "/N", "--max-width=1"}, "screen and message"},
+      {{"/N", "--max-width=1"}, "message"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.expected);
+    for (int seed = 0; seed < 5; ++seed) {
+      scratch.WriteFile("GOLDED.MSG", Lines({"Hello,", "---"}));
+      console.SetTimeOfDay({12, 0, seed, seed * 7});
+      screen().ClearScreen();
+      ASSERT_EQ(Run(run.args), 0) << screen().ToString();
+      std::string shown = screen().ToString();
+      std::string message = scratch.ReadFile("GOLDED.MSG");
+      // The screen's rows end without their trailing blanks.
+      bool on_screen = shown.find("|_| A\n| |\n| | C\n") != std::string::npos;
+      bool in_message = message.find("|_| A\r\n| |  \r\n| | C\r\n") != std::string::npos;
+      EXPECT_EQ(on_screen, std::string(run.expected).find("screen") != std::string::npos) << shown;
+      EXPECT_EQ(in_message, std::string(run.expected).find("message") != std::string::npos)
+          << message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quipster
