@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace quipster {
 namespace {
@@ -108,8 +109,6 @@ constexpr Exclusive kExclusive[] = {
     {"print", "message"},  // a print run has no message
 };
 
-size_t Which(std::string_view name);
-
 const LinuxOptionSpec* FindOption(std::string_view name) {
   for (const LinuxOptionSpec& spec : kLinuxOptions) {
     if (spec.name == name) return &spec;
@@ -155,7 +154,6 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
                                           LinuxOptions& options) {
   std::vector<std::string> rest;
   bool seen[kOptionCount] = {};
-  std::string given[kOptionCount];  // each option's argument as given, value included
   for (size_t a = 0; a < arguments.size(); ++a) {
     std::string_view argument = arguments[a];
     if (argument.substr(0, 2) != "--") {
@@ -186,7 +184,6 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
     }
     if (seen[which]) throw LinuxOptionError{named};
     seen[which] = true;
-    given[which] = named;
     if (spec->value == Value::kRequired && value->empty()) throw LinuxOptionError{named};
     if (!spec->handler(options, value.value_or(""), current_directory, home)) {
       throw LinuxOptionError{named};

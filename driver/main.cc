@@ -1,4 +1,5 @@
 // quipster: puts a random tagline into the message a mail editor has just written.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
