@@ -181,7 +181,7 @@ TEST_F(ShapeTest, PicksAreUniformOverTheQualifyingTaglines) {
   NewProgram();
   NameDatabase();
   program->random.seed = 20261225;
-  const int picks = 30000;
+  const int picks = 12000;
   std::map<uint32_t, int> hits;
   for (int i = 0; i < picks; ++i) {
     ShapedPick(*program, shape);

@@ -130,7 +130,8 @@ std::optional<std::string> ProgramPath(std::string_view linux_path,
                                        std::string_view current_directory, std::string_view home) {
   if (linux_path.find('\\') != std::string_view::npos) return std::nullopt;
   std::string host;
-  if (linux_path.substr(0, 2) == "~/") {
+  // Without a home directory "~" is a name like any other.
+  if (linux_path.substr(0, 2) == "~/" && !home.empty()) {
     if (home.find('\\') != std::string_view::npos) return std::nullopt;
     host = std::string(home) + std::string(linux_path.substr(1));
   } else {

@@ -24,7 +24,7 @@ struct PrintCase {
   const char* name;
   std::vector<std::string> args;
   // The source text "Test1.txt" (CR LF lines), or none.
-  std::optional<std::vector<std::string>> source;
+  std::optional<std::vector<std::string>> source = std::nullopt;
   int exit_code = 0;
   std::string output = "";
   std::string error = "";  // "{dir}" stands for the scratch directory
