@@ -46,7 +46,7 @@ std::string FailureLine(Program& program) {
   return line + "\n";
 }
 
-PrintResult RunPrint(Program& program) {
+PrintResult RunPrint(Program& program, const PrintSink& sink) {
   RunState& run = program.run;
   try {
     program.random.SeedFromTime(program.console.Now());
@@ -64,6 +64,12 @@ PrintResult RunPrint(Program& program) {
       if (text == std::string_view("\0", 1)) text = {};
       result.output += text;
       result.output += '\n';
+    }
+    if (sink) {
+      std::string cause = sink(result.output);
+      if (!cause.empty()) {
+        throw IoError(kIoWriteFailed, "write", "standard output", cause);
+      }
     }
     return result;
   } catch (const ProgramEnd& end) {

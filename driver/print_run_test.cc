@@ -195,6 +195,21 @@ TEST_F(PrintTest, AnInputOutputFailureIsOneLineAndItsNumber) {
   EXPECT_EQ(result.error.find('\n'), result.error.size() - 1) << result.error;
 }
 
+TEST_F(PrintTest, ATaglineThatCannotBePutOutIsWriteErrorOneHundredAndOne) {
+  scratch.WriteFile("Test1.txt", Lines({"Nobody reads this."}));
+  std::string given;
+  NewProgram({"--print"});
+  PrintResult result = RunPrint(*program, [&](std::string_view text) {
+    given = text;
+    return std::string("Broken pipe");
+  });
+  EXPECT_EQ(given, "Nobody reads this.\n");
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.error,
+            "quipster: I/O error 101: write failed on standard output: Broken pipe\n");
+}
+
 TEST_F(PrintTest, NothingReachesTheScreenThatWouldBeShown) {
   // No banner with its pause, no key test, no tone's wait: the run asks the console for
   // nothing that takes time.
