@@ -41,9 +41,7 @@ std::vector<bool> WideLines(File& lines, int max_width) {
     lines.ReadExact(block.data(), n * kLineRecordSize);
     for (size_t i = 0; i < n; ++i) {
       const uint8_t* record = block.data() + i * kLineRecordSize;
-      int width = std::min<int>(record[0], kMaxLineText);
-      if (width == 1 && record[1] == 0) width = 0;  // an empty line
-      wide[first + i] = width > max_width;
+      wide[first + i] = std::min<int>(record[0], kMaxLineText) > max_width;
     }
   }
   return wide;

@@ -12,8 +12,8 @@
 namespace quipster {
 
 // The numbers of the taglines that `shape` lets through, in database order: at most
-// max_lines lines (and at least one), no stored line wider than max_width (an empty line,
-// stored as a single code 0, is no width), and of those the ones with the lowest use count.
+// max_lines lines (and at least one), no stored line wider than max_width, and of those the
+// ones with the lowest use count.
 // `index` and `lines` are the database's two compiled files; a tagline whose lines lie outside
 // the line file does not fit a width.
 std::vector<uint32_t> QualifyingTaglines(File& index, File& lines, const PickShape& shape);

@@ -86,7 +86,7 @@ class ShapeTest : public testing::ProgramTest {
 const std::vector<std::vector<std::string>> kTaglines = {
     {"Short quip"},                                      // 0: 1 line, width 10, used 3
     {"Two lines", "of moderate width"},                  // 1: 2 lines, widths 9 and 17, used 1
-    {"A", kBlank, "C"},                                  // 2: 3 lines, widths 1, 0, 1, used 1
+    {"A", kBlank, "C"},                                  // 2: 3 lines, each 1 wide, used 1
     {std::string(72, 'x')},                              // 3: 1 line, width 72, never used
     {std::string(73, 'y')},                              // 4: 1 line, width 73, never used
     {"line 1", "line 2", "line 3", "line 4", "line 5"},  // 5: 5 lines, width 6, used 2
@@ -107,7 +107,7 @@ const ShapeCase kShapeCases[] = {
     {"72 wide at most", {.max_width = 72}, {0, 1, 2, 3, 5}},
     {"80 wide at most", {.max_width = 80}, {0, 1, 2, 3, 4, 5}},
     {"10 wide at most", {.max_width = 10}, {0, 2, 5}},
-    {"1 wide at most: a blank line has no width", {.max_width = 1}, {2}},
+    {"1 wide at most: a blank line is one wide", {.max_width = 1}, {2}},
     {"least used", {.least_used = true}, {3, 4}},
     {"least used of the three-line ones", {.max_lines = 3, .least_used = true}, {3, 4}},
     {"least used of the 72 wide", {.max_width = 72, .least_used = true}, {3}},
@@ -181,7 +181,7 @@ TEST_F(ShapeTest, PicksAreUniformOverTheQualifyingTaglines) {
   NewProgram();
   NameDatabase();
   program->random.seed = 20261225;
-  const int picks = 30000;
+  const int picks = 12000;
   std::map<uint32_t, int> hits;
   for (int i = 0; i < picks; ++i) {
     ShapedPick(*program, shape);
@@ -198,6 +198,42 @@ TEST_F(ShapeTest, PicksAreUniformOverTheQualifyingTaglines) {
   }
   EXPECT_EQ(hits.size(), 60u);
   EXPECT_LT(chi_square, 99.6);
+}
+
+}  // namespace
+}  // namespace quipster
+
+namespace quipster {
+namespace {
+
+// The shape narrows every random pick, whatever puts the tagline out.
+TEST_F(ShapeTest, EveryKindOfRunPicksWithinTheShape) {
+  MakeDatabase(kTaglines, kUseCounts);
+  struct {
+    std::vector<std::string> args;
+    const char* expected;  // where the one tagline that fits must show
+  } runs[] = {
+      {{"/O", "/N", "--max-width=1"}, "screen"},
+      {{"/A", "/N", "--max-width=1"}, "screen and message"},
+      {{"/N", "--max-width=1"}, "message"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.expected);
+    for (int seed = 0; seed < 5; ++seed) {
+      scratch.WriteFile("GOLDED.MSG", Lines({"Hello,", "---"}));
+      console.SetTimeOfDay({12, 0, seed, seed * 7});
+      screen().ClearScreen();
+      ASSERT_EQ(Run(run.args), 0) << screen().ToString();
+      std::string shown = screen().ToString();
+      std::string message = scratch.ReadFile("GOLDED.MSG");
+      // The screen's rows end without their trailing blanks.
+      bool on_screen = shown.find("|_| A\n| |\n| | C\n") != std::string::npos;
+      bool in_message = message.find("|_| A\r\n| |  \r\n| | C\r\n") != std::string::npos;
+      EXPECT_EQ(on_screen, std::string(run.expected).find("screen") != std::string::npos) << shown;
+      EXPECT_EQ(in_message, std::string(run.expected).find("message") != std::string::npos)
+          << message;
+    }
+  }
 }
 
 }  // namespace

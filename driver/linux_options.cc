@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "database/import.h"
 
@@ -154,8 +155,6 @@ constexpr Exclusive kExclusive[] = {
     {"format", "message"},
 };
 
-size_t Which(std::string_view name);
-
 const LinuxOptionSpec* FindOption(std::string_view name) {
   for (const LinuxOptionSpec& spec : kLinuxOptions) {
     if (spec.name == name) return &spec;
@@ -177,7 +176,8 @@ std::optional<std::string> ProgramPath(std::string_view linux_path,
                                        std::string_view current_directory, std::string_view home) {
   if (linux_path.find('\\') != std::string_view::npos) return std::nullopt;
   std::string host;
-  if (linux_path.substr(0, 2) == "~/") {
+  // Without a home directory "~" is a name like any other.
+  if (linux_path.substr(0, 2) == "~/" && !home.empty()) {
     if (home.find('\\') != std::string_view::npos) return std::nullopt;
     host = std::string(home) + std::string(linux_path.substr(1));
   } else {
@@ -201,7 +201,6 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
                                           LinuxOptions& options) {
   std::vector<std::string> rest;
   bool seen[kOptionCount] = {};
-  std::string given[kOptionCount];  // each option's argument as given, value included
   for (size_t a = 0; a < arguments.size(); ++a) {
     std::string_view argument = arguments[a];
     if (argument.substr(0, 2) != "--") {
@@ -232,7 +231,6 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
     }
     if (seen[which]) throw LinuxOptionError{named};
     seen[which] = true;
-    given[which] = named;
     if (spec->value == Value::kRequired && value->empty()) throw LinuxOptionError{named};
     if (!spec->handler(options, value.value_or(""), current_directory, home)) {
       throw LinuxOptionError{named};

@@ -143,6 +143,10 @@ TEST(LinuxOptionsTest, HomeWithABackslashCannotBeNamed) {
   EXPECT_FALSE(ProgramPath("~/tags", kDirectory, "/home/a\\b"));
 }
 
+TEST(LinuxOptionsTest, WithoutAHomeATildeIsAName) {
+  EXPECT_EQ(ProgramPath("~/tags", kDirectory, ""), "C:\\home\\ann\\mail\\~\\tags");
+}
+
 TEST(LinuxOptionsTest, UsageNamesEveryOptionOnALineOfItsOwn) {
   std::string usage = LinuxUsage();
   for (const char* option :

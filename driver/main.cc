@@ -1,8 +1,10 @@
 // quipster: puts a random tagline into the message a mail editor has just written.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/files.h"
@@ -22,7 +24,7 @@ namespace {
 constexpr int kUnnameableDirectory = 1;
 
 // Writes all of `text` to `out`; false when it could not.
-bool WriteAll(std::FILE* out, const std::string& text) {
+bool WriteAll(std::FILE* out, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0 &&
          !std::ferror(out);
 }
@@ -86,13 +88,12 @@ int main(int argc, char** argv) {
   quipster::Program program(*console, files, std::move(arguments));
 
   if (print) {
-    quipster::PrintResult result = quipster::RunPrint(program);
+    quipster::PrintResult result = quipster::RunPrint(program, [](std::string_view text) {
+      return WriteAll(stdout, text) ? std::string() : std::string(std::strerror(errno));
+    });
     console->Finish();
-    if (result.exit_code != 0) {
-      WriteAll(stderr, result.error);
-      return result.exit_code;
-    }
-    return WriteAll(stdout, result.output) ? 0 : WriteFailedOn("standard output");
+    if (result.exit_code != 0) WriteAll(stderr, result.error);
+    return result.exit_code;
   }
 
   if (transfer) {

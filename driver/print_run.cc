@@ -34,15 +34,19 @@ const std::string* FileOfFailure(Program& program, int code) {
 std::string FailureLine(Program& program) {
   const FailureReport& failure = program.failure;
   std::string line = "quipster: ";
-  line += failure.message.empty() ? "failed" : failure.message;
-  // The table's messages end in a full stop or none; the file follows either way.
+  std::string message = failure.message.empty() ? "failed" : failure.message;
   const std::string* file = FileOfFailure(program, failure.code);
-  if (file && !file->empty()) line += ": " + program.files.HostPath(*file);
+  if (file && !file->empty()) {
+    // Some of the table's messages end in a full stop; the file name follows the words.
+    if (message.back() == '.') message.pop_back();
+    message += ": " + program.files.HostPath(*file);
+  }
+  line += message;
   if (!failure.cause.empty()) line += " (" + failure.cause + ")";
   return line + "\n";
 }
 
-PrintResult RunPrint(Program& program) {
+PrintResult RunPrint(Program& program, const PrintSink& sink) {
   RunState& run = program.run;
   try {
     program.random.SeedFromTime(program.console.Now());
@@ -60,6 +64,12 @@ PrintResult RunPrint(Program& program) {
       if (text == std::string_view("\0", 1)) text = {};
       result.output += text;
       result.output += '\n';
+    }
+    if (sink) {
+      std::string cause = sink(result.output);
+      if (!cause.empty()) {
+        throw IoError(kIoWriteFailed, "write", "standard output", cause);
+      }
     }
     return result;
   } catch (const ProgramEnd& end) {
