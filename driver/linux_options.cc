@@ -201,6 +201,7 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
                                           LinuxOptions& options) {
   std::vector<std::string> rest;
   bool seen[kOptionCount] = {};
+  std::string format_given;  // the --format argument, for its refusal below
   for (size_t a = 0; a < arguments.size(); ++a) {
     std::string_view argument = arguments[a];
     if (argument.substr(0, 2) != "--") {
@@ -231,6 +232,7 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
     }
     if (seen[which]) throw LinuxOptionError{named};
     seen[which] = true;
+    if (spec->name == "format") format_given = named;
     if (spec->value == Value::kRequired && value->empty()) throw LinuxOptionError{named};
     if (!spec->handler(options, value.value_or(""), current_directory, home)) {
       throw LinuxOptionError{named};
@@ -246,7 +248,7 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
   }
   // The format is the import's alone.
   if (seen[Which("format")] && !seen[Which("import")]) {
-    throw LinuxOptionError{given[Which("format")]};
+    throw LinuxOptionError{format_given};
   }
   return rest;
 }
