@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,13 +31,13 @@ namespace {
 
 constexpr uint64_t kFileBytes = 150'000'000;
 // The address space the run may take: a few buffers and the program itself. AddressSanitizer
-// reserves terabytes of address space for itself, so there only the resident peak is checked.
+// reserves terabytes of address space for itself; there no single allocation may pass a limit
+// instead, which a line held whole would.
 constexpr rlim_t kAddressLimit = 48 << 20;
-constexpr long kResidentLimitKb = 64 << 10;
+constexpr const char* kAllocationLimit = ":max_allocation_size_mb=16:allocator_may_return_null=1";
 
 struct Finished {
   int exit_code;
-  long peak_kb;        // the run's largest resident size
   std::string screen;  // what it left on standard error
 };
 
@@ -49,9 +50,15 @@ Finished RunLimited(const ScratchDirectory& scratch, std::vector<std::string> ar
   argv.push_back(nullptr);
   const std::string directory = scratch.path().string();
   const std::string log = directory + ".err";
+#ifdef QUIPSTER_ASAN
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = std::string(asan ? asan : "") + kAllocationLimit;
+#endif
   pid_t pid = fork();
   if (pid == 0) {
-#ifndef QUIPSTER_ASAN
+#ifdef QUIPSTER_ASAN
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+#else
     const rlimit limit{kAddressLimit, kAddressLimit};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
 #endif
@@ -65,13 +72,11 @@ Finished RunLimited(const ScratchDirectory& scratch, std::vector<std::string> ar
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
   std::ifstream in(log);
   std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(log);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss,
-          screen};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), screen};
 }
 
 // Writes `bytes` bytes of `c` and then `tail`, a block at a time.
@@ -118,7 +123,6 @@ TEST_F(BoundedMemory, SourceLineWithoutEnd) {
   EXPECT_EQ(run.exit_code, 9) << run.screen;
   EXPECT_NE(run.screen.find("Error in Source (Text) File - Line too long."), std::string::npos)
       << run.screen;
-  EXPECT_LT(run.peak_kb, kResidentLimitKb);
   EXPECT_FALSE(scratch.Exists("Test1.idx")) << "nothing compiled";
 }
 
@@ -128,7 +132,6 @@ TEST_F(BoundedMemory, SourceLfLineTooLong) {
   const Finished run = RunLimited(scratch, {"/O", "/N"});
   EXPECT_EQ(run.exit_code, 9) << run.screen;
   EXPECT_NE(run.screen.find("Error in Source (Text) File - Line too long."), std::string::npos);
-  EXPECT_LT(run.peak_kb, kResidentLimitKb);
 }
 
 TEST_F(BoundedMemory, MessageLineWithoutEnd) {
@@ -136,7 +139,6 @@ TEST_F(BoundedMemory, MessageLineWithoutEnd) {
   WriteLong(scratch, "GOLDED.MSG", 'm', "");
   const Finished run = RunLimited(scratch, {"/N"});
   EXPECT_EQ(run.exit_code, 0) << run.screen;
-  EXPECT_LT(run.peak_kb, kResidentLimitKb);
   EXPECT_TRUE(HoldsLong(scratch, "GOLDED.MSG", 'm', "\r\n|_| Small is beautiful\r\n"));
   EXPECT_EQ(UseCounts(files, "Test1"), std::vector<int32_t>{1});
   EXPECT_FALSE(scratch.Exists("Quipster.Tmp"));
@@ -147,7 +149,6 @@ TEST_F(BoundedMemory, MessageLfLongLine) {
   WriteLong(scratch, "GOLDED.MSG", 'm', "\n---\n");
   const Finished run = RunLimited(scratch, {"/N"});
   EXPECT_EQ(run.exit_code, 0) << run.screen;
-  EXPECT_LT(run.peak_kb, kResidentLimitKb);
   EXPECT_TRUE(
       HoldsLong(scratch, "GOLDED.MSG", 'm', "\n|_| Small is beautiful\n--- Quipster 1.02\n"));
 }
