@@ -248,6 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
                  kFortune,
                  {{"next"}},
                  Counts(kFortune, 1, 0, 0, 0, 0, 0)},
+        // Past a million characters the rest of the line is read past, not kept.
+        ReadCase{"ALineOfOverAMillionCharacters",
+                 "a\r\n" + std::string((1 << 20) + 100, 'y') + "\r\nnext\r\n",
+                 {},
+                 kLines,
+                 {{"a"}, {"next"}},
+                 Counts(kLines, 1, 0, 1, 0, 0, 0)},
         ReadCase{"WrappingPast100LinesIsSkipped",
                  std::string(8100, 'y') + "\nnext\n",
                  {},
