@@ -586,6 +586,8 @@ int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_v
                        std::string_view base) {
   SourceText text;
   text.heading = "Saving Source in: " + std::string(base.substr(0, 8)) + ".TXT";
+  // Made from no other database: a new text has the default line ends.
+  text.made_from = std::string(destination);
   return Copy(program, {}, destination, &text, &made);
 }
 
