@@ -104,10 +104,9 @@ int main(int argc, char** argv) {
       }
     });
     if (result.exit_code == 0 && std::fflush(stdout) != 0) {
-      result = {quipster::kIoWriteFailed,
-                "quipster: I/O error 101: write failed on standard "
-                "output: " +
-                    std::string(std::strerror(errno)) + "\n"};
+      const quipster::IoError failed(quipster::kIoWriteFailed, "write", "standard output",
+                                     std::strerror(errno));
+      result = {failed.code(), "quipster: " + failed.Report() + "\n"};
     }
     console->Finish();
     if (result.exit_code != 0) WriteAll(stderr, result.error);

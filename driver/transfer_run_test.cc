@@ -168,6 +168,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "database being exported\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Standard output that cannot be written is the run's own I/O error 101, in one line.
+TEST(TransferRunOutputTest, AFailingStandardOutputIsAnIoError) {
+  ScratchDirectory scratch;
+  scratch.WriteFile("Test1.txt", "One\r\n\r\n");
+  scratch.WriteFile("in", "Two\n");
+  FileSystem files(scratch.path().string());
+  for (const char* option : {"--export=-", "--import=in"}) {
+    SCOPED_TRACE(option);
+    MemoryConsole console;
+    Program program(console, files, {option});
+    TransferResult result = RunTransfer(program, [](std::string_view) {
+      throw IoError(kIoWriteFailed, "write", "standard output", "Broken pipe");
+    });
+    EXPECT_EQ(result.exit_code, kIoWriteFailed);
+    EXPECT_EQ(result.error,
+              "quipster: I/O error 101: write failed on standard output: Broken pipe\n");
+  }
+}
+
 TEST(IsTransferRunTest, LooksForTheOptionsByName) {
   EXPECT_TRUE(IsTransferRun({"--import=x"}));
   EXPECT_TRUE(IsTransferRun({"/M", "--export", "x"}));
