@@ -456,17 +456,11 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       end_record();
     }
     old_lines->Seek(0);
-    if (lines_written == old_lines->Count()) {
-      // Every line of the old file is used where it stands: copied whole, in the kernel where
-      // the file system can, instead of through a chunk here.
-      line_file->CopyFrom(old_lines->file());
-    } else {
-      for (int64_t done = 0; done < lines_written;) {
-        const int64_t n = std::min(lines_written - done, kChunkLines);
-        old_lines->file().ReadExact(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
-        new_lines.Write(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
-        done += n;
-      }
+    for (int64_t done = 0; done < lines_written;) {
+      const int64_t n = std::min(lines_written - done, kChunkLines);
+      old_lines->file().ReadExact(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      new_lines.Write(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      done += n;
     }
   }
 
