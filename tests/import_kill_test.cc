@@ -129,7 +129,7 @@ TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
   ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
 
   std::map<std::string, int> seen;
-  for (int percent : {2, 8, 15, 25, 35, 45, 55, 65, 75, 82, 88, 93, 97, 100, 104, 110, 150, 200}) {
+  auto kill_at = [&](int percent) {
     SCOPED_TRACE("killed at " + std::to_string(percent) + "%");
     Prepare();
     pid = StartImport();
@@ -155,7 +155,16 @@ TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
     EXPECT_EQ(Read(CaseDirectory() / "import.fortune"), Read(pristine() / "import.fortune"));
     seen[compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
                            : (old_beside_new ? "old index, new lines" : "old")]++;
+  };
+  for (int percent : {2, 8, 15, 25, 35, 45, 55, 65, 75, 82, 88, 93, 97, 100, 104, 110, 150, 200}) {
+    kill_at(percent);
   }
+  // On a busy machine the runs may take longer than the one timed: later kills, each checked as
+  // the others, until one finds the import complete (or earlier ones, one before it began).
+  for (int percent = 300; seen["complete"] == 0 && percent <= 3000; percent = percent * 3 / 2) {
+    kill_at(percent);
+  }
+  if (seen["old"] == 0) kill_at(0);
   for (const auto& [state, count] : seen)
     std::printf("import killed: %s %d\n", state.c_str(), count);
   // The kills fell inside the import, not only before or after it.
