@@ -195,6 +195,26 @@ void DeleteDatabase(Program& program, std::string_view database) {
   }
 }
 
+// Refuses the merge when one of `names` (the files it would replace or delete) may not be written
+// by this user, before anything is changed: a rename or a delete would go through wherever the
+// directory allows it, whatever the file's own permissions say. The refusal names the file and
+// the cause, with the refusal tone, and waits for a key so that it can be read.
+bool RefuseUnwritable(Program& program, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::string cause;
+    if (program.files.MayWrite(name, &cause)) continue;
+    ScreenModel& screen = program.screen();
+    screen.WriteAt(7, 17, "ERROR: A database file may not be written; nothing was merged:");
+    screen.GotoXY(7, 18);
+    WriteReportLine(program.console, name + ": " + cause);
+    SoundTone(program.console, 220, 500);
+    screen.WriteAt(7, 20, "Press any key.");
+    if (program.console.ReadKey() == kKeyExtended) program.console.ReadKey();
+    return true;
+  }
+  return false;
+}
+
 // The destination's source text, when the copy writes it too: one paragraph per index record in
 // index order, exactly as the source export writes it from the finished files, with the export's
 // screen lines. Written in the same pass it costs no second reading of the destination.
@@ -638,6 +658,15 @@ void MergeDatabases(Program& program) {
   restore();
   const std::string directory = run.DatabaseDir.str();
   const std::string path_a = directory + a, path_b = directory + b, path_c = directory + c;
+  std::vector<std::string> changed;
+  for (const std::string* path :
+       {&path_c, destroy_a ? &path_a : nullptr, destroy_b ? &path_b : nullptr}) {
+    if (!path) continue;
+    for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
+      changed.push_back(FileOf(*path, extension));
+    }
+  }
+  if (RefuseUnwritable(program, changed)) return;
   // Another run's freshness check must not compile one of the three under the copy.
   std::unique_ptr<DirectoryLock> lock = program.files.LockDirectory(directory);
 

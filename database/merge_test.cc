@@ -19,6 +19,7 @@
 #include "menu/test_databases.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
+#include "tests/support/unprivileged.h"
 
 namespace quipster::testing {
 namespace {
@@ -1000,6 +1001,59 @@ TEST_F(MergeTest, AFailureAnywhereLeavesCAsItWasOrComplete) {
     }
   }
   EXPECT_GT(walked, 20);
+}
+
+// A database file the user may not write is neither replaced nor deleted, though the directory
+// would let a rename or a delete through: the merge is refused before anything changes, naming
+// the file and the cause, and waits for a key.
+TEST_F(MergeTest, AFileTheUserMayNotWriteIsRefusedBeforeAnythingChanges) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string read_only;  // the database whose three files are made read-only
+    std::string refused;    // the file the refusal names
+  } cases[] = {
+      // C is A: Alpha is the destination.
+      {"ReadOnlyDestination", "<Enter><Down><Enter><Enter>n", "Alpha", "Alpha.txt"},
+      // Beta to be destroyed after a merge into a new Gamma.
+      {"DestroyReadOnlySource", "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "ny", "Beta",
+       "Beta.txt"},
+  };
+  namespace fs = std::filesystem;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> before;
+    for (const char* base : {"Alpha", "Beta"}) {
+      for (const char* extension : {".txt", ".idx", ".dta"}) {
+        std::string name = std::string(base) + extension;
+        if (base == c.read_only) fs::permissions(scratch.path() / name, fs::perms(0444));
+        before[name] = scratch.ReadFile(name);
+      }
+    }
+    const int result = RunUnprivileged(scratch.path(), [&] {
+      console.AddScript(c.keys + "x");
+      MergeDatabases(*program);
+      scratch.WriteFile("screen", screen().ToString());
+      if (console.KeysLeft() != 0) return 1;
+      return !console.Tones().empty() && console.Tones().back().hertz == 220 ? 0 : 2;
+    });
+    // 1: keys left unread (the refusal did not wait for its key); 2: no refusal tone.
+    EXPECT_EQ(result, 0) << "the merge did not run to its end as a refusal";
+    for (const auto& [name, bytes] : before) {
+      ASSERT_TRUE(scratch.Exists(name)) << name << " deleted";
+      EXPECT_EQ(scratch.ReadFile(name), bytes) << name << " changed";
+    }
+    EXPECT_FALSE(scratch.Exists("Gamma.idx") || scratch.Exists("Gamma.txt"));
+    EXPECT_EQ(fs::status(scratch.path() / (c.read_only + ".idx")).permissions(), fs::perms(0444));
+    const std::string shown = scratch.ReadFile("screen");
+    EXPECT_NE(shown.find("ERROR: A database file may not be written; nothing was merged:"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(".\\" + c.refused + ": Permission denied"), std::string::npos) << shown;
+    for (const auto& [name, bytes] : before) {
+      fs::permissions(scratch.path() / name, fs::perms(0644));
+    }
+  }
 }
 
 }  // namespace

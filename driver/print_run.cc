@@ -56,7 +56,8 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
     if (run.RecompileWanted) CompileDatabase(program);
     PickTagline(program);
     CheckDatabaseFiles(program);
-    Tagline tagline = ReadAndCountTagline(program, run.CurrentRecord);
+    CheckIndexWritable(program);
+    Tagline tagline = ReadTagline(program, run.CurrentRecord);
     PrintResult result;
     for (const LineRecord& line : tagline.lines) {
       std::string_view text = line.Text();
@@ -71,6 +72,9 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
         throw IoError(kIoWriteFailed, "write", "standard output", cause);
       }
     }
+    // Counted once it is out, as a tagline put into a message is counted once the message holds
+    // it.
+    CountTagline(program, run.CurrentRecord, tagline);
     return result;
   } catch (const ProgramEnd& end) {
     return {end.exit_code, "", FailureLine(program)};

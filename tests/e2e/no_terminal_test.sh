@@ -64,6 +64,19 @@ sys.exit(subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subproce
 code=$?
 [[ $code -eq 101 ]] || fail "standard error into a closed pipe: exit code $code"
 
+# The report from a script: its screen goes out as it is shown, so a report taken into a file is
+# the report, though the run clears it from the screen before it ends.
+printf 'Reported in a file.\r\n\r\nAnd another.\r\n' >Report.txt
+# /M compiles it first: the report comes before the compile of a pick.
+timeout 30 "$quipster" /M /R /D /FReport </dev/null >report.out 2>&1
+code=$?
+[[ $code -eq 0 ]] || fail "report: exit code $code"
+[[ -s report.out ]] || fail "report: nothing written"
+for line in "Using file: Report.*" "Statistical Breakdown" \
+  "Total number of records:            2" "Evaluation complete"; do
+  [[ $(grep -cxF -- "$line" report.out) -eq 1 ]] || fail "report: not once: $line"
+done
+
 run bad /Fbad.name
 [[ $code -eq 9 ]] || fail "bad parameter: exit code $code"
 grep -qF "Command line parameter syntax error" bad.err || fail "bad parameter: no message"
