@@ -489,6 +489,16 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   NameDatabaseFiles(program);
   const std::string database = program.run.DatabaseName.str();
   const std::string base = program.run.DatabaseBase.str();
+  // A database file the user may not write is not replaced, though the directory would let the
+  // rename through: refused before anything changes.
+  for (const std::string* name :
+       {&program.names.SourceFile, &program.names.LineFile, &program.names.IndexFile}) {
+    std::string cause;
+    if (!files.MayWrite(*name, &cause)) {
+      throw IoError(kIoAccessDenied, "import", *name,
+                    cause + "; a database file may not be written, nothing was imported");
+    }
+  }
   // No other run compiles, edits or tags from the database while it is read and replaced.
   std::unique_ptr<DirectoryLock> lock = files.LockDirectory(program.run.DatabaseDir.view());
   BringUpToDate(program);

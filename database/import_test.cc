@@ -16,6 +16,7 @@
 #include "program/fatal_error.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
+#include "tests/support/unprivileged.h"
 
 namespace quipster::testing {
 namespace {
@@ -622,6 +623,38 @@ TEST_F(ImportTest, BadInputChangesNothing) {
     EXPECT_EQ(code, c.code);
     EXPECT_NE(report.find(c.report), std::string::npos) << report;
     EXPECT_EQ(Contents(), before);
+  }
+}
+
+// A database file the user may not write is not replaced, though the directory would let a
+// rename through: the import is refused before anything changes.
+TEST_F(ImportTest, ADatabaseFileTheUserMayNotWriteIsRefused) {
+  for (const char* read_only : {"Test1.txt", "Test1.dta", "Test1.idx"}) {
+    SCOPED_TRACE(read_only);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    MakeDatabase("Test1", {{{"Kept"}, 2}});
+    scratch.WriteFile("import.in", "New\n");
+    fs::permissions(scratch.path() / read_only, fs::perms(0444));
+    const auto before = Contents();
+    const int result = RunUnprivileged(scratch.path(), [&] {
+      UseDatabase("Test1");
+      try {
+        ImportTaglines(*program, "import.in", std::nullopt);
+      } catch (const IoError& error) {
+        scratch.WriteFile("report", error.Report());
+        return error.code();
+      }
+      return 0;
+    });
+    EXPECT_EQ(result, kIoAccessDenied);
+    const std::string report = scratch.ReadFile("report");
+    fs::remove(scratch.path() / "report");
+    EXPECT_NE(report.find(std::string(read_only) + ": Permission denied; a database file may not "
+                                                   "be written, nothing was imported"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Contents(), before);
+    fs::permissions(scratch.path() / read_only, fs::perms(0644));
   }
 }
 
