@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/screen_model.h"
 
@@ -83,9 +86,21 @@ class Console {
   // The original console's two writing paths; on this console they show the same text.
   bool DirectScreenMode = true;
 
+  // A line the screen showed cut to its row (an error naming a long path), kept whole for the
+  // end of the run: the platform consoles put these on standard error after the last screen.
+  void KeepWhole(std::string_view line) { kept_whole_.emplace_back(line); }
+  const std::vector<std::string>& KeptWhole() const { return kept_whole_; }
+
  protected:
   ScreenModel screen_;
+
+ private:
+  std::vector<std::string> kept_whole_;
 };
+
+// Writes a report line at the cursor and ends the line. One longer than what is left of the row
+// is cut to fit, ending in "...", rather than running on into the next row, and kept whole.
+void WriteReportLine(Console& console, std::string_view line);
 
 // A tone of the given pitch and length, as the Parts sound them: start, wait, stop.
 void SoundTone(Console& console, int hertz, int milliseconds);

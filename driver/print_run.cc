@@ -56,7 +56,8 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
     if (run.RecompileWanted) CompileDatabase(program);
     PickTagline(program);
     CheckDatabaseFiles(program);
-    Tagline tagline = ReadAndCountTagline(program, run.CurrentRecord);
+    CheckIndexWritable(program);
+    Tagline tagline = ReadTagline(program, run.CurrentRecord);
     PrintResult result;
     for (const LineRecord& line : tagline.lines) {
       std::string_view text = line.Text();
@@ -67,10 +68,10 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
     }
     if (sink) {
       std::string cause = sink(result.output);
-      if (!cause.empty()) {
-        throw IoError(kIoWriteFailed, "write", "standard output", cause);
-      }
+      if (!cause.empty()) throw IoError(kIoWriteFailed, "write", "standard output", cause);
     }
+    // Counted once it is out whole: a tagline that never reached the mail program counts nothing.
+    CountTagline(program, run.CurrentRecord, tagline);
     return result;
   } catch (const ProgramEnd& end) {
     return {end.exit_code, "", FailureLine(program)};

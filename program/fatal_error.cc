@@ -39,7 +39,8 @@ void Report(Program& program, int code, std::string_view message, std::string_vi
   screen.NewLine();
   program.console.StartTone(150);
   if (!message.empty()) screen.WriteLine(message);
-  if (!cause.empty()) screen.WriteLine(cause);
+  // A cause naming a long path is cut to its row; the whole of it goes to standard error.
+  if (!cause.empty()) WriteReportLine(program.console, cause);
   program.console.Delay(100);
   program.console.StopTone();
 }

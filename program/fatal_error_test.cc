@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "console/memory_console.h"
@@ -51,6 +52,34 @@ TEST(FatalErrorTest, Table) {
     EXPECT_EQ(console.Screen().CursorColumn(), 1);
     EXPECT_EQ(console.Tones(), (std::vector<RecordedTone>{{150, 0, 100}}));
     EXPECT_EQ(console.ElapsedMs(), 100);
+  }
+}
+
+// The cause line below the message: one that fits stands whole on its row; a longer one (a
+// deep path) is cut to the row, never running on into the next, and kept whole.
+TEST(FatalErrorTest, CauseLongerThanItsRowIsCutAndKeptWhole) {
+  const std::string deep = "C:\\" + std::string(90, 'p') + "\\GOLDED.MSG: Permission denied";
+  const struct {
+    std::string cause;
+    std::string row;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"GOLDED.MSG: Permission denied", "GOLDED.MSG: Permission denied", {}},
+      {std::string(80, 'x'), std::string(80, 'x'), {}},
+      {deep, deep.substr(0, 77) + "...", {deep}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    MemoryConsole console;
+    FileSystem files("/");
+    Program program(console, files, {});
+    console.Screen().WriteAt(1, 4, "the row below stays");
+    console.Screen().GotoXY(1, 1);
+    EXPECT_THROW(FatalErrorWithCause(program, 15, c.cause), ProgramEnd);
+    EXPECT_EQ(console.Screen().Row(2), "Error creating Outbound Message.");
+    EXPECT_EQ(console.Screen().Row(3), c.row);
+    EXPECT_EQ(console.Screen().Row(4), "the row below stays");
+    EXPECT_EQ(console.KeptWhole(), c.kept);
   }
 }
 
