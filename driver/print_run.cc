@@ -61,7 +61,7 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
     PrintResult result;
     for (const LineRecord& line : tagline.lines) {
       std::string_view text = line.Text();
-      // The compiler keeps an empty line as a single code 0.
+      // A stored line of a single code 0 is an empty line.
       if (text == std::string_view("\0", 1)) text = {};
       result.output += text;
       result.output += '\n';
