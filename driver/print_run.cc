@@ -14,15 +14,15 @@ namespace {
 
 // The file a numbered failure is about, or none.
 const std::string* FileOfFailure(Program& program, int code) {
-  switch (code) {
-    case 1:   // Source file not found
-    case 10:  // a line too long in the source text
+  switch (static_cast<FatalCode>(code)) {
+    case FatalCode::kSourceFileNotFound:
+    case FatalCode::kSourceLineTooLong:
       return &program.names.SourceFile;
-    case 2:   // Index file not found
-    case 14:  // Error creating Index File.
+    case FatalCode::kIndexFileNotFound:
+    case FatalCode::kCreatingIndexFile:
       return &program.names.IndexFile;
-    case 3:   // Database file not found
-    case 13:  // Error creating Data File.
+    case FatalCode::kDatabaseFileNotFound:
+    case FatalCode::kCreatingDataFile:
       return &program.names.LineFile;
     default:
       return nullptr;
