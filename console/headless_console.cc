@@ -84,7 +84,6 @@ void NoTerminalConsole::HoldPage() {
 void NoTerminalConsole::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (out_ == nullptr) return;
   std::vector<std::string> rows;
   for (int row = FirstUnheldRow(); row <= kScreenRows; ++row) {
     rows.push_back(ShownRow(screen_, row, utf8_));

@@ -25,10 +25,10 @@ int64_t WriteFortunes(Program& program, const std::function<void(std::string_vie
   if (files.Exists(program.names.SourceFile) && SourceIsNewer(program)) CompileDatabase(program);
 
   std::unique_ptr<File> index_file = files.Open(program.names.IndexFile, OpenMode::kRead);
-  if (!index_file) FatalError(program, 2);
+  if (!index_file) FatalError(program, FatalCode::kIndexFileNotFound);
   RecordFile index(std::move(index_file), kIndexRecordSize);
   std::unique_ptr<File> line_file = files.Open(program.names.LineFile, OpenMode::kRead);
-  if (!line_file) FatalError(program, 3);
+  if (!line_file) FatalError(program, FatalCode::kDatabaseFileNotFound);
   RecordFile lines(std::move(line_file), kLineRecordSize);
 
   std::string text;

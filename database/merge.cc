@@ -44,7 +44,7 @@ bool Absent(int error) { return error == kIoFileNotFound || error == kIoPathNotF
 
 RecordFile OpenSource(Program& program, const std::string& name, size_t record_size) {
   std::unique_ptr<File> file = program.files.Open(name, OpenMode::kRead);
-  if (!file) FatalError(program, 1);
+  if (!file) FatalError(program, FatalCode::kSourceFileNotFound);
   return RecordFile(std::move(file), record_size);
 }
 
@@ -373,21 +373,21 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   if (old_index_file) {
     old_index = std::make_unique<RecordFile>(std::move(old_index_file), kIndexRecordSize);
     std::unique_ptr<File> file = files.Open(line_name, OpenMode::kRead);
-    if (!file) FatalError(program, 3);
+    if (!file) FatalError(program, FatalCode::kDatabaseFileNotFound);
     old_lines = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
   }
   for (size_t i = 1; i < sources.size(); ++i) open_source(sources[i]);
 
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(line_name);
-  if (!line_file) FatalError(program, 13);
+  if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(index_name);
-  if (!index_file) FatalError(program, 14);
+  if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
   std::unique_ptr<FileReplacement> text_file;
   LineEnds ends = LineEnds::kCrLf;
   if (text) {
     ends = MergedLineEnds(program, text->made_from, destination);
     text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
-    if (!text_file) FatalError(program, 1);
+    if (!text_file) FatalError(program, FatalCode::kSourceFileNotFound);
     program.screen().WriteAt(20, 10, text->heading);
     program.screen().NewLine();
   }

@@ -64,21 +64,16 @@ class MergeTest : public ProgramTest {
   void MakeDatabase(const std::string& base, const std::vector<Tag>& tags, bool source = true,
                     const std::string& idx = ".idx", const std::string& dta = ".dta",
                     const std::string& txt = ".txt") {
-    std::vector<IndexRecord> records;
-    std::vector<std::string> lines, text;
+    std::vector<CompiledTagline> compiled;
+    std::vector<std::string> text;
     for (const Tag& tag : tags) {
-      IndexRecord record;
-      record.FirstLine = static_cast<int32_t>(lines.size());
-      record.LineCount = static_cast<int16_t>(tag.lines.size());
-      record.UseCount = tag.uses;
-      record.DateAdded = tag.date;
-      records.push_back(record);
-      lines.insert(lines.end(), tag.lines.begin(), tag.lines.end());
+      compiled.push_back({tag.lines, tag.uses, tag.date});
       text.insert(text.end(), tag.lines.begin(), tag.lines.end());
       text.push_back("");
     }
-    WriteIndexFile(files, base + idx, records);
-    WriteLineFile(files, base + dta, lines);
+    const DatabaseBytes db = EncodeDatabase(compiled);
+    WriteFileBytes(files, base + idx, db.index);
+    WriteFileBytes(files, base + dta, db.lines);
     if (source) {
       scratch.WriteFile(base + txt, Lines(text));
       SetAge(base + txt, -20);
@@ -722,8 +717,8 @@ TEST_F(MergeTest, CopyTaglinesAppendsToTheCompiledFiles) {
   EXPECT_FALSE(scratch.Exists("Fresh.txt"));
 }
 
-// A missing source is FatalError 1 and a destination line file missing beside its index
-// FatalError 3, both before anything is written.
+// A missing source is FatalError(kSourceFileNotFound) and a destination line file missing beside
+// its index FatalError(kDatabaseFileNotFound), both before anything is written.
 TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
   struct Case {
     std::vector<std::string> remove;

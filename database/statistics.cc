@@ -120,7 +120,7 @@ void StatisticsReport(Program& program) {
   screen.WriteAt(1, 10, "Analyzing Statistical Breakdown");
 
   std::unique_ptr<File> file = program.files.Open(program.names.IndexFile, OpenMode::kRead);
-  if (!file) FatalError(program, 2);
+  if (!file) FatalError(program, FatalCode::kIndexFileNotFound);
   RecordFile index(std::move(file), kIndexRecordSize);
 
   std::vector<std::string> lines;

@@ -10,7 +10,7 @@ namespace quipster {
 namespace {
 
 // "Error updating Index File.": the use count cannot be written back.
-constexpr int8_t kIndexNotUpdated = 17;
+constexpr FatalCode kIndexNotUpdated = FatalCode::kUpdatingIndexFile;
 
 // A compile puts new files in place by renaming; a handle opened just before that names the old
 // file, and a lock on it would guard nothing. After this many changes in a row we give up.
@@ -31,13 +31,13 @@ std::unique_ptr<File> OpenLockedIndex(Program& program, OpenMode mode,
   for (int attempt = 0;; ++attempt) {
     if (line_file) {
       *line_file = files.Open(names.LineFile, OpenMode::kRead);
-      if (!*line_file) FatalError(program, 3);
+      if (!*line_file) FatalError(program, FatalCode::kDatabaseFileNotFound);
     }
     std::unique_ptr<File> index = files.Open(names.IndexFile, mode);
     if (!index) {
       // One that may not be written says why; one that has gone is not found.
       if (mode != OpenMode::kRead) CheckIndexWritable(program);
-      FatalError(program, 2);
+      FatalError(program, FatalCode::kIndexFileNotFound);
     }
     index->LockExclusive();
     if (attempt >= kMaxReopens ||
@@ -74,8 +74,10 @@ void CheckTaglineLines(const std::string& line_file, int32_t record, const Index
 }
 
 void CheckDatabaseFiles(Program& program) {
-  if (!program.files.Open(program.names.LineFile, OpenMode::kRead)) FatalError(program, 3);
-  if (!program.files.Open(program.names.IndexFile, OpenMode::kRead)) FatalError(program, 2);
+  if (!program.files.Open(program.names.LineFile, OpenMode::kRead))
+    FatalError(program, FatalCode::kDatabaseFileNotFound);
+  if (!program.files.Open(program.names.IndexFile, OpenMode::kRead))
+    FatalError(program, FatalCode::kIndexFileNotFound);
 }
 
 void CheckIndexWritable(Program& program) {

@@ -34,16 +34,19 @@ inline constexpr std::string_view kRecordOutsideIndex = "Tagline not found in In
 void CheckTaglineLines(const std::string& line_file, int32_t record, const IndexRecord& index,
                        int64_t line_count);
 
-// Makes sure LineFile (FatalError 3) and IndexFile (FatalError 2) can be opened.
+// Makes sure LineFile (FatalError(kDatabaseFileNotFound)) and IndexFile
+// (FatalError(kIndexFileNotFound)) can be opened.
 void CheckDatabaseFiles(Program& program);
 
-// Ends the run with FatalError 17 and the cause when the index file may not be written: the use
-// count of a tagline put out could not be raised. Asked before anything is written.
+// Ends the run with FatalError(kUpdatingIndexFile) and the cause when the index file may not be
+// written: the use count of a tagline put out could not be raised. Asked before anything is
+// written.
 void CheckIndexWritable(Program& program);
 
-// Reads the tagline `record` that is about to be put out: opens LineFile (FatalError 3 when it
-// cannot) and IndexFile (FatalError 2), reads the record and its lines and checks them. A failed
-// check is reported with FatalReport; nothing is written.
+// Reads the tagline `record` that is about to be put out: opens LineFile
+// (FatalError(kDatabaseFileNotFound) when it cannot) and IndexFile
+// (FatalError(kIndexFileNotFound)), reads the record and its lines and checks them. A failed check
+// is reported with FatalReport; nothing is written.
 Tagline ReadTagline(Program& program, int32_t record);
 
 // Raises the UseCount of the tagline `record` by one, once it has been put out whole (the new

@@ -14,15 +14,15 @@ namespace {
 
 // The file a numbered failure is about, or none.
 const std::string* FileOfFailure(Program& program, int code) {
-  switch (code) {
-    case 1:   // Source file not found
-    case 10:  // a line too long in the source text
+  switch (static_cast<FatalCode>(code)) {
+    case FatalCode::kSourceFileNotFound:
+    case FatalCode::kSourceLineTooLong:
       return &program.names.SourceFile;
-    case 2:   // Index file not found
-    case 14:  // Error creating Index File.
+    case FatalCode::kIndexFileNotFound:
+    case FatalCode::kCreatingIndexFile:
       return &program.names.IndexFile;
-    case 3:   // Database file not found
-    case 13:  // Error creating Data File.
+    case FatalCode::kDatabaseFileNotFound:
+    case FatalCode::kCreatingDataFile:
       return &program.names.LineFile;
     default:
       return nullptr;
@@ -61,19 +61,16 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
     PrintResult result;
     for (const LineRecord& line : tagline.lines) {
       std::string_view text = line.Text();
-      // The compiler keeps an empty line as a single code 0.
+      // A stored line of a single code 0 is an empty line.
       if (text == std::string_view("\0", 1)) text = {};
       result.output += text;
       result.output += '\n';
     }
     if (sink) {
       std::string cause = sink(result.output);
-      if (!cause.empty()) {
-        throw IoError(kIoWriteFailed, "write", "standard output", cause);
-      }
+      if (!cause.empty()) throw IoError(kIoWriteFailed, "write", "standard output", cause);
     }
-    // Counted once it is out, as a tagline put into a message is counted once the message holds
-    // it.
+    // Counted once it is out whole: a tagline that never reached the mail program counts nothing.
     CountTagline(program, run.CurrentRecord, tagline);
     return result;
   } catch (const ProgramEnd& end) {

@@ -21,8 +21,8 @@ struct PrintResult {
 using PrintSink = std::function<std::string(std::string_view text)>;
 
 // Parses the command line, names the database, compiles it when /M asks or the freshness rule
-// wants, picks a tagline as /O /N does, puts it out through `sink` (when given) and raises its
-// use count. A sink that fails ends the run with I/O error 101. Never throws.
+// wants, picks a tagline as /O /N does, puts it out through `sink` (when given) and then raises
+// its use count. A sink that fails ends the run with I/O error 101, nothing counted. Never throws.
 PrintResult RunPrint(Program& program, const PrintSink& sink = {});
 
 // The one line that tells a failure the run reported (program.failure), naming the file the

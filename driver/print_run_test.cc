@@ -208,6 +208,10 @@ TEST_F(PrintTest, ATaglineThatCannotBePutOutIsWriteErrorOneHundredAndOne) {
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.error,
             "quipster: I/O error 101: write failed on standard output: Broken pipe\n");
+  std::string index = scratch.ReadFile("Test1.idx");
+  ASSERT_EQ(index.size(), kIndexRecordSize);
+  EXPECT_EQ(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(index.data())).UseCount, 0)
+      << "a tagline that did not go out is not counted";
 }
 
 TEST_F(PrintTest, NothingReachesTheScreenThatWouldBeShown) {

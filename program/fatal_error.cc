@@ -1,10 +1,12 @@
 #include "program/fatal_error.h"
 
+#include <iterator>
 #include <string>
 
 namespace quipster {
 
 std::string_view FatalErrorMessage(int code) {
+  // Indexed by FatalCode.
   static constexpr std::string_view kMessages[] = {
       "",
       "Source file not found",
@@ -26,7 +28,8 @@ std::string_view FatalErrorMessage(int code) {
       "Error updating Index File.",
       "Pathname Specification Error.",
   };
-  if (code < 1 || code > 18) return "";
+  static_assert(std::size(kMessages) == static_cast<size_t>(FatalCode::kPathnameSpecification) + 1);
+  if (code < 1 || code > static_cast<int>(FatalCode::kPathnameSpecification)) return "";
   return kMessages[code];
 }
 
@@ -34,7 +37,8 @@ namespace {
 
 // An empty line, the message (if any) and its cause (if any) with the 150 Hz tone for 100 ms.
 void Report(Program& program, int code, std::string_view message, std::string_view cause = {}) {
-  if (code < 99) program.failure = {code, std::string(message), std::string(cause)};
+  if (code < static_cast<int>(FatalCode::kRefusalTone))
+    program.failure = {code, std::string(message), std::string(cause)};
   ScreenModel& screen = program.screen();
   screen.NewLine();
   program.console.StartTone(150);
@@ -47,13 +51,15 @@ void Report(Program& program, int code, std::string_view message, std::string_vi
 
 }  // namespace
 
-void FatalError(Program& program, int8_t code) {
-  Report(program, code, FatalErrorMessage(code));
-  if (code < 99) throw ProgramEnd{kFatalExitCode};
+void FatalError(Program& program, FatalCode code) {
+  Report(program, static_cast<int>(code), FatalErrorMessage(code));
+  if (static_cast<int>(code) < static_cast<int>(FatalCode::kRefusalTone)) {
+    throw ProgramEnd{kFatalExitCode};
+  }
 }
 
-void FatalErrorWithCause(Program& program, int8_t code, std::string_view cause) {
-  Report(program, code, FatalErrorMessage(code), cause);
+void FatalErrorWithCause(Program& program, FatalCode code, std::string_view cause) {
+  Report(program, static_cast<int>(code), FatalErrorMessage(code), cause);
   throw ProgramEnd{kFatalExitCode};
 }
 

@@ -47,7 +47,7 @@ struct RunState {
   bool RecompileWanted = false;
 };
 
-// The names the five files are associated with (paths in the original syntax).
+// The names the five files are associated with (DOS-style paths).
 struct FileNames {
   std::string MessageFile;
   std::string TempFile;
@@ -84,9 +84,9 @@ class Program {
   // The temporary copy the message scan wrote, kept open so that the output reads back this
   // run's own copy even when another run in the same directory has made the name afresh.
   std::unique_ptr<File> TempCopy;
-  FailureReport failure;
   // The message's line ends, found by the scan: its copy and the rewritten message keep them.
   LineEnds MessageLineEnds = LineEnds::kCrLf;
+  FailureReport failure;
 
   ScreenModel& screen() { return console.Screen(); }
 };

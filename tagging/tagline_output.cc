@@ -14,7 +14,7 @@ namespace quipster {
 namespace {
 
 // "Error creating Outbound Message.": the rewritten message cannot be made.
-constexpr int8_t kMessageNotRewritten = 15;
+constexpr FatalCode kMessageNotRewritten = FatalCode::kCreatingOutboundMessage;
 
 // The tagline's lines as they go into the message and onto the console.
 std::vector<std::string> TaglineLines(const Tagline& tagline, std::string_view hard_return) {
@@ -33,7 +33,7 @@ std::vector<std::string> TaglineLines(const Tagline& tagline, std::string_view h
 std::unique_ptr<TextReader> OpenTempCopy(Program& program) {
   std::unique_ptr<File> temp = std::move(program.TempCopy);
   if (!temp) temp = program.files.Open(program.names.TempFile, OpenMode::kRead);
-  if (!temp) FatalError(program, 15);
+  if (!temp) FatalError(program, FatalCode::kCreatingOutboundMessage);
   temp->Seek(0);
   return std::make_unique<TextReader>(std::move(temp));
 }

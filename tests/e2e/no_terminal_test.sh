@@ -6,9 +6,8 @@ set -uo pipefail
 quipster="$(realpath "$1")"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/lib/fail.sh"
 cd "$scratch" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # run <name> <arguments...>: runs the program, leaves its exit code in $code.
 run() {

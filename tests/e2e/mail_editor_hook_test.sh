@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: quipster /N as mutt's editor hook, after the editor, on mutt's draft (LF line
 # ends). The mail sent holds the body and the tagline, with LF line ends only.
-# Usage: mail_editor_hook.sh <path-to-quipster> <build-dir>
+# Usage: mail_editor_hook_test.sh <path-to-quipster> <build-dir>
 set -uo pipefail
 quipster="$(realpath "$1")"
 source "$(dirname "$0")/lib/tmux_session.sh"
