@@ -203,8 +203,8 @@ bool IsCommitRecordName(std::string_view name) {
   return name.size() > kRecordEnd.size() + 1 && name[0] == '.' && name.ends_with(kRecordEnd);
 }
 
-void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Durability durability,
-                    AfterFailure after_failure) {
+void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
+                    Durability durability) {
   Renames renames;
   std::vector<FileReplacement*> placed;
   for (const CommitStep& step : steps) {
@@ -227,7 +227,6 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Dur
   for (FileReplacement* file : placed) file->HandOver();
   NotePendingCommit(renames, record_host);
 
-  bool changed = false;
   auto drop_record = [&] {
     ForgetPendingCommit();
     ::unlink(record_host.c_str());
@@ -247,19 +246,15 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Dur
           throw IoError(error, "delete", step.file->TargetName(), std::string(step.cause));
         }
       }
-      changed = true;
     }
   } catch (const IoError&) {
-    if (!changed || after_failure == AfterFailure::kLeaveToRebuild) {
-      // The copies not in place go as after any failed replacement.
-      drop_record();
-      for (FileReplacement* file : placed) {
-        if (::unlink(file->CopyHostPath().c_str()) != 0) {
-          // Already in place, or gone.
-        }
+    // The run goes on to report the failure: the copies not in place go as after any failed
+    // replacement, and nothing is left for a later run to complete.
+    drop_record();
+    for (FileReplacement* file : placed) {
+      if (::unlink(file->CopyHostPath().c_str()) != 0) {
+        // Already in place, or gone.
       }
-    } else {
-      ForgetPendingCommit();
     }
     throw;
   }

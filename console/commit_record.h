@@ -36,16 +36,13 @@ struct CommitStep {
   std::string path = {};  // kDelete: the file, as the program names it
 };
 
-// What a failed rename (an input/output error, not a kill) leaves, once some step is done: the
-// commit completed by the next run (the record and the copies stay), or, where every mix the
-// steps can leave is rebuilt from the others (no index beside a source text, say), the copies
-// removed as after any failed replacement.
-enum class AfterFailure { kCompleteLater, kLeaveToRebuild };
-
 // Finishes every replacement the steps put in place, writes the record, takes the steps in
-// order, removes the record. Throws IoError on a failure: before any step, nothing has changed.
-void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Durability durability,
-                    AfterFailure after_failure);
+// order, removes the record. Throws IoError on a failure (an input/output error, not a kill):
+// the record and the copies not yet in place are removed, and the files are as the steps done
+// so far left them, which each caller orders to be sound (an old index beside a new line file
+// that keeps the old lines in place; no index, which the next run rebuilds; compiled files
+// ahead of their text).
+void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Durability durability);
 
 // Completes, in the host directory `dir`, every commit a killed run left, then removes the
 // unfinished copies of database files that killed runs left there. Throws IoError when a rename

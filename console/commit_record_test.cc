@@ -41,7 +41,7 @@ class CommitRecordTest : public ::testing::Test {
       files.SetFaultPlan(plan);
       CommitTogether(files,
                      {{CommitStep::kPutInPlace, a.get()}, {CommitStep::kPutInPlace, b.get()}},
-                     Durability::kNone, AfterFailure::kCompleteLater);
+                     Durability::kNone);
       _exit(0);
     }
     int status = 0;

@@ -289,7 +289,7 @@ void CompileDatabase(Program& program) {
                  {{CommitStep::kRemoveOld, index_file.get(), "cannot remove the old index"},
                   {CommitStep::kPutInPlace, line_file.get()},
                   {CommitStep::kPutInPlace, index_file.get()}},
-                 Durability::kNone, AfterFailure::kLeaveToRebuild);
+                 Durability::kNone);
   source.Close();
   // A source text dated ahead of the clock (copied from a machine whose clock runs fast, or a
   // clock set back) would otherwise stay newer than what was just made from it, and every run

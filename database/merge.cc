@@ -603,8 +603,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   }
   // One commit (console/commit_record.h): a kill between the renames is completed by the next
   // run, so the text never stays behind the compiled files it describes.
-  CommitTogether(files, steps, durable ? Durability::kFull : Durability::kNone,
-                 AfterFailure::kCompleteLater);
+  CommitTogether(files, steps, durable ? Durability::kFull : Durability::kNone);
   return records;
 }
 

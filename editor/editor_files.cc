@@ -276,7 +276,7 @@ bool KeepEdits(Program& program) {
                   {CommitStep::kRemoveOld, editor.IndexCopy.get(), "cannot remove the old index"},
                   {CommitStep::kPutInPlace, editor.LineCopy.get()},
                   {CommitStep::kPutInPlace, editor.IndexCopy.get()}},
-                 Durability::kFull, AfterFailure::kLeaveToRebuild);
+                 Durability::kFull);
   ForgetCopies(editor);
   return true;
 }
