@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 #include "editor/editor_window.h"
 #include "program/fatal_error.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_test_fixture.h"
 

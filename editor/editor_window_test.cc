@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 #include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {

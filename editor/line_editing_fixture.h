@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

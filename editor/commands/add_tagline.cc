@@ -3,8 +3,8 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/commands/quick_commands.h"
-#include "editor/commands/screen_builder.h"
+#include "editor/search_hit.h"
+#include "editor/screen_builder.h"
 #include "editor/editor_window.h"
 
 namespace quipster {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database/record_file.h"
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 #include "editor/editor_window.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"

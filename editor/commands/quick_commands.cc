@@ -6,10 +6,10 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
-#include "editor/line_editing.h"
+#include "editor/undelete_stack.h"
 
 namespace quipster {
 namespace {
@@ -182,30 +182,6 @@ void FindText(Program& program) {
 }
 
 }  // namespace
-
-void HitAfterTaglineAdded(EditorState& editor, int32_t record) {
-  if (editor.LastFoundLine != 0 && editor.LastFoundRecord >= record) ++editor.LastFoundRecord;
-}
-
-void HitAfterTaglineRemoved(EditorState& editor, int32_t record) {
-  if (editor.LastFoundLine == 0 || editor.LastFoundRecord < record) return;
-  if (editor.LastFoundRecord > record) {
-    --editor.LastFoundRecord;
-  } else {
-    // Column 0: the search goes on from column 1 of the first line of the next tagline.
-    editor.LastFoundLine = 1;
-    editor.LastFoundColumn = 0;
-  }
-}
-
-void HitAfterLineRemoved(EditorState& editor, int32_t record, int line) {
-  if (editor.LastFoundLine == 0 || editor.LastFoundRecord != record) return;
-  if (line < editor.LastFoundLine) {
-    --editor.LastFoundLine;
-  } else if (line == editor.LastFoundLine) {
-    editor.LastFoundColumn = 0;  // from column 1 of the line now in its place
-  }
-}
 
 CountedString<80> ReadPromptLine(Program& program, int column) {
   ScreenModel& screen = program.screen();

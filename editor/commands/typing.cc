@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
 

@@ -1,4 +1,4 @@
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 
 #include <string>
 #include <vector>

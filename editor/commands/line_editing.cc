@@ -1,11 +1,12 @@
-#include "editor/line_editing.h"
+#include "editor/commands/line_editing.h"
 
 #include <algorithm>
 
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
+#include "editor/undelete_stack.h"
 
 namespace quipster {
 
@@ -53,17 +54,6 @@ void ShiftLeft(EditLine& row, int column, int n) {
 }
 
 }  // namespace
-
-void PushUndelete(EditorState& editor, std::string_view text) {
-  auto& stack = editor.UndeleteStack;
-  std::move(stack.begin() + 1, stack.end(), stack.begin());
-  stack[kUndeleteSlots - 1] = text;
-}
-
-void PopUndelete(EditorState& editor) {
-  auto& stack = editor.UndeleteStack;
-  std::move_backward(stack.begin(), stack.end() - 1, stack.end());
-}
 
 void DeleteCharacter(Program& program) {
   EditorState& editor = program.editor;

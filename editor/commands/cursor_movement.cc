@@ -1,8 +1,8 @@
-#include "editor/cursor_movement.h"
+#include "editor/commands/cursor_movement.h"
 
 #include <algorithm>
 
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 #include "editor/editor_window.h"
 
 namespace quipster {

@@ -1,6 +1,6 @@
 // The editing area built from the window: a header row in front of every tagline, then its
 // lines, from CurrentRecord on.
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 
 #include <algorithm>
 #include <string>

@@ -1,11 +1,11 @@
-#include "editor/line_editing.h"
+#include "editor/commands/line_editing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "editor/cursor_movement.h"
+#include "editor/commands/cursor_movement.h"
 #include "editor/line_editing_fixture.h"
 
 namespace quipster::testing {

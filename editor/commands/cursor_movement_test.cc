@@ -1,4 +1,4 @@
-#include "editor/cursor_movement.h"
+#include "editor/commands/cursor_movement.h"
 
 #include <gtest/gtest.h>
 
