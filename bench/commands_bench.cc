@@ -20,9 +20,9 @@
 #include "editor/commands/add_tagline.h"
 #include "editor/commands/delete_line.h"
 #include "editor/commands/quick_commands.h"
-#include "editor/screen_builder.h"
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
 
 using namespace quipster;
 

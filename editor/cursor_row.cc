@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "editor/screen_builder.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
 #include "program/fatal_error.h"
 
 namespace quipster {

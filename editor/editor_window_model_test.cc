@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/line_insertion.h"
-#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_test_fixture.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 
 namespace quipster::testing {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/search_hit.h"
-#include "editor/screen_builder.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
+#include "editor/search_hit.h"
 
 namespace quipster {
 namespace {

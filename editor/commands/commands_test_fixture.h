@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "database/record_file.h"
+#include "editor/editor_window.h"
 #include "editor/line_insertion.h"
 #include "editor/screen_builder.h"
-#include "editor/editor_window.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "editor/screen_builder.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
 
 namespace quipster {
 namespace {

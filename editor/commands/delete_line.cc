@@ -3,10 +3,10 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/search_hit.h"
-#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
+#include "editor/search_hit.h"
 #include "editor/undelete_stack.h"
 #include "program/fatal_error.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "editor/line_insertion.h"
-#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 #include "editor/undelete_stack.h"
 
 namespace quipster {

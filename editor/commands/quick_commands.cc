@@ -6,9 +6,9 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
 #include "editor/undelete_stack.h"
 
 namespace quipster {
