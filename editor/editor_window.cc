@@ -187,7 +187,7 @@ struct WindowTaglines {
   std::vector<WindowTagline> appended;
 };
 
-WindowTaglines TaglinesOfWindow(const std::array<LineSlot, kWindowSlots>& window) {
+WindowTaglines TaglinesOfWindow(const SlotWindow& window) {
   WindowTaglines out;
   out.in_range.reserve(kWindowSlots);
   for (int k = 0; k < kWindowSlots && window[k].Used();) {
@@ -211,8 +211,7 @@ WindowTaglines TaglinesOfWindow(const std::array<LineSlot, kWindowSlots>& window
 
 // Gives the slots of `t` the place the flush lays the tagline out at: record `record`, its lines
 // from line record `line` on.
-void NumberSlots(std::array<LineSlot, kWindowSlots>& window, const WindowTagline& t, int64_t record,
-                 int64_t line) {
+void NumberSlots(SlotWindow& window, const WindowTagline& t, int64_t record, int64_t line) {
   for (int i = 0; i < t.lines; ++i) {
     LineSlot& slot = window[t.first_slot + i];
     slot.RecordNo = static_cast<int32_t>(record);
@@ -440,20 +439,21 @@ void LoadWindowFromStart(Program& program) {
 void SyncScreenToWindow(Program& program) {
   EditorState& editor = program.editor;
   auto& window = editor.EditWindow;
+  const EditArea& area = editor.area;
   int r = 1;
-  while (r <= editor.LastScreenRow) {
-    const int32_t record_no = HeaderRecordNo(editor.Row(r));
-    const int skipped = editor.Row(r).shown_from - 1;  // lines above the screen
+  while (r <= area.LastScreenRow) {
+    const int32_t record_no = HeaderRecordNo(area.Row(r));
+    const int skipped = area.Row(r).shown_from - 1;  // lines above the screen
     ++r;
     int k = 0;
     while (k < kWindowSlots && window[k].RecordNo != record_no) ++k;
     k += skipped;
-    while (r <= editor.LastScreenRow && !IsHeaderRow(editor.Row(r))) {
+    while (r <= area.LastScreenRow && !IsHeaderRow(area.Row(r))) {
       // Only into the slots of this tagline: a row with no slot of its own is not written
       // over another tagline's line.
       if (k < kWindowSlots && window[k].Used() && window[k].RecordNo == record_no &&
           !window[k].ReadOnly) {
-        window[k].Text = editor.Row(r);
+        window[k].Text = area.Row(r);
       }
       ++k;
       ++r;

@@ -44,11 +44,11 @@ class WindowInMemoryTest : public ProgramTest {
     BuildScreen(*program);
     PaintScreen(*program);
     editor.CursorColumn = column;
-    editor.CursorRow = row;
+    editor.area.CursorRow = row;
   }
 
   EditorState& editor() { return program->editor; }
-  EditLine& Area(int row) { return program->editor.ScreenLines[row - 5]; }  // by screen row
+  EditLine& Area(int row) { return program->editor.area.ScreenLines[row - 5]; }  // by screen row
   std::string Text(int row) { return std::string(Area(row).Text()); }
   std::string Newest() { return program->editor.UndeleteStack[kUndeleteSlots - 1].str(); }
   const LineSlot& Slot(int s) { return program->editor.EditWindow[s]; }

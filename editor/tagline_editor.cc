@@ -58,7 +58,7 @@ void ResetEditorValues(EditorState& editor) {
   editor.PreviousRecordAtCursor = 0;
   editor.LineDirty = false;
   editor.CursorColumn = 1;
-  editor.CursorRow = kFirstEditRow + 1;
+  editor.area.PutCursorOn(2);
   editor.ScrollRecord = -1;
   editor.ScrollLine = 1;
   editor.CursorInFrontOfColumn80 = false;
@@ -71,9 +71,7 @@ void ShowInsertStatus(Program& program) {
 
 // RecordAtCursor: the record number of the header row at or above the cursor.
 void FindRecordAtCursor(EditorState& editor) {
-  int row = editor.CursorRow - (kFirstEditRow - 1);
-  while (row > 1 && !IsHeaderRow(editor.ScreenLines[row])) --row;
-  int32_t record = HeaderRecordNo(editor.ScreenLines[row]);
+  int32_t record = HeaderRecordNo(editor.area.Row(editor.area.TaglineRowOfCursor()));
   if (record != editor.RecordAtCursor) {
     editor.PreviousRecordAtCursor = editor.RecordAtCursor;
     editor.RecordAtCursor = record;
@@ -90,7 +88,7 @@ void EditorTurn(Program& program) {
   editor.SearchText.Clear();
   if (editor.LineDirty) editor.EditsMade = true;
   StartKeepingCopies(program);
-  program.screen().GotoXY(editor.CursorColumn, editor.CursorRow);
+  program.screen().GotoXY(editor.CursorColumn, editor.area.CursorRow);
   uint8_t code = console.ReadKey();
   if (code < 32 || code > 126) editor.CursorInFrontOfColumn80 = false;
   if (code == kKeyExtended) {
@@ -104,15 +102,15 @@ void FinishEditing(Program& program) {
   EditorState& editor = program.editor;
   ScreenModel& screen = program.screen();
   // The tagline under the cursor is the one chosen.
-  while (editor.CursorRow > kFirstEditRow && !IsHeaderRow(editor.CursorLine())) --editor.CursorRow;
-  program.run.CurrentRecord = HeaderRecordNo(editor.CursorLine());
+  editor.area.PutCursorOn(editor.area.TaglineRowOfCursor());
+  program.run.CurrentRecord = HeaderRecordNo(editor.area.CursorLine());
   if (editor.LineDirty) {
     SyncScreenToWindow(program);
     editor.LineDirty = false;
   }
   FlushWindow(program);
   ShowMessage(program, "Terminating Editor");
-  for (int row = kFirstEditRow; row < kFirstEditRow + kEditRows; ++row) ClearRow(screen, row);
+  for (int row = 1; row <= kEditRows; ++row) ClearRow(screen, EditArea::ScreenRowOf(row));
   if (editor.SaveOnExit && editor.EditsMade) {
     ShowMessage(program, "Making Changes Permanent");
     KeepEdits(program);

@@ -86,7 +86,7 @@ void Append(Program& program, std::string_view progress) {
     BuildScreen(program);
   }
   PaintScreen(program);
-  editor.CursorRow = editor.LastScreenRow + 5;
+  editor.area.CursorRow = editor.area.LastScreenRow + 5;
   editor.CursorColumn = 1;
 }
 
@@ -126,16 +126,17 @@ void Insert(Program& program, int32_t record) {
   PaintScreen(program);
 
   // The cursor goes onto the new tagline's empty line, the row under its header.
-  for (int row = 1; row < editor.LastScreenRow; ++row) {
-    const EditLine& line = editor.ScreenLines[row];
+  for (int row = 1; row < editor.area.LastScreenRow; ++row) {
+    const EditLine& line = editor.area.Row(row);
     if (IsHeaderRow(line) && HeaderRecordNo(line) == record) {
-      editor.CursorRow = row + 1 + 5;
+      editor.area.CursorRow = row + 1 + 5;
       editor.CursorColumn = 1;
       return;
     }
   }
-  while (editor.CursorRow < kFirstEditRow + kEditRows - 1 && IsHeaderRow(editor.CursorLine())) {
-    ++editor.CursorRow;
+  while (editor.area.CursorRow < kFirstEditRow + kEditRows - 1 &&
+         IsHeaderRow(editor.area.CursorLine())) {
+    editor.area.StepCursor(1);
   }
   editor.CursorColumn = 1;
 }
@@ -168,7 +169,7 @@ bool InsertTaglineInWindow(EditorState& editor, int32_t record, const CalendarDa
 void AddTagline(Program& program) {
   EditorState& editor = program.editor;
   const int header = CursorHeaderRow(editor);
-  const int32_t record = header > 0 ? HeaderRecordNo(editor.ScreenLines[header]) : 0;
+  const int32_t record = header > 0 ? HeaderRecordNo(editor.area.Row(header)) : 0;
   ShowPrompt(program, "<A>ppend file? <I>nsert @ " + std::to_string(record) + " <Q>uit? ");
   const char answer = ReadAnswer(program);
   if (answer == 'q') {

@@ -71,10 +71,10 @@ class AddTaglineTest : public CommandsTest {
   }
   // The cursor stands on column 1 of the empty line under tagline `record`'s header.
   void ExpectCursorOnNew(int32_t record) {
-    const EditLine& header = editor().ScreenLines[editor().CursorRow - 6];
+    const EditLine& header = editor().area.ScreenLines[editor().area.CursorRow - 6];
     EXPECT_TRUE(IsHeaderRow(header));
     EXPECT_EQ(HeaderRecordNo(header), record);
-    EXPECT_EQ(Row(editor().CursorRow), "");
+    EXPECT_EQ(Row(editor().area.CursorRow), "");
     EXPECT_EQ(editor().CursorColumn, 1);
     EXPECT_TRUE(editor().EditsMade);
   }
@@ -114,7 +114,7 @@ TEST_F(AddTaglineTest, AppendAddsARecordAndAnEmptyLineAtTheEnds) {
   EXPECT_EQ(added.DateAdded.day_of_week, 4);
   EXPECT_EQ(LineRecords(), 6);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"#2", "three", "#3"}));
-  EXPECT_EQ(editor().CursorRow, 9);
+  EXPECT_EQ(editor().area.CursorRow, 9);
   ExpectCursorOnNew(3);
   // The header shows the date as month/day/year.
   EXPECT_TRUE(Row(8).ends_with(" 2/29/1996")) << Row(8);
@@ -248,7 +248,7 @@ TEST_F(AddTaglineTest, InsertShowsTheNewTaglineWhereTheCursorWas) {
   console.AddScript("I");
   AddTagline(*program);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"#0", "one", "#1", "", "#2", "two"}));
-  EXPECT_EQ(editor().CursorRow, 9);
+  EXPECT_EQ(editor().area.CursorRow, 9);
 }
 
 // ---- what ^K R shows while it works ----

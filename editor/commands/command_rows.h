@@ -29,14 +29,14 @@ inline void ShowPrompt(Program& program, std::string_view text) {
 inline int HeaderRowAtOrAbove(const EditorState& editor, int row) {
   if (row > kEditRows) row = kEditRows;
   for (int r = row; r >= 1; --r) {
-    if (r <= editor.LastScreenRow && IsHeaderRow(editor.ScreenLines[r])) return r;
+    if (r <= editor.area.LastScreenRow && IsHeaderRow(editor.area.Row(r))) return r;
   }
   return 0;
 }
 
 // The header row of the tagline under the cursor, or 0.
 inline int CursorHeaderRow(const EditorState& editor) {
-  return HeaderRowAtOrAbove(editor, editor.CursorRow - 5);
+  return HeaderRowAtOrAbove(editor, editor.area.CursorAreaRow());
 }
 
 // The first slot whose RecordNo is not below `record` among the used slots, or kWindowSlots.

@@ -12,11 +12,11 @@ constexpr int kFirstTextRow = kFirstEditRow + 1;
 constexpr int kLastRow = kFirstEditRow + kEditRows - 1;  // screen row 24
 
 const EditLine& ScreenRow(const Program& program, int screen_row) {
-  return program.editor.ScreenLines[screen_row - (kFirstEditRow - 1)];
+  return program.editor.area.Row(screen_row - (kFirstEditRow - 1));
 }
 
 int LastRowInUse(const Program& program) {
-  return program.editor.LastScreenRow + (kFirstEditRow - 1);
+  return program.editor.area.LastScreenRow + (kFirstEditRow - 1);
 }
 
 bool InUse(const Program& program, int screen_row) {
@@ -45,12 +45,13 @@ bool NoTaglines(const Program& program) { return program.editor.LastIndexRecord 
 // may stand on, looking up first when `up_first`, and stays where it is when there is none.
 void SettleOnText(Program& program, bool up_first) {
   EditorState& editor = program.editor;
-  if (CursorMayStandOn(program, editor.CursorRow)) return;
+  if (CursorMayStandOn(program, editor.area.CursorRow)) return;
   for (int pass = 0; pass < 2; ++pass) {
     bool up = (pass == 0) == up_first;
-    for (int row = editor.CursorRow; row >= kFirstTextRow && row <= kLastRow; row += up ? -1 : 1) {
+    for (int row = editor.area.CursorRow; row >= kFirstTextRow && row <= kLastRow;
+         row += up ? -1 : 1) {
       if (CursorMayStandOn(program, row)) {
-        editor.CursorRow = row;
+        editor.area.CursorRow = row;
         return;
       }
     }
@@ -67,11 +68,12 @@ void Rebuild(Program& program) {
 // The cursor row after a page: off a header row, then up to the last row in use.
 void SettleAfterPage(Program& program) {
   EditorState& editor = program.editor;
-  if (editor.CursorRow <= kLastRow && IsHeaderRow(ScreenRow(program, editor.CursorRow))) {
-    ++editor.CursorRow;
+  if (editor.area.CursorRow <= kLastRow && IsHeaderRow(ScreenRow(program, editor.area.CursorRow))) {
+    editor.area.StepCursor(1);
   }
-  while (editor.CursorRow > kFirstTextRow && !CursorMayStandOn(program, editor.CursorRow)) {
-    --editor.CursorRow;
+  while (editor.area.CursorRow > kFirstTextRow &&
+         !CursorMayStandOn(program, editor.area.CursorRow)) {
+    editor.area.StepCursor(-1);
   }
   SettleOnText(program, false);
 }
@@ -79,8 +81,8 @@ void SettleAfterPage(Program& program) {
 // The record number of the first tagline shown, or -1 when the area is blank.
 int32_t FirstShown(const Program& program) {
   const EditorState& editor = program.editor;
-  if (editor.LastScreenRow < 1 || !IsHeaderRow(editor.ScreenLines[1])) return -1;
-  return HeaderRecordNo(editor.ScreenLines[1]);
+  if (editor.area.LastScreenRow < 1 || !IsHeaderRow(editor.area.Row(1))) return -1;
+  return HeaderRecordNo(editor.area.Row(1));
 }
 
 // The first used slot whose tagline is CurrentRecord or a later one; -1 when there is none.
@@ -105,11 +107,11 @@ bool CursorMayStandOn(const Program& program, int screen_row) {
     return false;
   }
   const EditorState& editor = program.editor;
-  if (!editor.RowReadOnly[screen_row - (kFirstEditRow - 1)]) return true;
+  if (!editor.area.ReadOnly(screen_row - (kFirstEditRow - 1))) return true;
   // The lines of a tagline too long for the window are skipped like header rows, unless they
   // are all the area shows: the cursor has to stand somewhere.
-  for (int r = 1; r <= editor.LastScreenRow; ++r) {
-    if (!IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r]) return false;
+  for (int r = 1; r <= editor.area.LastScreenRow; ++r) {
+    if (!IsHeaderRow(editor.area.Row(r)) && !editor.area.ReadOnly(r)) return false;
   }
   return true;
 }
@@ -124,25 +126,25 @@ void CursorUp(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  int row = editor.CursorRow - 1;
+  int row = editor.area.CursorRow - 1;
   while (row > kFirstEditRow && !CursorMayStandOn(program, row)) --row;
   if (row > kFirstEditRow) {
-    editor.CursorRow = row;
+    editor.area.CursorRow = row;
     return;
   }
-  const EditLine& first = editor.ScreenLines[1];
+  const EditLine& first = editor.area.Row(1);
   if (IsHeaderRow(first) && first.shown_from > 1) {
     // The first tagline is shown from a later line on: its line above comes in at the top.
     editor.ScrollRecord = HeaderRecordNo(first);
     editor.ScrollLine = first.shown_from - 1;
-    editor.CursorRow = kFirstTextRow;
+    editor.area.CursorRow = kFirstTextRow;
     BuildScreen(program);
     PaintScreen(program);
     return;
   }
   // No text row above: the tagline before the first one comes in at the top.
   program.run.CurrentRecord = std::max(program.run.CurrentRecord - 1, 0);
-  editor.CursorRow = kFirstTextRow;
+  editor.area.CursorRow = kFirstTextRow;
   Rebuild(program);
   SettleOnText(program, false);
 }
@@ -151,36 +153,37 @@ void CursorDown(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  int row = editor.CursorRow + 1;
+  int row = editor.area.CursorRow + 1;
   while (row <= LastRowInUse(program) && !CursorMayStandOn(program, row)) ++row;
   if (row <= LastRowInUse(program)) {
-    editor.CursorRow = row;
+    editor.area.CursorRow = row;
     return;
   }
   // Past the last row in use: one tagline less at the top, the cursor on the new last row.
   program.run.CurrentRecord = std::min(program.run.CurrentRecord + 1, editor.LastIndexRecord);
   Rebuild(program);
-  editor.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  editor.area.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
   SettleOnText(program, true);
 }
 
 void CursorRight(Program& program) {
   EditorState& editor = program.editor;
   ++editor.CursorColumn;
-  if (editor.CursorColumn > ColumnAfterEnd(program, editor.CursorRow) &&
-      CursorMayStandOn(program, editor.CursorRow + 1)) {
-    ++editor.CursorRow;
+  if (editor.CursorColumn > ColumnAfterEnd(program, editor.area.CursorRow) &&
+      CursorMayStandOn(program, editor.area.CursorRow + 1)) {
+    editor.area.StepCursor(1);
     editor.CursorColumn = 1;
   }
-  editor.CursorColumn = std::min(editor.CursorColumn, ColumnAfterEnd(program, editor.CursorRow));
+  editor.CursorColumn =
+      std::min(editor.CursorColumn, ColumnAfterEnd(program, editor.area.CursorRow));
 }
 
 void CursorLeft(Program& program) {
   EditorState& editor = program.editor;
   --editor.CursorColumn;
-  if (editor.CursorColumn < 1 && CursorMayStandOn(program, editor.CursorRow - 1)) {
-    --editor.CursorRow;
-    editor.CursorColumn = ColumnAfterEnd(program, editor.CursorRow);
+  if (editor.CursorColumn < 1 && CursorMayStandOn(program, editor.area.CursorRow - 1)) {
+    editor.area.StepCursor(-1);
+    editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorRow);
   }
   editor.CursorColumn = std::max(editor.CursorColumn, 1);
 }
@@ -188,7 +191,7 @@ void CursorLeft(Program& program) {
 void CursorHome(Program& program) { program.editor.CursorColumn = 1; }
 
 void CursorEnd(Program& program) {
-  program.editor.CursorColumn = ColumnAfterEnd(program, program.editor.CursorRow);
+  program.editor.CursorColumn = ColumnAfterEnd(program, program.editor.area.CursorRow);
 }
 
 namespace {
@@ -199,11 +202,11 @@ void MoveWordLeft(Program& program, bool into_line_above) {
   EditorState& editor = program.editor;
   int& column = editor.CursorColumn;
   --column;
-  if (into_line_above && column == 0 && CursorMayStandOn(program, editor.CursorRow - 1)) {
-    --editor.CursorRow;
-    column = ColumnAfterEnd(program, editor.CursorRow);
+  if (into_line_above && column == 0 && CursorMayStandOn(program, editor.area.CursorRow - 1)) {
+    editor.area.StepCursor(-1);
+    column = ColumnAfterEnd(program, editor.area.CursorRow);
   }
-  const int row = editor.CursorRow;
+  const int row = editor.area.CursorRow;
   bool on_blank = Blank(Cell(program, row, column));
   while (column > 0 && (on_blank || WordCharacter(Cell(program, row, column)))) {
     --column;
@@ -218,9 +221,9 @@ bool StartWordRight(Program& program) {
   EditorState& editor = program.editor;
   int& column = editor.CursorColumn;
   ++column;
-  bool on_blank = Blank(Cell(program, editor.CursorRow, column));
+  bool on_blank = Blank(Cell(program, editor.area.CursorRow, column));
   ++column;
-  if (WordCharacter(Cell(program, editor.CursorRow, column))) {
+  if (WordCharacter(Cell(program, editor.area.CursorRow, column))) {
     if (on_blank) {
       on_blank = false;
       column -= 2;
@@ -242,15 +245,15 @@ void WordRight(Program& program) {
   int& column = editor.CursorColumn;
   bool on_blank = StartWordRight(program);
   while (column >= 1 && column < kLineCells &&
-         (on_blank || WordCharacter(Cell(program, editor.CursorRow, column)))) {
+         (on_blank || WordCharacter(Cell(program, editor.area.CursorRow, column)))) {
     ++column;
-    if (column < kLineCells && Blank(Cell(program, editor.CursorRow, column)) && on_blank) {
+    if (column < kLineCells && Blank(Cell(program, editor.area.CursorRow, column)) && on_blank) {
       continue;
     }
-    if (column > RowLength(program, editor.CursorRow) &&
-        CursorMayStandOn(program, editor.CursorRow + 1)) {
+    if (column > RowLength(program, editor.area.CursorRow) &&
+        CursorMayStandOn(program, editor.area.CursorRow + 1)) {
       // After the line's last word: on to the start of the next line of the tagline.
-      ++editor.CursorRow;
+      editor.area.StepCursor(1);
       column = 0;
     } else {
       on_blank = false;
@@ -262,7 +265,7 @@ void WordRight(Program& program) {
 void WordRightInLine(Program& program) {
   EditorState& editor = program.editor;
   int& column = editor.CursorColumn;
-  const int row = editor.CursorRow;
+  const int row = editor.area.CursorRow;
   bool on_blank = StartWordRight(program);
   while (column < kLineCells && (on_blank || WordCharacter(Cell(program, row, column)))) {
     ++column;
@@ -270,7 +273,7 @@ void WordRightInLine(Program& program) {
   }
   column = column < kLineCells ? column + 1 : kLineCells;
   if (column == kLineCells && CursorMayStandOn(program, row + 1)) {
-    ++editor.CursorRow;
+    editor.area.StepCursor(1);
     column = 1;
   }
 }
@@ -332,13 +335,13 @@ void ScrollUp(Program& program) {
     return;
   }
   // The height of the tagline that leaves the top, with its header row.
-  int leaving = HeaderLineCount(editor.ScreenLines[1]) + 1;
+  int leaving = HeaderLineCount(editor.area.Row(1)) + 1;
   const int32_t shown = FirstShown(program);
   Rebuild(program);
   // The same first tagline (CurrentRecord passed a tagline of no lines, or only such taglines
   // follow): the text has not moved, and neither does the cursor.
   if (FirstShown(program) != shown) {
-    editor.CursorRow = std::max(editor.CursorRow - leaving, kFirstTextRow);
+    editor.area.CursorRow = std::max(editor.area.CursorRow - leaving, kFirstTextRow);
   }
   SettleOnText(program, false);
 }
@@ -355,12 +358,12 @@ void ScrollDown(Program& program) {
   }
   const int32_t shown = FirstShown(program);
   BuildScreen(program);
-  int coming = HeaderLineCount(editor.ScreenLines[1]) + 1;
+  int coming = HeaderLineCount(editor.area.Row(1)) + 1;
   PaintScreen(program);
   // A tagline of no lines coming in leaves the text where it was, and the cursor with it.
   if (FirstShown(program) != shown) {
-    editor.CursorRow =
-        std::max(std::min(editor.CursorRow + coming, LastRowInUse(program)), kFirstTextRow);
+    editor.area.CursorRow =
+        std::max(std::min(editor.area.CursorRow + coming, LastRowInUse(program)), kFirstTextRow);
   }
   SettleOnText(program, true);
 }
@@ -370,7 +373,7 @@ void StartOfDatabase(Program& program) {
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
   editor.CursorColumn = 1;
-  editor.CursorRow = kFirstTextRow;
+  editor.area.CursorRow = kFirstTextRow;
   program.run.CurrentRecord = 0;
   Rebuild(program);
   SettleOnText(program, false);
@@ -382,9 +385,9 @@ void EndOfDatabase(Program& program) {
   CarryPendingEdits(program);
   program.run.CurrentRecord = editor.LastIndexRecord;
   Rebuild(program);
-  editor.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  editor.area.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
   SettleOnText(program, true);
-  editor.CursorColumn = ColumnAfterEnd(program, editor.CursorRow);
+  editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorRow);
 }
 
 }  // namespace quipster

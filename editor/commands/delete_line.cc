@@ -61,18 +61,18 @@ void CutFile(Program& program, std::unique_ptr<RecordFile>& file, const std::str
 // After the change: the cursor on the row above the deleted line, or on the same row when that
 // is a header row; always on a text row that is shown.
 void PlaceCursor(EditorState& editor) {
-  if (editor.LastScreenRow < 2) {
-    editor.CursorRow = 7;
+  if (editor.area.LastScreenRow < 2) {
+    editor.area.CursorRow = 7;
     editor.CursorColumn = 1;
     return;
   }
-  int& row = editor.CursorRow;
+  int& row = editor.area.CursorRow;
   --row;
   if (row < kFirstEditRow) row = kFirstEditRow;
-  if (IsHeaderRow(editor.CursorLine())) ++row;
+  if (IsHeaderRow(editor.area.CursorLine())) ++row;
   // Read-only rows (a tagline too long for the window) are passed over like header rows.
-  while (row > 7 && (row > kFirstEditRow + kEditRows - 1 || row > editor.LastScreenRow + 5 ||
-                     IsHeaderRow(editor.CursorLine()) || editor.RowReadOnly[row - 5])) {
+  while (row > 7 && (row > kFirstEditRow + kEditRows - 1 || row > editor.area.LastScreenRow + 5 ||
+                     IsHeaderRow(editor.area.CursorLine()) || editor.area.ReadOnly(row - 5))) {
     --row;
   }
 }
@@ -131,7 +131,7 @@ bool RemoveTagline(Program& program) {
       ClearPromptRow(program);
       passes = 0;
     }
-    screen.GotoXY(editor.CursorColumn, editor.CursorRow);
+    screen.GotoXY(editor.CursorColumn, editor.area.CursorRow);
     // The key test itself paces the loop (about a millisecond when no key is waiting).
     if (!program.console.KeyPressed()) continue;
     uint8_t key = program.console.ReadKey();
@@ -149,7 +149,7 @@ bool RemoveTagline(Program& program) {
     return false;
   }
   const int header = CursorHeaderRow(editor);
-  const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
+  const int32_t record = HeaderRecordNo(editor.area.Row(header));
   ShowPrompt(program, "Removing Record " + std::to_string(record));
   const bool removed = RemoveTaglineFromWindow(editor, record);
   ClearPromptRow(program);
@@ -158,9 +158,9 @@ bool RemoveTagline(Program& program) {
 
 bool DeleteLine(Program& program) {
   EditorState& editor = program.editor;
-  const int header = HeaderRowAtOrAbove(editor, editor.CursorRow - 6);
-  const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
-  const int line = (editor.CursorRow - 5) - header + editor.ScreenLines[header].shown_from - 1;
+  const int header = HeaderRowAtOrAbove(editor, editor.area.CursorRow - 6);
+  const int32_t record = HeaderRecordNo(editor.area.Row(header));
+  const int line = (editor.area.CursorAreaRow()) - header + editor.area.Row(header).shown_from - 1;
   if (!DeleteLineFromWindow(editor, record, line)) return false;
   HitAfterLineRemoved(editor, record, line);
   return true;
@@ -168,7 +168,7 @@ bool DeleteLine(Program& program) {
 
 void DeleteLineOrTagline(Program& program) {
   EditorState& editor = program.editor;
-  const int row = editor.CursorRow - 5;
+  const int row = editor.area.CursorAreaRow();
   // Only an editable text row of a shown tagline can be deleted (an empty database shows none;
   // the rows of a tagline too long for the window are read-only).
   if (!CursorRowEditable(editor)) return;
@@ -178,9 +178,9 @@ void DeleteLineOrTagline(Program& program) {
   if (editor.LineDirty) SyncScreenToWindow(program);
   editor.LineDirty = true;
   editor.EditsMade = true;
-  PushUndelete(editor, editor.ScreenLines[row].Text());
-  const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
-  const int32_t size = HeaderLineCount(editor.ScreenLines[header]);
+  PushUndelete(editor, editor.area.Row(row).Text());
+  const int32_t record = HeaderRecordNo(editor.area.Row(header));
+  const int32_t size = HeaderLineCount(editor.area.Row(header));
 
   const FileCounts counts = SettleWindow(program, record);
   if (size < 2) {

@@ -59,20 +59,20 @@ void DeleteCharacter(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const int c = editor.CursorColumn;
   PushUndelete(editor, Cells(row, c, c));
   ShiftLeft(row, c, 1);
   if (c <= row.length) --row.length;
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void DeleteLeft(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  const EditLine& first = editor.ScreenLines[1];
-  if (editor.CursorColumn == 1 && editor.CursorRow - 5 == 2 && IsHeaderRow(first) &&
+  const EditLine& first = editor.area.Row(1);
+  if (editor.CursorColumn == 1 && editor.area.CursorAreaRow() == 2 && IsHeaderRow(first) &&
       first.shown_from > 1) {
     // The top row of a tagline shown from a later line on: the line above it comes back on the
     // screen first, to be joined as on any other row.
@@ -81,9 +81,9 @@ void DeleteLeft(Program& program) {
     editor.ScrollLine = first.shown_from - 1;
     BuildScreen(program);
     PaintScreen(program);
-    ++editor.CursorRow;
+    editor.area.StepCursor(1);
   }
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const int c = editor.CursorColumn - 1;
   if (c >= 1) {
     PushUndelete(editor, Cells(row, c, c));
@@ -98,9 +98,9 @@ void DeleteLeft(Program& program) {
     // Column 1: join with the line above when it belongs to the same tagline and both fit.
     // On a tagline's first line there is nothing to join and the cursor stays in column 1.
     editor.CursorColumn = 1;
-    const int r = editor.CursorRow - 5;
-    if (r > 1 && !IsHeaderRow(editor.ScreenLines[r - 1])) {
-      EditLine& above = editor.ScreenLines[r - 1];
+    const int r = editor.area.CursorAreaRow();
+    if (r > 1 && !IsHeaderRow(editor.area.Row(r - 1))) {
+      EditLine& above = editor.area.Row(r - 1);
       const int p = above.length;
       const int q = row.length;
       if (p + q <= 79) {
@@ -110,12 +110,13 @@ void DeleteLeft(Program& program) {
         }
         above.length = static_cast<uint8_t>(p + q);
         row.length = 0;
-        --editor.CursorRow;
+        editor.area.StepCursor(-1);
         editor.CursorColumn = p + 1;
       }
     }
   }
-  if (editor.CursorRow - 5 > editor.LastScreenRow) editor.CursorRow = editor.LastScreenRow + 5;
+  if (editor.area.CursorAreaRow() > editor.area.LastScreenRow)
+    editor.area.CursorRow = editor.area.LastScreenRow + 5;
   RepaintCursorRowAndNext(program);
 }
 
@@ -123,34 +124,34 @@ void DeleteToLineStart(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const int c = editor.CursorColumn;
   PushUndelete(editor, Cells(row, 1, c - 1));
   ShiftLeft(row, 1, c - 1);
   row.length = static_cast<uint8_t>(std::max(0, row.length - (c - 1)));
   std::fill(row.cells.begin() + row.length, row.cells.end(), ' ');
   editor.CursorColumn = 1;
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void DeleteToLineEnd(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const int c = editor.CursorColumn;
   PushUndelete(editor, Cells(row, c, row.length));
   std::fill(row.cells.begin() + c - 1, row.cells.end(), ' ');
   // The text before the cursor stays, followed by the blank at the cursor's column, as ^Q-Y
   // leaves it.
   row.length = static_cast<uint8_t>(c);
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void DeleteWord(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const int s = editor.CursorColumn;
   const int end = NextWordColumn(row, s);
   const int n = end - s;
@@ -160,13 +161,13 @@ void DeleteWord(Program& program) {
     row.length = static_cast<uint8_t>(row.length - std::min(n, row.length - s + 1));
   editor.CursorColumn = s;
   editor.LineDirty = true;
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void Undelete(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const CountedString<80> text = editor.UndeleteStack[kUndeleteSlots - 1];
   const int n = static_cast<int>(text.size());
   const int length = row.length;
@@ -176,7 +177,7 @@ void Undelete(Program& program) {
   const int new_length = std::max(length, c - 1) + n;
   if (new_length > kLineCells) {
     RefuseKey(program);
-    RepaintRow(program, editor.CursorRow - 5);
+    RepaintRow(program, editor.area.CursorAreaRow());
     return;
   }
   if (n >= 1 && n <= kLineCells - 1) {
@@ -186,7 +187,7 @@ void Undelete(Program& program) {
     row.length = static_cast<uint8_t>(new_length);
     editor.LineDirty = true;
   }
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void SplitLine(Program& program, bool move_to_new_line) {
@@ -197,7 +198,7 @@ void SplitLine(Program& program, bool move_to_new_line) {
     return;
   }
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const int c = editor.CursorColumn;
   EditLine rest;
   rest.Set(Cells(row, c, row.length));
@@ -213,7 +214,7 @@ void SplitLine(Program& program, bool move_to_new_line) {
     PaintScreen(program);
     // The new line may lie below the last row shown: move the display on until it is there.
     if (!BringLineOnScreen(program, place.record, place.line_no + 1, place.line_no + 1)) {
-      editor.CursorRow = std::min(editor.CursorRow, editor.LastScreenRow + 5);
+      editor.area.CursorRow = std::min(editor.area.CursorRow, editor.area.LastScreenRow + 5);
     }
     editor.CursorColumn = 1;
   } else {

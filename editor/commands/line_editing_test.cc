@@ -35,7 +35,7 @@ TEST_P(RowKeyTest, ChangesTheRowAndPushesTheDeletedText) {
   c.key(*program);
   EXPECT_EQ(Text(8), c.after);
   EXPECT_EQ(editor().CursorColumn, c.cursor_column);
-  EXPECT_EQ(editor().CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorRow, 8);
   EXPECT_EQ(Newest(), c.pushed);
   EXPECT_TRUE(editor().LineDirty);
   // Cells after the length stay blank, and the screen shows the row as it now is.
@@ -94,7 +94,7 @@ TEST_P(JoinTest, JoinsOrLeavesTheCursorInColumn1) {
     EXPECT_EQ(Text(7 + static_cast<int>(k)), c.after[k]) << "line " << k + 1;
     EXPECT_EQ(Row(7 + static_cast<int>(k)), c.after[k]) << "screen line " << k + 1;
   }
-  EXPECT_EQ(editor().CursorRow, c.cursor_row);
+  EXPECT_EQ(editor().area.CursorRow, c.cursor_row);
   EXPECT_EQ(editor().CursorColumn, c.cursor_column);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(Newest(), before_stack) << "a join pushes nothing";
@@ -155,7 +155,7 @@ TEST_F(WindowInMemoryTest, CtrlTDeletesWhatCtrlFPassesOver) {
       SCOPED_TRACE("row \"" + text + "\" column " + std::to_string(column));
       Show({{text}}, column, 7);
       WordRightInLine(*program);
-      ASSERT_EQ(editor().CursorRow, 7);
+      ASSERT_EQ(editor().area.CursorRow, 7);
       const int passed = editor().CursorColumn - column;
       Show({{text}}, column, 7);
       DeleteWord(*program);
@@ -189,7 +189,7 @@ TEST_F(WindowInMemoryTest, KeysOnATaglineOutsideTheWindowDoNothing) {
   Show({{"one"}, {"two"}});
   editor().EditWindow[1].LineCount = 0;
   editor().EditWindow[1].FirstLine = 0;
-  editor().CursorRow = 9;  // "two"
+  editor().area.CursorRow = 9;  // "two"
   DeleteCharacter(*program);
   SplitLine(*program, false);
   EXPECT_EQ(Text(9), "two");
@@ -298,7 +298,7 @@ TEST_P(SplitStayTest, AddsTheRestAsTheNextLine) {
   EXPECT_EQ(Text(10), "below");
   EXPECT_EQ(HeaderLineCount(Area(6)), 4) << "the header row shows the new size";
   EXPECT_EQ(HeaderRecordNo(Area(11)), 1);
-  EXPECT_EQ(editor().CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorRow, 8);
   EXPECT_EQ(editor().CursorColumn, c.column);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(SlotTexts(), (std::vector<std::string>{"above", c.stays, c.moves, "below", "next"}));

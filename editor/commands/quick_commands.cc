@@ -31,8 +31,8 @@ void Show(Program& program) {
   editor.ScrollRecord = -1;  // each tagline shown from its first line
   BuildScreen(program);
   const int32_t current = program.run.CurrentRecord;
-  const bool shown = editor.LastScreenRow > 0 && IsHeaderRow(editor.ScreenLines[1]) &&
-                     HeaderRecordNo(editor.ScreenLines[1]) == current;
+  const bool shown = editor.area.LastScreenRow > 0 && IsHeaderRow(editor.area.Row(1)) &&
+                     HeaderRecordNo(editor.area.Row(1)) == current;
   if (!shown && current >= 0 && current < editor.IndexFile->Count()) {
     FlushWindow(program);
     program.run.CurrentRecord = current;
@@ -43,13 +43,13 @@ void Show(Program& program) {
 }
 
 void ToRowEnd(EditorState& editor) {
-  int end = editor.CursorLine().length + 1;
+  int end = editor.area.CursorLine().length + 1;
   editor.CursorColumn = end > kLineCells ? kLineCells : end;
 }
 
 // The last row in use, or the first text row when nothing is shown.
 int LastTextRow(const EditorState& editor) {
-  return editor.LastScreenRow >= 2 ? editor.LastScreenRow + 5 : 7;
+  return editor.area.LastScreenRow >= 2 ? editor.area.LastScreenRow + 5 : 7;
 }
 
 void GotoRecord(Program& program) {
@@ -60,7 +60,7 @@ void GotoRecord(Program& program) {
     CarryEditsOver(program);
     program.run.CurrentRecord = *number < 0 ? 0 : *number;
     editor.CursorColumn = 1;
-    editor.CursorRow = 7;
+    editor.area.CursorRow = 7;
     Show(program);
     return;
   }
@@ -72,8 +72,8 @@ void GotoRecord(Program& program) {
 void DeleteToEndOfLine(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;  // no tagline here, or a read-only row
-  const int row = editor.CursorRow - 5;
-  EditLine& line = editor.ScreenLines[row];
+  const int row = editor.area.CursorAreaRow();
+  EditLine& line = editor.area.Row(row);
   editor.LineDirty = true;
   CountedString<80> removed;
   for (int c = editor.CursorColumn; c <= kLineCells; ++c) {
@@ -141,14 +141,14 @@ void Search(Program& program, int32_t record, int line, int column) {
   if (hit) {
     program.run.CurrentRecord = hit->record;
     editor.CursorColumn = hit->column;
-    editor.CursorRow = hit->line + 6;
+    editor.area.CursorRow = hit->line + 6;
     editor.LastFoundRecord = hit->record;
     editor.LastFoundColumn = hit->column;
     editor.LastFoundLine = hit->line;
     Show(program);
     // A hit below what the editing area shows of a long tagline: the cursor stays on its last
     // shown line.
-    if (editor.CursorRow > LastTextRow(editor)) editor.CursorRow = LastTextRow(editor);
+    if (editor.area.CursorRow > LastTextRow(editor)) editor.area.CursorRow = LastTextRow(editor);
     return;
   }
   ClearPromptRow(program);
@@ -263,10 +263,10 @@ void QuickCommand(Program& program) {
       ToRowEnd(editor);
       break;
     case 'E':
-      editor.CursorRow = 7;
+      editor.area.CursorRow = 7;
       break;
     case 'X':
-      editor.CursorRow = LastTextRow(editor);
+      editor.area.CursorRow = LastTextRow(editor);
       break;
     case 'I':
       GotoRecord(program);
@@ -277,13 +277,13 @@ void QuickCommand(Program& program) {
       program.run.CurrentRecord =
           std::max(std::min(editor.PreviousRecordAtCursor, editor.LastIndexRecord), 0);
       editor.CursorColumn = 1;
-      editor.CursorRow = 7;
+      editor.area.CursorRow = 7;
       Show(program);
       break;
     case 'R':
       CarryEditsOver(program);
       editor.CursorColumn = 1;
-      editor.CursorRow = 7;
+      editor.area.CursorRow = 7;
       program.run.CurrentRecord = 0;
       Show(program);
       break;
@@ -291,7 +291,7 @@ void QuickCommand(Program& program) {
       CarryEditsOver(program);
       program.run.CurrentRecord = editor.LastIndexRecord < 0 ? 0 : editor.LastIndexRecord;
       Show(program);
-      editor.CursorRow = LastTextRow(editor);
+      editor.area.CursorRow = LastTextRow(editor);
       ToRowEnd(editor);
       break;
     case 'Y':
