@@ -3,7 +3,7 @@
 namespace quipster {
 
 bool EditArea::CursorMayStandOn(int row) const {
-  if (row < 2 || !InUse(row) || IsHeaderRow(Row(row))) return false;
+  if (row < kFirstTextRow || !InUse(row) || IsHeaderRow(Row(row))) return false;
   if (!ReadOnly(row)) return true;
   for (int r = 1; r <= LastScreenRow; ++r) {
     if (!IsHeaderRow(Row(r)) && !ReadOnly(r)) return false;

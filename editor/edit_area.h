@@ -12,6 +12,9 @@ inline constexpr int kEditRows = 19;     // editing-area rows 1..19
 inline constexpr int kFirstEditRow = 6;  // screen row of editing-area row 1
 
 struct EditArea {
+  // The first row a tagline's text can be on: row 1 holds the first tagline's header.
+  static constexpr int kFirstTextRow = 2;
+
   // Rows 1..19, laid out by BuildScreen; index 0 is not used.
   IndexedArray<EditLine, kEditRows + 1> ScreenLines;
   // Set by BuildScreen for the text rows of a read-only slot (see LineSlot::ReadOnly): the
@@ -42,11 +45,17 @@ struct EditArea {
   int CursorAreaRow() const { return AreaRowOf(CursorRow); }
   void PutCursorOn(int row) { CursorRow = ScreenRowOf(row); }
   void StepCursor(int rows) { CursorRow += rows; }
+  // A cursor below the last row in use goes up onto it.
+  void PullCursorUpToLastRow() {
+    if (CursorAreaRow() > LastScreenRow) PutCursorOn(LastScreenRow);
+  }
   EditLine& CursorLine() { return Row(CursorAreaRow()); }
   const EditLine& CursorLine() const { return Row(CursorAreaRow()); }
-  // The row below the cursor's, and the one above it.
-  EditLine& LineBelowCursor() { return Row(CursorAreaRow() + 1); }
-  EditLine& LineAboveCursor() { return Row(CursorAreaRow() - 1); }
+  // The rows above and below the cursor's, and their lines.
+  int RowAboveCursor() const { return CursorAreaRow() - 1; }
+  int RowBelowCursor() const { return CursorAreaRow() + 1; }
+  EditLine& LineAboveCursor() { return Row(RowAboveCursor()); }
+  EditLine& LineBelowCursor() { return Row(RowBelowCursor()); }
 
   // The header row at or above `row` among the rows in use, or 0 when there is none (nothing is
   // shown: an empty database).

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "editor/indexed_array.h"
+
 namespace quipster {
 
 inline constexpr int kLineCells = 80;
@@ -16,7 +18,7 @@ inline constexpr char kHeaderMark = 2;  // first character of a header row
 // (or, on the screen, whatever the edits before left there; PaintScreen shows all 80).
 struct EditLine {
   uint8_t length = 0;
-  std::array<char, kLineCells> cells = Blanks();
+  IndexedArray<char, kLineCells> cells = Blanks();
   // Set on the header rows the screen builder makes, and on no other line: a line of a tagline
   // may itself begin with code 1 or 2.
   bool header = false;
@@ -24,8 +26,8 @@ struct EditLine {
   // the first tagline from a later line on (EditorState::ScrollRecord).
   int16_t shown_from = 1;
 
-  static constexpr std::array<char, kLineCells> Blanks() {
-    std::array<char, kLineCells> b{};
+  static constexpr IndexedArray<char, kLineCells> Blanks() {
+    IndexedArray<char, kLineCells> b{};
     b.fill(' ');
     return b;
   }
@@ -36,7 +38,7 @@ struct EditLine {
     cells = Blanks();
     for (size_t i = 0; i < length; ++i) cells[i] = text[i];
   }
-  char At(int column) const { return cells[static_cast<size_t>(column - 1)]; }  // from 1
+  char At(int column) const { return cells[column - 1]; }  // column from 1
   bool operator==(const EditLine&) const = default;
 };
 

@@ -58,7 +58,7 @@ void ResetEditorValues(EditorState& editor) {
   editor.PreviousRecordAtCursor = 0;
   editor.LineDirty = false;
   editor.CursorColumn = 1;
-  editor.area.PutCursorOn(2);
+  editor.area.PutCursorOn(EditArea::kFirstTextRow);
   editor.ScrollRecord = -1;
   editor.ScrollLine = 1;
   editor.CursorInFrontOfColumn80 = false;

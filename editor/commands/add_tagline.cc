@@ -86,7 +86,7 @@ void Append(Program& program, std::string_view progress) {
     BuildScreen(program);
   }
   PaintScreen(program);
-  editor.area.CursorRow = editor.area.LastScreenRow + 5;
+  editor.area.PutCursorOn(editor.area.LastScreenRow);
   editor.CursorColumn = 1;
 }
 
@@ -129,13 +129,12 @@ void Insert(Program& program, int32_t record) {
   for (int row = 1; row < editor.area.LastScreenRow; ++row) {
     const EditLine& line = editor.area.Row(row);
     if (IsHeaderRow(line) && HeaderRecordNo(line) == record) {
-      editor.area.CursorRow = row + 1 + 5;
+      editor.area.PutCursorOn(row + 1);
       editor.CursorColumn = 1;
       return;
     }
   }
-  while (editor.area.CursorRow < kFirstEditRow + kEditRows - 1 &&
-         IsHeaderRow(editor.area.CursorLine())) {
+  while (editor.area.CursorAreaRow() < kEditRows && IsHeaderRow(editor.area.CursorLine())) {
     editor.area.StepCursor(1);
   }
   editor.CursorColumn = 1;
@@ -168,7 +167,7 @@ bool InsertTaglineInWindow(EditorState& editor, int32_t record, const CalendarDa
 
 void AddTagline(Program& program) {
   EditorState& editor = program.editor;
-  const int header = CursorHeaderRow(editor);
+  const int header = editor.area.CursorHeaderRow();
   const int32_t record = header > 0 ? HeaderRecordNo(editor.area.Row(header)) : 0;
   ShowPrompt(program, "<A>ppend file? <I>nsert @ " + std::to_string(record) + " <Q>uit? ");
   const char answer = ReadAnswer(program);

@@ -8,33 +8,30 @@
 namespace quipster {
 namespace {
 
-constexpr int kFirstTextRow = kFirstEditRow + 1;
-constexpr int kLastRow = kFirstEditRow + kEditRows - 1;  // screen row 24
+// The keys count in area rows: row 1 is the first tagline's header, row 19 the last row.
+constexpr int kFirstTextRow = EditArea::kFirstTextRow;
+constexpr int kLastRow = kEditRows;
 
-const EditLine& ScreenRow(const Program& program, int screen_row) {
-  return program.editor.area.Row(screen_row - (kFirstEditRow - 1));
-}
+const EditLine& Row(const Program& program, int row) { return program.editor.area.Row(row); }
 
-int LastRowInUse(const Program& program) {
-  return program.editor.area.LastScreenRow + (kFirstEditRow - 1);
-}
+int LastRowInUse(const Program& program) { return program.editor.area.LastScreenRow; }
 
-bool InUse(const Program& program, int screen_row) {
-  return screen_row >= kFirstEditRow && screen_row <= LastRowInUse(program);
+bool MayStandOn(const Program& program, int row) {
+  return program.editor.area.CursorMayStandOn(row);
 }
 
 // The cell at a column of a row; columns outside 1..80 count as blank, so the word keys can
 // look one column past either end.
-uint8_t Cell(const Program& program, int screen_row, int column) {
+uint8_t Cell(const Program& program, int row, int column) {
   if (column < 1 || column > kLineCells) return ' ';
-  return static_cast<uint8_t>(ScreenRow(program, screen_row).At(column));
+  return static_cast<uint8_t>(Row(program, row).At(column));
 }
 bool Blank(uint8_t cell) { return cell == ' '; }
 bool WordCharacter(uint8_t cell) { return cell > ' '; }
 
 // The column after the end of the row, at most 80.
-int ColumnAfterEnd(const Program& program, int screen_row) {
-  return std::min(RowLength(program, screen_row) + 1, kLineCells);
+int ColumnAfterEnd(const Program& program, int row) {
+  return std::min(program.editor.area.RowLength(row) + 1, kLineCells);
 }
 
 // Keys that move between taglines have nothing to move to in a database without taglines.
@@ -45,13 +42,13 @@ bool NoTaglines(const Program& program) { return program.editor.LastIndexRecord 
 // may stand on, looking up first when `up_first`, and stays where it is when there is none.
 void SettleOnText(Program& program, bool up_first) {
   EditorState& editor = program.editor;
-  if (CursorMayStandOn(program, editor.area.CursorRow)) return;
+  if (MayStandOn(program, editor.area.CursorAreaRow())) return;
   for (int pass = 0; pass < 2; ++pass) {
     bool up = (pass == 0) == up_first;
-    for (int row = editor.area.CursorRow; row >= kFirstTextRow && row <= kLastRow;
+    for (int row = editor.area.CursorAreaRow(); row >= kFirstTextRow && row <= kLastRow;
          row += up ? -1 : 1) {
-      if (CursorMayStandOn(program, row)) {
-        editor.area.CursorRow = row;
+      if (MayStandOn(program, row)) {
+        editor.area.PutCursorOn(row);
         return;
       }
     }
@@ -68,11 +65,11 @@ void Rebuild(Program& program) {
 // The cursor row after a page: off a header row, then up to the last row in use.
 void SettleAfterPage(Program& program) {
   EditorState& editor = program.editor;
-  if (editor.area.CursorRow <= kLastRow && IsHeaderRow(ScreenRow(program, editor.area.CursorRow))) {
+  if (editor.area.CursorAreaRow() <= kLastRow && IsHeaderRow(editor.area.CursorLine())) {
     editor.area.StepCursor(1);
   }
-  while (editor.area.CursorRow > kFirstTextRow &&
-         !CursorMayStandOn(program, editor.area.CursorRow)) {
+  while (editor.area.CursorAreaRow() > kFirstTextRow &&
+         !MayStandOn(program, editor.area.CursorAreaRow())) {
     editor.area.StepCursor(-1);
   }
   SettleOnText(program, false);
@@ -96,24 +93,8 @@ int FirstSlotFrom(const Program& program, int32_t record) {
 
 }  // namespace
 
-int RowLength(const Program& program, int screen_row) {
-  if (!InUse(program, screen_row)) return 0;
-  return ScreenRow(program, screen_row).length;
-}
-
 bool CursorMayStandOn(const Program& program, int screen_row) {
-  if (screen_row < kFirstTextRow || !InUse(program, screen_row) ||
-      IsHeaderRow(ScreenRow(program, screen_row))) {
-    return false;
-  }
-  const EditorState& editor = program.editor;
-  if (!editor.area.ReadOnly(screen_row - (kFirstEditRow - 1))) return true;
-  // The lines of a tagline too long for the window are skipped like header rows, unless they
-  // are all the area shows: the cursor has to stand somewhere.
-  for (int r = 1; r <= editor.area.LastScreenRow; ++r) {
-    if (!IsHeaderRow(editor.area.Row(r)) && !editor.area.ReadOnly(r)) return false;
-  }
-  return true;
+  return MayStandOn(program, EditArea::AreaRowOf(screen_row));
 }
 
 void CarryPendingEdits(Program& program) {
@@ -126,10 +107,10 @@ void CursorUp(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  int row = editor.area.CursorRow - 1;
-  while (row > kFirstEditRow && !CursorMayStandOn(program, row)) --row;
-  if (row > kFirstEditRow) {
-    editor.area.CursorRow = row;
+  int row = editor.area.RowAboveCursor();
+  while (row > 1 && !MayStandOn(program, row)) --row;
+  if (row > 1) {
+    editor.area.PutCursorOn(row);
     return;
   }
   const EditLine& first = editor.area.Row(1);
@@ -137,14 +118,14 @@ void CursorUp(Program& program) {
     // The first tagline is shown from a later line on: its line above comes in at the top.
     editor.ScrollRecord = HeaderRecordNo(first);
     editor.ScrollLine = first.shown_from - 1;
-    editor.area.CursorRow = kFirstTextRow;
+    editor.area.PutCursorOn(kFirstTextRow);
     BuildScreen(program);
     PaintScreen(program);
     return;
   }
   // No text row above: the tagline before the first one comes in at the top.
   program.run.CurrentRecord = std::max(program.run.CurrentRecord - 1, 0);
-  editor.area.CursorRow = kFirstTextRow;
+  editor.area.PutCursorOn(kFirstTextRow);
   Rebuild(program);
   SettleOnText(program, false);
 }
@@ -153,37 +134,37 @@ void CursorDown(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  int row = editor.area.CursorRow + 1;
-  while (row <= LastRowInUse(program) && !CursorMayStandOn(program, row)) ++row;
+  int row = editor.area.RowBelowCursor();
+  while (row <= LastRowInUse(program) && !MayStandOn(program, row)) ++row;
   if (row <= LastRowInUse(program)) {
-    editor.area.CursorRow = row;
+    editor.area.PutCursorOn(row);
     return;
   }
   // Past the last row in use: one tagline less at the top, the cursor on the new last row.
   program.run.CurrentRecord = std::min(program.run.CurrentRecord + 1, editor.LastIndexRecord);
   Rebuild(program);
-  editor.area.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  editor.area.PutCursorOn(std::max(LastRowInUse(program), kFirstTextRow));
   SettleOnText(program, true);
 }
 
 void CursorRight(Program& program) {
   EditorState& editor = program.editor;
   ++editor.CursorColumn;
-  if (editor.CursorColumn > ColumnAfterEnd(program, editor.area.CursorRow) &&
-      CursorMayStandOn(program, editor.area.CursorRow + 1)) {
+  if (editor.CursorColumn > ColumnAfterEnd(program, editor.area.CursorAreaRow()) &&
+      MayStandOn(program, editor.area.RowBelowCursor())) {
     editor.area.StepCursor(1);
     editor.CursorColumn = 1;
   }
   editor.CursorColumn =
-      std::min(editor.CursorColumn, ColumnAfterEnd(program, editor.area.CursorRow));
+      std::min(editor.CursorColumn, ColumnAfterEnd(program, editor.area.CursorAreaRow()));
 }
 
 void CursorLeft(Program& program) {
   EditorState& editor = program.editor;
   --editor.CursorColumn;
-  if (editor.CursorColumn < 1 && CursorMayStandOn(program, editor.area.CursorRow - 1)) {
+  if (editor.CursorColumn < 1 && MayStandOn(program, editor.area.RowAboveCursor())) {
     editor.area.StepCursor(-1);
-    editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorRow);
+    editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
   }
   editor.CursorColumn = std::max(editor.CursorColumn, 1);
 }
@@ -191,7 +172,7 @@ void CursorLeft(Program& program) {
 void CursorHome(Program& program) { program.editor.CursorColumn = 1; }
 
 void CursorEnd(Program& program) {
-  program.editor.CursorColumn = ColumnAfterEnd(program, program.editor.area.CursorRow);
+  program.editor.CursorColumn = ColumnAfterEnd(program, program.editor.area.CursorAreaRow());
 }
 
 namespace {
@@ -202,11 +183,11 @@ void MoveWordLeft(Program& program, bool into_line_above) {
   EditorState& editor = program.editor;
   int& column = editor.CursorColumn;
   --column;
-  if (into_line_above && column == 0 && CursorMayStandOn(program, editor.area.CursorRow - 1)) {
+  if (into_line_above && column == 0 && MayStandOn(program, editor.area.RowAboveCursor())) {
     editor.area.StepCursor(-1);
-    column = ColumnAfterEnd(program, editor.area.CursorRow);
+    column = ColumnAfterEnd(program, editor.area.CursorAreaRow());
   }
-  const int row = editor.area.CursorRow;
+  const int row = editor.area.CursorAreaRow();
   bool on_blank = Blank(Cell(program, row, column));
   while (column > 0 && (on_blank || WordCharacter(Cell(program, row, column)))) {
     --column;
@@ -221,9 +202,9 @@ bool StartWordRight(Program& program) {
   EditorState& editor = program.editor;
   int& column = editor.CursorColumn;
   ++column;
-  bool on_blank = Blank(Cell(program, editor.area.CursorRow, column));
+  bool on_blank = Blank(Cell(program, editor.area.CursorAreaRow(), column));
   ++column;
-  if (WordCharacter(Cell(program, editor.area.CursorRow, column))) {
+  if (WordCharacter(Cell(program, editor.area.CursorAreaRow(), column))) {
     if (on_blank) {
       on_blank = false;
       column -= 2;
@@ -245,13 +226,14 @@ void WordRight(Program& program) {
   int& column = editor.CursorColumn;
   bool on_blank = StartWordRight(program);
   while (column >= 1 && column < kLineCells &&
-         (on_blank || WordCharacter(Cell(program, editor.area.CursorRow, column)))) {
+         (on_blank || WordCharacter(Cell(program, editor.area.CursorAreaRow(), column)))) {
     ++column;
-    if (column < kLineCells && Blank(Cell(program, editor.area.CursorRow, column)) && on_blank) {
+    if (column < kLineCells && Blank(Cell(program, editor.area.CursorAreaRow(), column)) &&
+        on_blank) {
       continue;
     }
-    if (column > RowLength(program, editor.area.CursorRow) &&
-        CursorMayStandOn(program, editor.area.CursorRow + 1)) {
+    if (column > editor.area.RowLength(editor.area.CursorAreaRow()) &&
+        MayStandOn(program, editor.area.RowBelowCursor())) {
       // After the line's last word: on to the start of the next line of the tagline.
       editor.area.StepCursor(1);
       column = 0;
@@ -265,14 +247,14 @@ void WordRight(Program& program) {
 void WordRightInLine(Program& program) {
   EditorState& editor = program.editor;
   int& column = editor.CursorColumn;
-  const int row = editor.area.CursorRow;
+  const int row = editor.area.CursorAreaRow();
   bool on_blank = StartWordRight(program);
   while (column < kLineCells && (on_blank || WordCharacter(Cell(program, row, column)))) {
     ++column;
     on_blank = on_blank && column < kLineCells && Blank(Cell(program, row, column));
   }
   column = column < kLineCells ? column + 1 : kLineCells;
-  if (column == kLineCells && CursorMayStandOn(program, row + 1)) {
+  if (column == kLineCells && MayStandOn(program, row + 1)) {
     editor.area.StepCursor(1);
     column = 1;
   }
@@ -341,7 +323,7 @@ void ScrollUp(Program& program) {
   // The same first tagline (CurrentRecord passed a tagline of no lines, or only such taglines
   // follow): the text has not moved, and neither does the cursor.
   if (FirstShown(program) != shown) {
-    editor.area.CursorRow = std::max(editor.area.CursorRow - leaving, kFirstTextRow);
+    editor.area.PutCursorOn(std::max(editor.area.CursorAreaRow() - leaving, kFirstTextRow));
   }
   SettleOnText(program, false);
 }
@@ -362,8 +344,8 @@ void ScrollDown(Program& program) {
   PaintScreen(program);
   // A tagline of no lines coming in leaves the text where it was, and the cursor with it.
   if (FirstShown(program) != shown) {
-    editor.area.CursorRow =
-        std::max(std::min(editor.area.CursorRow + coming, LastRowInUse(program)), kFirstTextRow);
+    editor.area.PutCursorOn(std::max(
+        std::min(editor.area.CursorAreaRow() + coming, LastRowInUse(program)), kFirstTextRow));
   }
   SettleOnText(program, true);
 }
@@ -373,7 +355,7 @@ void StartOfDatabase(Program& program) {
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
   editor.CursorColumn = 1;
-  editor.area.CursorRow = kFirstTextRow;
+  editor.area.PutCursorOn(kFirstTextRow);
   program.run.CurrentRecord = 0;
   Rebuild(program);
   SettleOnText(program, false);
@@ -385,9 +367,9 @@ void EndOfDatabase(Program& program) {
   CarryPendingEdits(program);
   program.run.CurrentRecord = editor.LastIndexRecord;
   Rebuild(program);
-  editor.area.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  editor.area.PutCursorOn(std::max(LastRowInUse(program), kFirstTextRow));
   SettleOnText(program, true);
-  editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorRow);
+  editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
 }
 
 }  // namespace quipster

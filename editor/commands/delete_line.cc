@@ -1,5 +1,6 @@
 #include "editor/commands/delete_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "editor/commands/command_rows.h"
@@ -61,20 +62,20 @@ void CutFile(Program& program, std::unique_ptr<RecordFile>& file, const std::str
 // After the change: the cursor on the row above the deleted line, or on the same row when that
 // is a header row; always on a text row that is shown.
 void PlaceCursor(EditorState& editor) {
-  if (editor.area.LastScreenRow < 2) {
-    editor.area.CursorRow = 7;
+  EditArea& area = editor.area;
+  if (area.LastScreenRow < EditArea::kFirstTextRow) {
+    area.PutCursorOn(EditArea::kFirstTextRow);
     editor.CursorColumn = 1;
     return;
   }
-  int& row = editor.area.CursorRow;
-  --row;
-  if (row < kFirstEditRow) row = kFirstEditRow;
-  if (IsHeaderRow(editor.area.CursorLine())) ++row;
+  int row = std::max(area.RowAboveCursor(), 1);
+  if (IsHeaderRow(area.Row(row))) ++row;
   // Read-only rows (a tagline too long for the window) are passed over like header rows.
-  while (row > 7 && (row > kFirstEditRow + kEditRows - 1 || row > editor.area.LastScreenRow + 5 ||
-                     IsHeaderRow(editor.area.CursorLine()) || editor.area.ReadOnly(row - 5))) {
+  while (row > EditArea::kFirstTextRow && (row > kEditRows || row > area.LastScreenRow ||
+                                           IsHeaderRow(area.Row(row)) || area.ReadOnly(row))) {
     --row;
   }
+  area.PutCursorOn(row);
 }
 
 }  // namespace
@@ -148,7 +149,7 @@ bool RemoveTagline(Program& program) {
     ClearPromptRow(program);
     return false;
   }
-  const int header = CursorHeaderRow(editor);
+  const int header = editor.area.CursorHeaderRow();
   const int32_t record = HeaderRecordNo(editor.area.Row(header));
   ShowPrompt(program, "Removing Record " + std::to_string(record));
   const bool removed = RemoveTaglineFromWindow(editor, record);
@@ -158,9 +159,10 @@ bool RemoveTagline(Program& program) {
 
 bool DeleteLine(Program& program) {
   EditorState& editor = program.editor;
-  const int header = HeaderRowAtOrAbove(editor, editor.area.CursorRow - 6);
-  const int32_t record = HeaderRecordNo(editor.area.Row(header));
-  const int line = (editor.area.CursorAreaRow()) - header + editor.area.Row(header).shown_from - 1;
+  const EditArea& area = editor.area;
+  const int header = area.HeaderRowAtOrAbove(area.RowAboveCursor());
+  const int32_t record = HeaderRecordNo(area.Row(header));
+  const int line = area.CursorAreaRow() - header + area.Row(header).shown_from - 1;
   if (!DeleteLineFromWindow(editor, record, line)) return false;
   HitAfterLineRemoved(editor, record, line);
   return true;
@@ -168,17 +170,16 @@ bool DeleteLine(Program& program) {
 
 void DeleteLineOrTagline(Program& program) {
   EditorState& editor = program.editor;
-  const int row = editor.area.CursorAreaRow();
   // Only an editable text row of a shown tagline can be deleted (an empty database shows none;
   // the rows of a tagline too long for the window are read-only).
   if (!CursorRowEditable(editor)) return;
-  const int header = HeaderRowAtOrAbove(editor, row - 1);
+  const int header = editor.area.HeaderRowAtOrAbove(editor.area.RowAboveCursor());
   if (header == 0) return;
 
   if (editor.LineDirty) SyncScreenToWindow(program);
   editor.LineDirty = true;
   editor.EditsMade = true;
-  PushUndelete(editor, editor.area.Row(row).Text());
+  PushUndelete(editor, editor.area.CursorLine().Text());
   const int32_t record = HeaderRecordNo(editor.area.Row(header));
   const int32_t size = HeaderLineCount(editor.area.Row(header));
 

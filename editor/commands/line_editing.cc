@@ -98,9 +98,8 @@ void DeleteLeft(Program& program) {
     // Column 1: join with the line above when it belongs to the same tagline and both fit.
     // On a tagline's first line there is nothing to join and the cursor stays in column 1.
     editor.CursorColumn = 1;
-    const int r = editor.area.CursorAreaRow();
-    if (r > 1 && !IsHeaderRow(editor.area.Row(r - 1))) {
-      EditLine& above = editor.area.Row(r - 1);
+    if (editor.area.RowAboveCursor() >= 1 && !IsHeaderRow(editor.area.LineAboveCursor())) {
+      EditLine& above = editor.area.LineAboveCursor();
       const int p = above.length;
       const int q = row.length;
       if (p + q <= 79) {
@@ -115,8 +114,7 @@ void DeleteLeft(Program& program) {
       }
     }
   }
-  if (editor.area.CursorAreaRow() > editor.area.LastScreenRow)
-    editor.area.CursorRow = editor.area.LastScreenRow + 5;
+  editor.area.PullCursorUpToLastRow();
   RepaintCursorRowAndNext(program);
 }
 
@@ -214,7 +212,7 @@ void SplitLine(Program& program, bool move_to_new_line) {
     PaintScreen(program);
     // The new line may lie below the last row shown: move the display on until it is there.
     if (!BringLineOnScreen(program, place.record, place.line_no + 1, place.line_no + 1)) {
-      editor.area.CursorRow = std::min(editor.area.CursorRow, editor.area.LastScreenRow + 5);
+      editor.area.PullCursorUpToLastRow();
     }
     editor.CursorColumn = 1;
   } else {

@@ -47,9 +47,10 @@ void ToRowEnd(EditorState& editor) {
   editor.CursorColumn = end > kLineCells ? kLineCells : end;
 }
 
-// The last row in use, or the first text row when nothing is shown.
+// The last area row in use, or the first text row when nothing is shown.
 int LastTextRow(const EditorState& editor) {
-  return editor.area.LastScreenRow >= 2 ? editor.area.LastScreenRow + 5 : 7;
+  const int last = editor.area.LastScreenRow;
+  return last >= EditArea::kFirstTextRow ? last : EditArea::kFirstTextRow;
 }
 
 void GotoRecord(Program& program) {
@@ -60,7 +61,7 @@ void GotoRecord(Program& program) {
     CarryEditsOver(program);
     program.run.CurrentRecord = *number < 0 ? 0 : *number;
     editor.CursorColumn = 1;
-    editor.area.CursorRow = 7;
+    editor.area.PutCursorOn(EditArea::kFirstTextRow);
     Show(program);
     return;
   }
@@ -72,8 +73,7 @@ void GotoRecord(Program& program) {
 void DeleteToEndOfLine(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;  // no tagline here, or a read-only row
-  const int row = editor.area.CursorAreaRow();
-  EditLine& line = editor.area.Row(row);
+  EditLine& line = editor.area.CursorLine();
   editor.LineDirty = true;
   CountedString<80> removed;
   for (int c = editor.CursorColumn; c <= kLineCells; ++c) {
@@ -83,7 +83,7 @@ void DeleteToEndOfLine(Program& program) {
   PushUndelete(editor, removed);
   // The text before the cursor stays, followed by the blank at the cursor's column.
   line.length = static_cast<uint8_t>(editor.CursorColumn);
-  RepaintRow(program, row);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 struct Hit {
@@ -141,14 +141,16 @@ void Search(Program& program, int32_t record, int line, int column) {
   if (hit) {
     program.run.CurrentRecord = hit->record;
     editor.CursorColumn = hit->column;
-    editor.area.CursorRow = hit->line + 6;
+    editor.area.PutCursorOn(1 + hit->line);  // its header on row 1
     editor.LastFoundRecord = hit->record;
     editor.LastFoundColumn = hit->column;
     editor.LastFoundLine = hit->line;
     Show(program);
     // A hit below what the editing area shows of a long tagline: the cursor stays on its last
     // shown line.
-    if (editor.area.CursorRow > LastTextRow(editor)) editor.area.CursorRow = LastTextRow(editor);
+    if (editor.area.CursorAreaRow() > LastTextRow(editor)) {
+      editor.area.PutCursorOn(LastTextRow(editor));
+    }
     return;
   }
   ClearPromptRow(program);
@@ -263,10 +265,10 @@ void QuickCommand(Program& program) {
       ToRowEnd(editor);
       break;
     case 'E':
-      editor.area.CursorRow = 7;
+      editor.area.PutCursorOn(EditArea::kFirstTextRow);
       break;
     case 'X':
-      editor.area.CursorRow = LastTextRow(editor);
+      editor.area.PutCursorOn(LastTextRow(editor));
       break;
     case 'I':
       GotoRecord(program);
@@ -277,13 +279,13 @@ void QuickCommand(Program& program) {
       program.run.CurrentRecord =
           std::max(std::min(editor.PreviousRecordAtCursor, editor.LastIndexRecord), 0);
       editor.CursorColumn = 1;
-      editor.area.CursorRow = 7;
+      editor.area.PutCursorOn(EditArea::kFirstTextRow);
       Show(program);
       break;
     case 'R':
       CarryEditsOver(program);
       editor.CursorColumn = 1;
-      editor.area.CursorRow = 7;
+      editor.area.PutCursorOn(EditArea::kFirstTextRow);
       program.run.CurrentRecord = 0;
       Show(program);
       break;
@@ -291,7 +293,7 @@ void QuickCommand(Program& program) {
       CarryEditsOver(program);
       program.run.CurrentRecord = editor.LastIndexRecord < 0 ? 0 : editor.LastIndexRecord;
       Show(program);
-      editor.area.CursorRow = LastTextRow(editor);
+      editor.area.PutCursorOn(LastTextRow(editor));
       ToRowEnd(editor);
       break;
     case 'Y':

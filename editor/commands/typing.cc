@@ -34,7 +34,7 @@ bool PrepareWrap(Program& program, int moving) {
   if (!open) {
     // The tagline goes on below: its next line must be on the screen.
     if (!BringLineOnScreen(program, place.record, line_no + 1, line_no)) return false;
-    open = editor.area.Row(editor.area.CursorRow - 4).length + moving >= kLineCells;
+    open = editor.area.LineBelowCursor().length + moving >= kLineCells;
   }
   if (!open) return true;
   if (!CanInsertLine(program)) return false;
@@ -70,13 +70,13 @@ void EndRowWithBlank(Program& program) {
   editor.CursorInFrontOfColumn80 = false;
   EditLine& row = editor.area.CursorLine();
   row.length = kLineCells;  // lengthened up to the cursor, as typing after the end does
-  EditLine& next = editor.area.Row(editor.area.CursorRow - 4);
+  EditLine& next = editor.area.LineBelowCursor();
   for (int j = next.length + 1; j >= 2; --j) next.cells[j - 1] = next.cells[j - 2];
   next.cells[0] = ' ';
   ++next.length;
   editor.area.StepCursor(1);
   editor.CursorColumn = 1;
-  RepaintRow(program, editor.area.CursorRow - 6);
+  RepaintRow(program, editor.area.RowAboveCursor());
   RepaintCursorRowAndNext(program);
 }
 
@@ -122,7 +122,7 @@ void TypeCharacter(Program& program, char key) {
     // Word wrap: the row's characters after its last blank, and the position pushed past column
     // 80, go to the start of the next line, followed by a blank and that line's old text.
     const int p = kLineCells + 1 - moving;
-    EditLine& next = editor.area.Row(editor.area.CursorRow - 4);
+    EditLine& next = editor.area.LineBelowCursor();
     next.length = static_cast<uint8_t>(next.length + moving);
     for (int j = next.length; j >= 1; --j) {
       if (j > moving) {
@@ -147,7 +147,7 @@ void TypeCharacter(Program& program, char key) {
     // It receives the typed character. Only when the row's one blank was in column 1 did the
     // whole rest of it move, and the blank that followed the word is what drops out at column 80.
     if (row->length < kLineCells) ++row->length;
-    RepaintRow(program, editor.area.CursorRow - 6);
+    RepaintRow(program, editor.area.RowAboveCursor());
   }
 
   const int column = editor.CursorColumn;
