@@ -181,7 +181,7 @@ void Undelete(Program& program) {
   if (n >= 1 && n <= kLineCells - 1) {
     PopUndelete(editor);
     for (int k = length; k >= c; --k) row.cells[k + n - 1] = row.cells[k - 1];
-    for (int k = 0; k < n; ++k) row.cells[c - 1 + k] = text[k];
+    for (int k = 0; k < n; ++k) row.cells[c - 1 + k] = text[static_cast<size_t>(k)];
     row.length = static_cast<uint8_t>(new_length);
     editor.LineDirty = true;
   }
