@@ -56,7 +56,7 @@ void OnSecondLine(Program& program) {
   }
   BuildScreen(program);
   PaintScreen(program);
-  editor.area.CursorRow = 8;
+  editor.area.PutCursorOn(EditArea::kFirstTextRow + 1);
   editor.CursorColumn = 1;
 }
 
@@ -64,7 +64,7 @@ void OnFirstTagline(Program& program) {
   program.run.CurrentRecord = 0;
   BuildScreen(program);
   PaintScreen(program);
-  program.editor.area.CursorRow = 7;
+  program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
   program.editor.CursorColumn = 1;
 }
 

@@ -71,7 +71,7 @@ void RunDatabaseMenu(Program& program) {
   WaitingMarker marker;
   // The editor starts on its first text row.
   program.editor.CursorColumn = 1;
-  program.editor.area.CursorRow = 7;
+  program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
   int selection = 1;
   if (!program.run.TaggingWanted) program.run.CurrentRecord = 0;
   ClearRows(screen, 5, 24);
