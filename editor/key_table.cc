@@ -26,31 +26,37 @@ struct KeyCommand {
 
 void TwoKeyCommand(Program& program);
 
+// ^K R works on the window: what the screen shows is carried into it first.
+void CarryAndAddTagline(Program& program) {
+  SyncScreenToWindow(program);
+  AddTagline(program);
+}
+
 // clang-format off
 constexpr KeyCommand kKeys[] = {
-    {1, WordLeftInLine},                                      // ^A
-    {3, PageDown},                                            // ^C
-    {4, CursorRight},                                         // ^D
-    {5, CursorUp},                                            // ^E
-    {6, WordRightInLine},                                     // ^F
-    {7, DeleteCharacter},                                     // ^G
-    {8, DeleteLeft},                                          // BackSpace
-    {11, TwoKeyCommand},                                      // ^K
-    {12, FindNext},                                           // ^L
-    {13, [](Program& p) { SplitLine(p, true); }},             // Enter
-    {14, [](Program& p) { SplitLine(p, false); }},            // ^N
-    {17, QuickCommand},                                       // ^Q
-    {18, PageUp},                                             // ^R
-    {19, CursorLeft},                                         // ^S
-    {20, DeleteWord},                                         // ^T
-    {21, Undelete},                                           // ^U
-    {22, ToggleInsertMode},                                   // ^V
-    {23, ScrollDown},                                         // ^W
-    {24, CursorDown},                                         // ^X
-    {25, DeleteLineOrTagline},                                // ^Y
-    {26, ScrollUp},                                           // ^Z
-    {27, AbortAndExit},                                       // Esc
-    {127, DeleteToLineStart},                                 // Ctrl+BackSpace
+    {1, WordLeftInLine},                            // ^A
+    {3, PageDown},                                  // ^C
+    {4, CursorRight},                               // ^D
+    {5, CursorUp},                                  // ^E
+    {6, WordRightInLine},                           // ^F
+    {7, DeleteCharacter},                           // ^G
+    {8, DeleteLeft},                                // BackSpace
+    {11, TwoKeyCommand},                            // ^K
+    {12, FindNext},                                 // ^L
+    {13, [](Program& p) { SplitLine(p, true); }},   // Enter
+    {14, [](Program& p) { SplitLine(p, false); }},  // ^N
+    {17, QuickCommand},                             // ^Q
+    {18, PageUp},                                   // ^R
+    {19, CursorLeft},                               // ^S
+    {20, DeleteWord},                               // ^T
+    {21, Undelete},                                 // ^U
+    {22, ToggleInsertMode},                         // ^V
+    {23, ScrollDown},                               // ^W
+    {24, CursorDown},                               // ^X
+    {25, DeleteLineOrTagline},                      // ^Y
+    {26, ScrollUp},                                 // ^Z
+    {27, AbortAndExit},                             // Esc
+    {127, DeleteToLineStart},                       // Ctrl+BackSpace
 };
 
 constexpr KeyCommand kExtendedKeys[] = {
@@ -76,11 +82,23 @@ constexpr KeyCommand kExtendedKeys[] = {
 // The second key of ^K, in either case or as its control code.
 constexpr KeyCommand kSecondKeys[] = {
     {'D', SaveAndExit}, {'d', SaveAndExit}, {4, SaveAndExit},
-    {'R', [](Program& p) { SyncScreenToWindow(p); AddTagline(p); }},
-    {'r', [](Program& p) { SyncScreenToWindow(p); AddTagline(p); }},
-    {18, [](Program& p) { SyncScreenToWindow(p); AddTagline(p); }},
+    {'R', CarryAndAddTagline}, {'r', CarryAndAddTagline}, {18, CarryAndAddTagline},
 };
 // clang-format on
+
+// A code with two rows would run only the first one's command.
+template <size_t N>
+constexpr bool CodesDistinct(const KeyCommand (&table)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    for (size_t j = i + 1; j < N; ++j) {
+      if (table[i].code == table[j].code) return false;
+    }
+  }
+  return true;
+}
+static_assert(CodesDistinct(kKeys), "a key code has two commands");
+static_assert(CodesDistinct(kExtendedKeys), "a scan code has two commands");
+static_assert(CodesDistinct(kSecondKeys), "a key after ^K has two commands");
 
 Command Find(std::span<const KeyCommand> table, uint8_t code) {
   for (const KeyCommand& key : table) {
