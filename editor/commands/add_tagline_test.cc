@@ -229,7 +229,7 @@ const InsertCase kMoreInsertCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(More, InsertKey, ::testing::ValuesIn(kMoreInsertCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AddTaglineTest, AppendAfterATaglineTooLongForTheWindow) {
   Open(Db({{"one"}, Numbered("h", 150)}), 1);
@@ -240,7 +240,7 @@ TEST_F(AddTaglineTest, AppendAfterATaglineTooLongForTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InsertKey, ::testing::ValuesIn(kInsertCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AddTaglineTest, InsertShowsTheNewTaglineWhereTheCursorWas) {
   Open(Db({{"one"}, {"two"}}));
@@ -310,7 +310,7 @@ const ProgressCase kProgressCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddProgress, ::testing::ValuesIn(kProgressCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace quipster::testing

@@ -288,7 +288,7 @@ const DeleteCase kDeleteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteKey, ::testing::ValuesIn(kDeleteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandsTest, DeleteLineShowsTheNewSizeInTheHeader) {
   Open(Db({{"a1", "a2", "a3"}}));

@@ -85,7 +85,7 @@ const KeyCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditingKeyDispatchTest, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EditingKeysTest, EnterSplitsTheLineAndGoesToTheNewOne) {
   MakeDatabase({{"Hello world"}, {"other"}});
@@ -305,7 +305,7 @@ TEST_F(EditingKeysTest, SplitInATaglineShownFromALaterLineThatFillsTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BelowTheRowsTest, ::testing::ValuesIn(kBelowTheRowsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace quipster::testing

@@ -70,7 +70,7 @@ const RowCase kRowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(LineKeys, RowKeyTest, ::testing::ValuesIn(kRowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // BackSpace in column 1: the join with the line above, and where there is nothing to join.
 struct JoinCase {
@@ -122,7 +122,7 @@ const JoinCase kJoinCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BackSpace, JoinTest, ::testing::ValuesIn(kJoinCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowInMemoryTest, FirstLineBackSpaceRepaintsTheRowAndTheOneBelow) {
   Show({{"Hello", "world"}}, 1, 7);
@@ -238,7 +238,7 @@ const UndeleteCase kUndeleteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CtrlU, UndeleteTest, ::testing::ValuesIn(kUndeleteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowInMemoryTest, FiftyTwoDeletionsGiveBackTheLast51AndTheOldestAgain) {
   // 52 characters, each deleted by Del at column 1: 0-9, A-Z, a-p.
@@ -314,7 +314,7 @@ const SplitCase kSplitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CtrlN, SplitStayTest, ::testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowInMemoryTest, SplitOfATaglineOfTheMostLinesIsRefused) {
   Show({std::vector<std::string>(100, "line")}, 3, 7);

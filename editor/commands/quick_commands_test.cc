@@ -440,7 +440,7 @@ const HitCase kHits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindHit, ::testing::ValuesIn(kHits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FindTest, AHitBelowTheShownPartOfALongTaglineKeepsTheCursorOnTheLastRow) {
   auto db = ManyLines(3, 1);
@@ -604,7 +604,7 @@ const ProgressCase kProgressCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchProgress, ::testing::ValuesIn(kProgressCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A line split with ^N waits in the window; the search writes it back first, and while the rest
 // of the files moves the write-back's "Working ..." covers the first eleven columns of the

@@ -57,7 +57,7 @@ const TypeCase kTypeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Typing, TypeTest, ::testing::ValuesIn(kTypeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Word wrap in insert mode on a full row.
 class WrapTest : public WindowInMemoryTest {
@@ -336,7 +336,7 @@ TEST_P(TypingOn, KeepsEveryCharacterAndEveryWordApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typing, TypingOn, ::testing::ValuesIn(kTypingOnCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A wrap that opens a line in a tagline reaching the window's last slot, shown below another
 // tagline: the window is loaded again from that tagline to give it room, and the wrap goes on
