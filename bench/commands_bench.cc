@@ -57,7 +57,7 @@ void OnSecondLine(Program& program) {
   BuildScreen(program);
   PaintScreen(program);
   editor.area.PutCursorOn(EditArea::kFirstTextRow + 1);
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
 }
 
 void OnFirstTagline(Program& program) {
@@ -65,7 +65,7 @@ void OnFirstTagline(Program& program) {
   BuildScreen(program);
   PaintScreen(program);
   program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
-  program.editor.CursorColumn = 1;
+  program.editor.area.CursorColumn = 1;
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ void RepaintCursorRowAndNext(Program& program) {
 }
 
 void RefuseKey(Program& program) {
-  program.screen().GotoXY(program.editor.CursorColumn, program.editor.area.CursorRow);
+  program.screen().GotoXY(program.editor.area.CursorColumn, program.editor.area.CursorRow);
   FatalError(program, 99);
 }
 

@@ -20,8 +20,9 @@ struct EditArea {
   // Set by BuildScreen for the text rows of a read-only slot (see LineSlot::ReadOnly): the
   // cursor may be shown there only when nothing else is, and no key may change such a row.
   IndexedArray<bool, kEditRows + 1> RowReadOnly{};
-  // The cursor's screen row, 6..24: where the terminal's cursor goes.
+  // The cursor: its screen row, 6..24, where the terminal's cursor goes, and its column, 1..80.
   int CursorRow = 7;
+  int CursorColumn = 1;
   // The last row in use; 0 when the area is blank.
   int LastScreenRow = 0;
 

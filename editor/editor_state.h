@@ -55,13 +55,12 @@ struct TaglineMove {
 };
 
 struct EditorState {
-  // The window of line slots, and the editing area laid out from it with the cursor's row.
+  // The window of line slots, and the editing area laid out from it with the cursor.
   SlotWindow EditWindow;
   EditArea area;
 
-  // The cursor's column and what the screen shows. CurrentRecord is the run state's.
+  // What the screen shows. CurrentRecord is the run state's.
   int32_t LastShownRecord = 0;
-  int CursorColumn = 1;  // 1..80
   bool LineDirty = false;
   // The first tagline shown is shown from line ScrollLine on while it is CurrentRecord and
   // ScrollRecord: a line added below the 16 rows a tagline shown first has (Enter, word wrap)

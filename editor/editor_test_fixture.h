@@ -194,7 +194,7 @@ class EditorRunTest : public EditorTest {
   // Row r (1..19) of the editing area as the screen shows it, trailing blanks trimmed.
   std::string Area(int r) { return Row(r + 5); }
   std::pair<int, int> Cursor() const {
-    return {program->editor.CursorColumn, program->editor.area.CursorRow};
+    return {program->editor.area.CursorColumn, program->editor.area.CursorRow};
   }
 
   // A header row as the screen shows it, trailing blanks trimmed.

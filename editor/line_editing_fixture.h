@@ -43,7 +43,7 @@ class WindowInMemoryTest : public ProgramTest {
     program->run.CurrentRecord = first_record;
     BuildScreen(*program);
     PaintScreen(*program);
-    editor.CursorColumn = column;
+    editor.area.CursorColumn = column;
     editor.area.CursorRow = row;
   }
 

@@ -57,7 +57,7 @@ void ResetEditorValues(EditorState& editor) {
   editor.RecordAtCursor = 0;
   editor.PreviousRecordAtCursor = 0;
   editor.LineDirty = false;
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
   editor.area.PutCursorOn(EditArea::kFirstTextRow);
   editor.ScrollRecord = -1;
   editor.ScrollLine = 1;
@@ -88,7 +88,7 @@ void EditorTurn(Program& program) {
   editor.SearchText.Clear();
   if (editor.LineDirty) editor.EditsMade = true;
   StartKeepingCopies(program);
-  program.screen().GotoXY(editor.CursorColumn, editor.area.CursorRow);
+  program.screen().GotoXY(editor.area.CursorColumn, editor.area.CursorRow);
   uint8_t code = console.ReadKey();
   if (code < 32 || code > 126) editor.CursorInFrontOfColumn80 = false;
   if (code == kKeyExtended) {

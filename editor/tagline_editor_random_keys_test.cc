@@ -140,8 +140,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const EditorState& ed = program->editor;
     out << "seed " << seed << ", command " << step << "\nmodel sizes:";
     for (const Tagline& t : model) out << " " << t.lines.size();
-    out << "\nCurrentRecord " << program->run.CurrentRecord << ", cursor " << ed.CursorColumn << ","
-        << ed.area.CursorRow << ", last row " << ed.area.LastScreenRow << ", window:";
+    out << "\nCurrentRecord " << program->run.CurrentRecord << ", cursor " << ed.area.CursorColumn
+        << "," << ed.area.CursorRow << ", last row " << ed.area.LastScreenRow << ", window:";
     for (int k = 0; k < kWindowSlots && ed.EditWindow[static_cast<size_t>(k)].Used(); ++k) {
       const LineSlot& slot = ed.EditWindow[static_cast<size_t>(k)];
       if (slot.LineNo == 1)
@@ -244,7 +244,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   Place PlaceOfCursor() {
     const EditorState& ed = program->editor;
     Place place;
-    place.column = ed.CursorColumn;
+    place.column = ed.area.CursorColumn;
     int r = ed.area.CursorRow - 5;
     if (r < 1 || r > ed.area.LastScreenRow) return place;
     int h = r;
@@ -915,8 +915,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       ASSERT_EQ(Area(row), cells) << "screen row " << row + 5 << what << Where();
     }
     // The cursor on a text row in use.
-    ASSERT_GE(ed.CursorColumn, 1) << what << Where();
-    ASSERT_LE(ed.CursorColumn, 80) << what << Where();
+    ASSERT_GE(ed.area.CursorColumn, 1) << what << Where();
+    ASSERT_LE(ed.area.CursorColumn, 80) << what << Where();
     if (ed.area.LastScreenRow >= 2) {
       ASSERT_GE(ed.area.CursorRow, 7) << what << Where();
       ASSERT_LE(ed.area.CursorRow, ed.area.LastScreenRow + 5) << what << Where();

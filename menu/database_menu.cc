@@ -70,7 +70,7 @@ void RunDatabaseMenu(Program& program) {
   screen.ClearScreen();
   WaitingMarker marker;
   // The editor starts on its first text row.
-  program.editor.CursorColumn = 1;
+  program.editor.area.CursorColumn = 1;
   program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
   int selection = 1;
   if (!program.run.TaggingWanted) program.run.CurrentRecord = 0;

@@ -87,7 +87,7 @@ void Append(Program& program, std::string_view progress) {
   }
   PaintScreen(program);
   editor.area.PutCursorOn(editor.area.LastScreenRow);
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
 }
 
 // Makes room for a new tagline in front of tagline `record` when the window has none (it is
@@ -130,14 +130,14 @@ void Insert(Program& program, int32_t record) {
     const EditLine& line = editor.area.Row(row);
     if (IsHeaderRow(line) && HeaderRecordNo(line) == record) {
       editor.area.PutCursorOn(row + 1);
-      editor.CursorColumn = 1;
+      editor.area.CursorColumn = 1;
       return;
     }
   }
   while (editor.area.CursorAreaRow() < kEditRows && IsHeaderRow(editor.area.CursorLine())) {
     editor.area.StepCursor(1);
   }
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class AddTaglineTest : public CommandsTest {
     EXPECT_TRUE(IsHeaderRow(header));
     EXPECT_EQ(HeaderRecordNo(header), record);
     EXPECT_EQ(Row(editor().area.CursorRow), "");
-    EXPECT_EQ(editor().CursorColumn, 1);
+    EXPECT_EQ(editor().area.CursorColumn, 1);
     EXPECT_TRUE(editor().EditsMade);
   }
 };

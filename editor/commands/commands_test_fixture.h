@@ -30,7 +30,7 @@ class CommandsTest : public ProgramTest {
     program->run.CurrentRecord = first_shown;
     BuildScreen(*program);
     PaintScreen(*program);
-    program->editor.CursorColumn = 1;
+    program->editor.area.CursorColumn = 1;
     program->editor.area.CursorRow = 7;
     program->editor.LastIndexRecord = static_cast<int32_t>(taglines.size()) - 1;
   }
@@ -41,7 +41,7 @@ class CommandsTest : public ProgramTest {
       const EditLine& text = program->editor.area.ScreenLines[row];
       if (IsHeaderRow(text) && HeaderRecordNo(text) == record) {
         program->editor.area.CursorRow = row + line + 5;
-        program->editor.CursorColumn = column;
+        program->editor.area.CursorColumn = column;
         return;
       }
     }

@@ -149,30 +149,30 @@ void CursorDown(Program& program) {
 
 void CursorRight(Program& program) {
   EditorState& editor = program.editor;
-  ++editor.CursorColumn;
-  if (editor.CursorColumn > ColumnAfterEnd(program, editor.area.CursorAreaRow()) &&
+  ++editor.area.CursorColumn;
+  if (editor.area.CursorColumn > ColumnAfterEnd(program, editor.area.CursorAreaRow()) &&
       MayStandOn(program, editor.area.RowBelowCursor())) {
     editor.area.StepCursor(1);
-    editor.CursorColumn = 1;
+    editor.area.CursorColumn = 1;
   }
-  editor.CursorColumn =
-      std::min(editor.CursorColumn, ColumnAfterEnd(program, editor.area.CursorAreaRow()));
+  editor.area.CursorColumn =
+      std::min(editor.area.CursorColumn, ColumnAfterEnd(program, editor.area.CursorAreaRow()));
 }
 
 void CursorLeft(Program& program) {
   EditorState& editor = program.editor;
-  --editor.CursorColumn;
-  if (editor.CursorColumn < 1 && MayStandOn(program, editor.area.RowAboveCursor())) {
+  --editor.area.CursorColumn;
+  if (editor.area.CursorColumn < 1 && MayStandOn(program, editor.area.RowAboveCursor())) {
     editor.area.StepCursor(-1);
-    editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
+    editor.area.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
   }
-  editor.CursorColumn = std::max(editor.CursorColumn, 1);
+  editor.area.CursorColumn = std::max(editor.area.CursorColumn, 1);
 }
 
-void CursorHome(Program& program) { program.editor.CursorColumn = 1; }
+void CursorHome(Program& program) { program.editor.area.CursorColumn = 1; }
 
 void CursorEnd(Program& program) {
-  program.editor.CursorColumn = ColumnAfterEnd(program, program.editor.area.CursorAreaRow());
+  program.editor.area.CursorColumn = ColumnAfterEnd(program, program.editor.area.CursorAreaRow());
 }
 
 namespace {
@@ -181,7 +181,7 @@ namespace {
 // blanks before it. With `into_line_above`, column 1 goes on to the end of the line above.
 void MoveWordLeft(Program& program, bool into_line_above) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
+  int& column = editor.area.CursorColumn;
   --column;
   if (into_line_above && column == 0 && MayStandOn(program, editor.area.RowAboveCursor())) {
     editor.area.StepCursor(-1);
@@ -200,7 +200,7 @@ void MoveWordLeft(Program& program, bool into_line_above) {
 // sits just before a blank, and leaves the column where the scan starts.
 bool StartWordRight(Program& program) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
+  int& column = editor.area.CursorColumn;
   ++column;
   bool on_blank = Blank(Cell(program, editor.area.CursorAreaRow(), column));
   ++column;
@@ -223,7 +223,7 @@ void WordLeftInLine(Program& program) { MoveWordLeft(program, false); }
 
 void WordRight(Program& program) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
+  int& column = editor.area.CursorColumn;
   bool on_blank = StartWordRight(program);
   while (column >= 1 && column < kLineCells &&
          (on_blank || WordCharacter(Cell(program, editor.area.CursorAreaRow(), column)))) {
@@ -246,7 +246,7 @@ void WordRight(Program& program) {
 
 void WordRightInLine(Program& program) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
+  int& column = editor.area.CursorColumn;
   const int row = editor.area.CursorAreaRow();
   bool on_blank = StartWordRight(program);
   while (column < kLineCells && (on_blank || WordCharacter(Cell(program, row, column)))) {
@@ -354,7 +354,7 @@ void StartOfDatabase(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
   editor.area.PutCursorOn(kFirstTextRow);
   program.run.CurrentRecord = 0;
   Rebuild(program);
@@ -369,7 +369,7 @@ void EndOfDatabase(Program& program) {
   Rebuild(program);
   editor.area.PutCursorOn(std::max(LastRowInUse(program), kFirstTextRow));
   SettleOnText(program, true);
-  editor.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
+  editor.area.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
 }
 
 }  // namespace quipster

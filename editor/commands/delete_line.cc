@@ -65,7 +65,7 @@ void PlaceCursor(EditorState& editor) {
   EditArea& area = editor.area;
   if (area.LastScreenRow < EditArea::kFirstTextRow) {
     area.PutCursorOn(EditArea::kFirstTextRow);
-    editor.CursorColumn = 1;
+    editor.area.CursorColumn = 1;
     return;
   }
   int row = std::max(area.RowAboveCursor(), 1);
@@ -132,7 +132,7 @@ bool RemoveTagline(Program& program) {
       ClearPromptRow(program);
       passes = 0;
     }
-    screen.GotoXY(editor.CursorColumn, editor.area.CursorRow);
+    screen.GotoXY(editor.area.CursorColumn, editor.area.CursorRow);
     // The key test itself paces the loop (about a millisecond when no key is waiting).
     if (!program.console.KeyPressed()) continue;
     uint8_t key = program.console.ReadKey();

@@ -130,7 +130,7 @@ class WatchingConsole : public MemoryConsole {
 class ConfirmationTest : public ::testing::Test {
  protected:
   ConfirmationTest() : files(scratch.path().string()), program(console, files, {}) {
-    program.editor.CursorColumn = 9;
+    program.editor.area.CursorColumn = 9;
     program.editor.area.CursorRow = 12;
   }
   ScratchDirectory scratch;
@@ -200,7 +200,7 @@ TEST_P(DeleteKey, DeletesAndCutsTheFiles) {
   }
   EXPECT_EQ(Shown(), c.shown);
   EXPECT_EQ(editor().area.CursorRow, c.cursor_row);
-  EXPECT_EQ(editor().CursorColumn, c.after.empty() ? 1 : 3);  // the start position when empty
+  EXPECT_EQ(editor().area.CursorColumn, c.after.empty() ? 1 : 3);  // the start position when empty
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_TRUE(editor().EditsMade);
   EXPECT_EQ(editor().UndeleteStack[50].view(), row);  // pushed, also when declined

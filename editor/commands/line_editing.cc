@@ -60,7 +60,7 @@ void DeleteCharacter(Program& program) {
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   EditLine& row = editor.area.CursorLine();
-  const int c = editor.CursorColumn;
+  const int c = editor.area.CursorColumn;
   PushUndelete(editor, Cells(row, c, c));
   ShiftLeft(row, c, 1);
   if (c <= row.length) --row.length;
@@ -72,7 +72,7 @@ void DeleteLeft(Program& program) {
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   const EditLine& first = editor.area.Row(1);
-  if (editor.CursorColumn == 1 && editor.area.CursorAreaRow() == 2 && IsHeaderRow(first) &&
+  if (editor.area.CursorColumn == 1 && editor.area.CursorAreaRow() == 2 && IsHeaderRow(first) &&
       first.shown_from > 1) {
     // The top row of a tagline shown from a later line on: the line above it comes back on the
     // screen first, to be joined as on any other row.
@@ -84,7 +84,7 @@ void DeleteLeft(Program& program) {
     editor.area.StepCursor(1);
   }
   EditLine& row = editor.area.CursorLine();
-  const int c = editor.CursorColumn - 1;
+  const int c = editor.area.CursorColumn - 1;
   if (c >= 1) {
     PushUndelete(editor, Cells(row, c, c));
     if (editor.InsertMode) {
@@ -93,11 +93,11 @@ void DeleteLeft(Program& program) {
     } else {
       row.cells[c - 1] = ' ';
     }
-    editor.CursorColumn = c;
+    editor.area.CursorColumn = c;
   } else {
     // Column 1: join with the line above when it belongs to the same tagline and both fit.
     // On a tagline's first line there is nothing to join and the cursor stays in column 1.
-    editor.CursorColumn = 1;
+    editor.area.CursorColumn = 1;
     if (editor.area.RowAboveCursor() >= 1 && !IsHeaderRow(editor.area.LineAboveCursor())) {
       EditLine& above = editor.area.LineAboveCursor();
       const int p = above.length;
@@ -110,7 +110,7 @@ void DeleteLeft(Program& program) {
         above.length = static_cast<uint8_t>(p + q);
         row.length = 0;
         editor.area.StepCursor(-1);
-        editor.CursorColumn = p + 1;
+        editor.area.CursorColumn = p + 1;
       }
     }
   }
@@ -123,12 +123,12 @@ void DeleteToLineStart(Program& program) {
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   EditLine& row = editor.area.CursorLine();
-  const int c = editor.CursorColumn;
+  const int c = editor.area.CursorColumn;
   PushUndelete(editor, Cells(row, 1, c - 1));
   ShiftLeft(row, 1, c - 1);
   row.length = static_cast<uint8_t>(std::max(0, row.length - (c - 1)));
   std::fill(row.cells.begin() + row.length, row.cells.end(), ' ');
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
   RepaintRow(program, editor.area.CursorAreaRow());
 }
 
@@ -137,7 +137,7 @@ void DeleteToLineEnd(Program& program) {
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   EditLine& row = editor.area.CursorLine();
-  const int c = editor.CursorColumn;
+  const int c = editor.area.CursorColumn;
   PushUndelete(editor, Cells(row, c, row.length));
   std::fill(row.cells.begin() + c - 1, row.cells.end(), ' ');
   // The text before the cursor stays, followed by the blank at the cursor's column, as ^Q-Y
@@ -150,14 +150,14 @@ void DeleteWord(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   EditLine& row = editor.area.CursorLine();
-  const int s = editor.CursorColumn;
+  const int s = editor.area.CursorColumn;
   const int end = NextWordColumn(row, s);
   const int n = end - s;
   PushUndelete(editor, Cells(row, s, end - 1));
   ShiftLeft(row, s, n);
   if (s <= row.length)
     row.length = static_cast<uint8_t>(row.length - std::min(n, row.length - s + 1));
-  editor.CursorColumn = s;
+  editor.area.CursorColumn = s;
   editor.LineDirty = true;
   RepaintRow(program, editor.area.CursorAreaRow());
 }
@@ -169,7 +169,7 @@ void Undelete(Program& program) {
   const CountedString<80> text = editor.UndeleteStack[kUndeleteSlots - 1];
   const int n = static_cast<int>(text.size());
   const int length = row.length;
-  const int c = editor.CursorColumn;
+  const int c = editor.area.CursorColumn;
   // The line's length reaches the end of the text put back, also when the cursor stands after
   // the end of the line; a text that would pass column 80 is refused.
   const int new_length = std::max(length, c - 1) + n;
@@ -197,7 +197,7 @@ void SplitLine(Program& program, bool move_to_new_line) {
   }
   editor.LineDirty = true;
   EditLine& row = editor.area.CursorLine();
-  const int c = editor.CursorColumn;
+  const int c = editor.area.CursorColumn;
   EditLine rest;
   rest.Set(Cells(row, c, row.length));
   if (c <= row.length) std::fill(row.cells.begin() + c - 1, row.cells.begin() + row.length, ' ');
@@ -214,7 +214,7 @@ void SplitLine(Program& program, bool move_to_new_line) {
     if (!BringLineOnScreen(program, place.record, place.line_no + 1, place.line_no + 1)) {
       editor.area.PullCursorUpToLastRow();
     }
-    editor.CursorColumn = 1;
+    editor.area.CursorColumn = 1;
   } else {
     BuildScreen(program);
     PaintScreen(program);

@@ -63,7 +63,7 @@ TEST_P(EditingKeyDispatchTest, ChangesTheFirstLine) {
   Type(c.keys);
   EXPECT_EQ(Text(7), c.line);
   EXPECT_EQ(editor().area.CursorRow, 7);
-  EXPECT_EQ(editor().CursorColumn, c.column);
+  EXPECT_EQ(editor().area.CursorColumn, c.column);
   EXPECT_EQ(Row(7), c.line.substr(0, c.line.find_last_not_of(' ') + 1));
   EXPECT_EQ(Text(8), c.next);
 }
@@ -95,7 +95,7 @@ TEST_F(EditingKeysTest, EnterSplitsTheLineAndGoesToTheNewOne) {
   EXPECT_EQ(HeaderLineCount(editor().area.ScreenLines[1]), 2);
   EXPECT_EQ(HeaderRecordNo(editor().area.ScreenLines[4]), 1);
   EXPECT_EQ(editor().area.CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 1);
+  EXPECT_EQ(editor().area.CursorColumn, 1);
   EXPECT_EQ(Row(8), " world");
 }
 
@@ -223,7 +223,7 @@ TEST_F(EditingKeysTest, EnterOnTheLastRowShownMovesTheDisplayOn) {
   Type(keys + "<End><Enter>");
   EXPECT_EQ(Text(editor().area.CursorRow), "");
   EXPECT_EQ(Text(editor().area.CursorRow - 1), line);
-  EXPECT_EQ(editor().CursorColumn, 1);
+  EXPECT_EQ(editor().area.CursorColumn, 1);
   EXPECT_LE(editor().area.CursorRow - 5, editor().area.LastScreenRow);
 }
 
@@ -279,7 +279,7 @@ TEST_P(BelowTheRowsTest, CursorGoesOntoTheNewLineAndTheDisplayShowsIt) {
   Type(c.keys);
   EXPECT_EQ(Tones(), 0);
   EXPECT_EQ(Text(editor().area.CursorRow), c.cursor_line);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
   EXPECT_EQ(HeaderLineCount(editor().area.ScreenLines[1]), static_cast<int32_t>(c.saved.size()));
   EXPECT_EQ(program->run.CurrentRecord, 0);
   NewProgram();

@@ -34,7 +34,7 @@ TEST_P(RowKeyTest, ChangesTheRowAndPushesTheDeletedText) {
   editor().InsertMode = c.insert;
   c.key(*program);
   EXPECT_EQ(Text(8), c.after);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
   EXPECT_EQ(editor().area.CursorRow, 8);
   EXPECT_EQ(Newest(), c.pushed);
   EXPECT_TRUE(editor().LineDirty);
@@ -95,7 +95,7 @@ TEST_P(JoinTest, JoinsOrLeavesTheCursorInColumn1) {
     EXPECT_EQ(Row(7 + static_cast<int>(k)), c.after[k]) << "screen line " << k + 1;
   }
   EXPECT_EQ(editor().area.CursorRow, c.cursor_row);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(Newest(), before_stack) << "a join pushes nothing";
   // Joining never removes a line: the header row of the next tagline stays where it was.
@@ -134,7 +134,7 @@ TEST_F(WindowInMemoryTest, FirstLineBackSpaceRepaintsTheRowAndTheOneBelow) {
   EXPECT_EQ(Row(7), "Hello");
   EXPECT_EQ(Row(8), "world");
   EXPECT_EQ(Row(9), "zzzzzzzz") << "the last row in use is the row below at most";
-  EXPECT_EQ(editor().CursorColumn, 1);
+  EXPECT_EQ(editor().area.CursorColumn, 1);
   EXPECT_TRUE(editor().LineDirty);
 }
 
@@ -156,11 +156,11 @@ TEST_F(WindowInMemoryTest, CtrlTDeletesWhatCtrlFPassesOver) {
       Show({{text}}, column, 7);
       WordRightInLine(*program);
       ASSERT_EQ(editor().area.CursorRow, 7);
-      const int passed = editor().CursorColumn - column;
+      const int passed = editor().area.CursorColumn - column;
       Show({{text}}, column, 7);
       DeleteWord(*program);
       ASSERT_EQ(static_cast<int>(Newest().size()), passed);
-      ASSERT_EQ(editor().CursorColumn, column);
+      ASSERT_EQ(editor().area.CursorColumn, column);
       std::string expected = text;
       expected.resize(kLineCells, ' ');
       expected.erase(column - 1, passed);
@@ -220,7 +220,7 @@ TEST_P(UndeleteTest, PutsTheNewestTextBack) {
   EXPECT_EQ(Newest(), c.popped ? "older" : c.newest);
   EXPECT_EQ(editor().LineDirty, c.popped);
   EXPECT_EQ(Tones(), c.refused ? 1 : 0);
-  EXPECT_EQ(editor().CursorColumn, c.column) << "^U leaves the cursor where it was";
+  EXPECT_EQ(editor().area.CursorColumn, c.column) << "^U leaves the cursor where it was";
   EXPECT_EQ(Row(7), c.after.substr(0, c.after.find_last_not_of(' ') + 1));
 }
 
@@ -273,7 +273,7 @@ TEST_F(WindowInMemoryTest, DeletedWordGoesBackAtTheNewPlace) {
   Show({{"Hello big world"}}, 1, 7);
   DeleteWord(*program);
   EXPECT_EQ(Text(7), "big world");
-  editor().CursorColumn = 5;
+  editor().area.CursorColumn = 5;
   Undelete(*program);
   EXPECT_EQ(Text(7), "big Hello world");
 }
@@ -299,7 +299,7 @@ TEST_P(SplitStayTest, AddsTheRestAsTheNextLine) {
   EXPECT_EQ(HeaderLineCount(Area(6)), 4) << "the header row shows the new size";
   EXPECT_EQ(HeaderRecordNo(Area(11)), 1);
   EXPECT_EQ(editor().area.CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, c.column);
+  EXPECT_EQ(editor().area.CursorColumn, c.column);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(SlotTexts(), (std::vector<std::string>{"above", c.stays, c.moves, "below", "next"}));
   EXPECT_EQ(Slot(4).FirstLine - Slot(4).LoadedFirstLine, 1);

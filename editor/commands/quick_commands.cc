@@ -44,7 +44,7 @@ void Show(Program& program) {
 
 void ToRowEnd(EditorState& editor) {
   int end = editor.area.CursorLine().length + 1;
-  editor.CursorColumn = end > kLineCells ? kLineCells : end;
+  editor.area.CursorColumn = end > kLineCells ? kLineCells : end;
 }
 
 // The last area row in use, or the first text row when nothing is shown.
@@ -60,7 +60,7 @@ void GotoRecord(Program& program) {
   if (number && *number <= editor.LastIndexRecord) {
     CarryEditsOver(program);
     program.run.CurrentRecord = *number < 0 ? 0 : *number;
-    editor.CursorColumn = 1;
+    editor.area.CursorColumn = 1;
     editor.area.PutCursorOn(EditArea::kFirstTextRow);
     Show(program);
     return;
@@ -76,13 +76,13 @@ void DeleteToEndOfLine(Program& program) {
   EditLine& line = editor.area.CursorLine();
   editor.LineDirty = true;
   CountedString<80> removed;
-  for (int c = editor.CursorColumn; c <= kLineCells; ++c) {
+  for (int c = editor.area.CursorColumn; c <= kLineCells; ++c) {
     if (c <= line.length) removed.Append(line.cells[c - 1]);
     line.cells[c - 1] = ' ';
   }
   PushUndelete(editor, removed);
   // The text before the cursor stays, followed by the blank at the cursor's column.
-  line.length = static_cast<uint8_t>(editor.CursorColumn);
+  line.length = static_cast<uint8_t>(editor.area.CursorColumn);
   RepaintRow(program, editor.area.CursorAreaRow());
 }
 
@@ -140,7 +140,7 @@ void Search(Program& program, int32_t record, int line, int column) {
   std::optional<Hit> hit = SearchFiles(program, editor.LastSearchText, record, line, column);
   if (hit) {
     program.run.CurrentRecord = hit->record;
-    editor.CursorColumn = hit->column;
+    editor.area.CursorColumn = hit->column;
     editor.area.PutCursorOn(1 + hit->line);  // its header on row 1
     editor.LastFoundRecord = hit->record;
     editor.LastFoundColumn = hit->column;
@@ -259,7 +259,7 @@ void QuickCommand(Program& program) {
   const char command = key < 32 ? static_cast<char>(key + 64) : shown;
   switch (command) {
     case 'S':
-      editor.CursorColumn = 1;
+      editor.area.CursorColumn = 1;
       break;
     case 'D':
       ToRowEnd(editor);
@@ -278,13 +278,13 @@ void QuickCommand(Program& program) {
       // That tagline may have been removed since: the last one left, or 0 when none is.
       program.run.CurrentRecord =
           std::max(std::min(editor.PreviousRecordAtCursor, editor.LastIndexRecord), 0);
-      editor.CursorColumn = 1;
+      editor.area.CursorColumn = 1;
       editor.area.PutCursorOn(EditArea::kFirstTextRow);
       Show(program);
       break;
     case 'R':
       CarryEditsOver(program);
-      editor.CursorColumn = 1;
+      editor.area.CursorColumn = 1;
       editor.area.PutCursorOn(EditArea::kFirstTextRow);
       program.run.CurrentRecord = 0;
       Show(program);

@@ -161,7 +161,7 @@ TEST_P(QuickLetter, EachFormOfTheLetter) {
   Quick(std::string(1, key) + c.more);
   EXPECT_EQ(FirstShown(), c.first_shown);
   EXPECT_EQ(editor().area.CursorRow, c.cursor_row);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
   EXPECT_EQ(Row(5), "");
   EXPECT_TRUE(console.Tones().empty());
 }
@@ -225,7 +225,7 @@ TEST_F(QuickTest, AnExtendedKeyOrAnotherKeyDoesNothing) {
     Quick(keys);
     EXPECT_EQ(Shown(), before);
     EXPECT_EQ(editor().area.CursorRow, 9);
-    EXPECT_EQ(editor().CursorColumn, 4);
+    EXPECT_EQ(editor().area.CursorColumn, 4);
     EXPECT_EQ(Row(5), "");
     EXPECT_FALSE(editor().LineDirty);
   }
@@ -251,7 +251,7 @@ TEST_F(QuickTest, GoToARecordNumber) {
     if (c.first_shown >= 0) {
       EXPECT_EQ(FirstShown(), c.first_shown);
       EXPECT_EQ(editor().area.CursorRow, 7);
-      EXPECT_EQ(editor().CursorColumn, 1);
+      EXPECT_EQ(editor().area.CursorColumn, 1);
       EXPECT_EQ(console.Tones().size(), tones);
     } else {
       EXPECT_EQ(Shown(), before);
@@ -277,7 +277,7 @@ TEST_F(QuickTest, EndOfFileOnAMultiLineTagline) {
   Quick("C");
   EXPECT_EQ(FirstShown(), 1);
   EXPECT_EQ(editor().area.CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 14);
+  EXPECT_EQ(editor().area.CursorColumn, 14);
 }
 
 TEST_F(QuickTest, CursorJumpsInAnEmptyDatabase) {
@@ -286,7 +286,7 @@ TEST_F(QuickTest, CursorJumpsInAnEmptyDatabase) {
     SCOPED_TRACE(key);
     Quick(key);
     EXPECT_EQ(editor().area.CursorRow, 7);
-    EXPECT_EQ(editor().CursorColumn, 1);
+    EXPECT_EQ(editor().area.CursorColumn, 1);
     EXPECT_EQ(Shown(), std::vector<std::string>{});
   }
 }
@@ -343,7 +343,7 @@ class FindTest : public QuickTest {
     EXPECT_EQ(FirstShown(), record);
     EXPECT_EQ(program->run.CurrentRecord, record);
     EXPECT_EQ(editor().area.CursorRow, row);
-    EXPECT_EQ(editor().CursorColumn, column);
+    EXPECT_EQ(editor().area.CursorColumn, column);
     EXPECT_EQ(editor().LastFoundRecord, record);
     EXPECT_EQ(editor().LastFoundColumn, column);
   }
@@ -389,7 +389,7 @@ TEST_F(FindTest, NotFoundLeavesEverythingAsItWas) {
   EXPECT_EQ(Shown(), before);
   EXPECT_EQ(program->run.CurrentRecord, 12);
   EXPECT_EQ(editor().area.CursorRow, 11);
-  EXPECT_EQ(editor().CursorColumn, 6);
+  EXPECT_EQ(editor().area.CursorColumn, 6);
   EXPECT_EQ(editor().LastFoundRecord, 0);
   EXPECT_EQ(editor().LastFoundColumn, 0);
   EXPECT_EQ(editor().LastFoundLine, 0);

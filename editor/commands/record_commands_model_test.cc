@@ -58,7 +58,7 @@ class RecordCommandsModel : public CommandsTest, public ::testing::WithParamInte
     *record = HeaderRecordNo(ed.area.ScreenLines[header]);
     *line = row - header;
     ed.area.CursorRow = row + 5;
-    ed.CursorColumn = Random(1, 10);
+    ed.area.CursorColumn = Random(1, 10);
     return true;
   }
 

@@ -75,7 +75,7 @@ void EndRowWithBlank(Program& program) {
   next.cells[0] = ' ';
   ++next.length;
   editor.area.StepCursor(1);
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
   RepaintRow(program, editor.area.RowAboveCursor());
   RepaintCursorRowAndNext(program);
 }
@@ -89,7 +89,7 @@ void TypeCharacter(Program& program, char key) {
   // At column 80 in insert mode the cursor stands after the row's last character, unless a
   // character typed at column 79 has just pushed the one there.
   const bool after_row =
-      insert && editor.CursorColumn == kLineCells && !editor.CursorInFrontOfColumn80;
+      insert && editor.area.CursorColumn == kLineCells && !editor.CursorInFrontOfColumn80;
   if (after_row && key == ' ') {
     EndRowWithBlank(program);
     return;
@@ -100,7 +100,8 @@ void TypeCharacter(Program& program, char key) {
   // nothing of the text is lost: the blank is dropped and the row stays at 80. Wrapping it would
   // only put a stray blank in front of the next line, or open a line holding just that blank.
   const bool pushes_text_out = editor.area.CursorLine().cells[kLineCells - 1] != ' ';
-  if (insert && std::max<int>(editor.area.CursorLine().length, editor.CursorColumn) == kLineCells &&
+  if (insert &&
+      std::max<int>(editor.area.CursorLine().length, editor.area.CursorColumn) == kLineCells &&
       pushes_text_out) {
     // The row would pass 80 characters: it wraps at its last blank. Everything that can refuse
     // is decided before anything changes.
@@ -113,7 +114,7 @@ void TypeCharacter(Program& program, char key) {
   }
 
   editor.LineDirty = true;
-  int c = editor.CursorColumn;
+  int c = editor.area.CursorColumn;
   EditLine* row = &editor.area.CursorLine();
   if (c > row->length) row->length = static_cast<uint8_t>(c);
   if (insert && row->length < kLineCells) ++row->length;
@@ -141,7 +142,7 @@ void TypeCharacter(Program& program, char key) {
     // The cursor stood inside the part that moved: it follows it onto the next row. A cursor
     // after the row at column 80 stands for the position after the last character.
     if (c == kLineCells && after_row) c = kLineCells + 1;
-    editor.CursorColumn = c - (kLineCells + 1 - moving);
+    editor.area.CursorColumn = c - (kLineCells + 1 - moving);
     editor.area.StepCursor(1);
     row = &editor.area.CursorLine();
     // It receives the typed character. Only when the row's one blank was in column 1 did the
@@ -150,7 +151,7 @@ void TypeCharacter(Program& program, char key) {
     RepaintRow(program, editor.area.RowAboveCursor());
   }
 
-  const int column = editor.CursorColumn;
+  const int column = editor.area.CursorColumn;
   if (insert) {
     for (int k = kLineCells; k >= column + 1; --k) row->cells[k - 1] = row->cells[k - 2];
   }
@@ -161,11 +162,11 @@ void TypeCharacter(Program& program, char key) {
   } else {
     program.screen().WriteAt(column, editor.area.CursorRow, std::string_view(&key, 1));
   }
-  if (editor.CursorColumn < kLineCells) ++editor.CursorColumn;
+  if (editor.area.CursorColumn < kLineCells) ++editor.area.CursorColumn;
   // Typed at column 79 of a row that is now full: the cursor went on in front of the character
   // pushed onto column 80.
   editor.CursorInFrontOfColumn80 = insert && column == kLineCells - 1 &&
-                                   editor.CursorColumn == kLineCells &&
+                                   editor.area.CursorColumn == kLineCells &&
                                    row->cells[kLineCells - 1] != ' ';
 }
 

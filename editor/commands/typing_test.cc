@@ -35,7 +35,7 @@ TEST_P(TypeTest, PutsTheCharacterAtTheCursor) {
   editor().InsertMode = c.insert;
   TypeCharacter(*program, 'X');
   EXPECT_EQ(Text(7), c.after);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
   EXPECT_EQ(editor().area.CursorRow, 7);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(Text(8), "below");
@@ -75,7 +75,7 @@ TEST_F(WrapTest, LastWordMovesToTheNextLineAndTheCursorStays) {
   EXPECT_EQ(Area(7).length, 70);
   EXPECT_EQ(Text(8), "0123456789 " + next);
   EXPECT_EQ(editor().area.CursorRow, 7);
-  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(editor().area.CursorColumn, 31);
   EXPECT_EQ(Row(8), "0123456789 " + next.substr(0, next.find_last_not_of(' ') + 1));
 }
 
@@ -88,7 +88,7 @@ TEST_F(WrapTest, CursorInsideTheMovedWordFollowsIt) {
   EXPECT_EQ(Text(8), "0123X456789 " + next);
   EXPECT_EQ(Area(8).length, 32);
   EXPECT_EQ(editor().area.CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 6);
+  EXPECT_EQ(editor().area.CursorColumn, 6);
   EXPECT_EQ(Row(7), kFull.substr(0, 69));
   EXPECT_EQ(Row(8), "0123X456789 " + next.substr(0, next.find_last_not_of(' ') + 1));
 }
@@ -104,7 +104,7 @@ TEST_F(WrapTest, TypingOnAtTheEndGoesOnBehindTheMovedWord) {
   EXPECT_EQ(Text(7), start);
   EXPECT_EQ(Text(8), "abcdefghij tail");
   EXPECT_EQ(editor().area.CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 11);
+  EXPECT_EQ(editor().area.CursorColumn, 11);
 }
 
 TEST_F(WrapTest, LastLineOfATaglineOpensANewLine) {
@@ -114,7 +114,7 @@ TEST_F(WrapTest, LastLineOfATaglineOpensANewLine) {
   EXPECT_EQ(Text(8), kFull.substr(0, 70));
   EXPECT_EQ(Text(9), "0123456789X ");
   EXPECT_EQ(editor().area.CursorRow, 9);
-  EXPECT_EQ(editor().CursorColumn, 12);
+  EXPECT_EQ(editor().area.CursorColumn, 12);
   EXPECT_EQ(HeaderLineCount(Area(6)), 3) << "the header row shows the new size";
   EXPECT_TRUE(IsHeaderRow(Area(10)));
   EXPECT_EQ(HeaderRecordNo(Area(10)), 1);
@@ -133,7 +133,7 @@ TEST_F(WrapTest, NextLineWithoutRoomGetsANewLineInFront) {
   EXPECT_EQ(Text(7), "X" + kFull.substr(0, 69));
   EXPECT_EQ(Text(8), "0123456789 ");
   EXPECT_EQ(Text(9), next);
-  EXPECT_EQ(editor().CursorColumn, 2);
+  EXPECT_EQ(editor().area.CursorColumn, 2);
   EXPECT_EQ(editor().area.CursorRow, 7);
   EXPECT_EQ(Slot(0).LineCount, 3);
 }
@@ -147,7 +147,7 @@ TEST_F(WrapTest, RowWhoseOnlyBlankIsInColumn1MovesAllButIt) {
   EXPECT_EQ(Text(8), std::string(38, 'x') + "X" + std::string(41, 'x'));
   EXPECT_EQ(Area(8).length, 80);
   EXPECT_EQ(editor().area.CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 40);
+  EXPECT_EQ(editor().area.CursorColumn, 40);
 }
 
 TEST_F(WrapTest, RowWithoutABlankIsRefused) {
@@ -159,7 +159,7 @@ TEST_F(WrapTest, RowWithoutABlankIsRefused) {
   EXPECT_EQ(Tones(), 1);
   EXPECT_EQ(console.Tones()[0].hertz, 150);
   EXPECT_EQ(editor().area.ScreenLines, rows);
-  EXPECT_EQ(editor().CursorColumn, 40);
+  EXPECT_EQ(editor().area.CursorColumn, 40);
   EXPECT_FALSE(editor().LineDirty);
   EXPECT_EQ(Row(7), solid);
   EXPECT_EQ(Row(25), "") << "the refusal's empty line does not scroll the screen";
@@ -188,7 +188,7 @@ TEST_F(WrapAtTheBottomTest, NextLineIsBroughtOnTheScreenFirst) {
   EXPECT_EQ(program->run.CurrentRecord, 1);
   EXPECT_EQ(HeaderRecordNo(Area(6)), 1);
   EXPECT_EQ(editor().area.CursorRow, 20);
-  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(editor().area.CursorColumn, 31);
   EXPECT_EQ(Text(20), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
   EXPECT_EQ(Text(21), "0123456789 line 15");
   EXPECT_EQ(Row(21), "0123456789 line 15");
@@ -200,9 +200,9 @@ TEST_F(WrapAtTheBottomTest, CursorFollowingTheWordStaysOnTheTypedCharacter) {
   editor().InsertMode = true;
   TypeCharacter(*program, 'X');
   EXPECT_EQ(editor().area.CursorRow, 21);
-  EXPECT_EQ(editor().CursorColumn, 9);
+  EXPECT_EQ(editor().area.CursorColumn, 9);
   EXPECT_EQ(Text(21), "0123456X789 line 15");
-  EXPECT_EQ(Area(editor().area.CursorRow).cells[editor().CursorColumn - 2], 'X');
+  EXPECT_EQ(Area(editor().area.CursorRow).cells[editor().area.CursorColumn - 2], 'X');
 }
 
 TEST_F(WrapAtTheBottomTest, LastLineShownOpensALineAndMovesTheDisplayOn) {
@@ -235,7 +235,7 @@ TEST_F(WrapAtTheBottomTest, NextLineBelowATaglineShownFirstIsBroughtOnTheScreen)
   EXPECT_EQ(Area(6).shown_from, 2);
   EXPECT_EQ(Text(7), "line 2");
   EXPECT_EQ(editor().area.CursorRow, 21);
-  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(editor().area.CursorColumn, 31);
   EXPECT_EQ(Text(21), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
   EXPECT_EQ(Text(22), "0123456789 line 17");
   EXPECT_EQ(Row(22), "0123456789 line 17");
@@ -261,7 +261,7 @@ TEST_F(WrapAtTheBottomTest, NewLineBelowATaglineShownFirstIsShown) {
   EXPECT_EQ(Text(21), kFull.substr(0, 70));
   EXPECT_EQ(Text(22), "0123456789X ");
   EXPECT_EQ(editor().area.CursorRow, 22);
-  EXPECT_EQ(editor().CursorColumn, 12);
+  EXPECT_EQ(editor().area.CursorColumn, 12);
   EXPECT_EQ(Slot(17).RecordNo, 1);
   EXPECT_EQ(Slot(17).FirstLine - Slot(17).LoadedFirstLine, 1) << "the next tagline moves on";
 }
