@@ -44,7 +44,7 @@ bool Absent(int error) { return error == kIoFileNotFound || error == kIoPathNotF
 
 RecordFile OpenSource(Program& program, const std::string& name, size_t record_size) {
   std::unique_ptr<File> file = program.files.Open(name, OpenMode::kRead);
-  if (!file) FatalError(program, 1);
+  if (!file) FatalError(program, FatalCode::kSourceFileNotFound);
   return RecordFile(std::move(file), record_size);
 }
 
@@ -195,13 +195,45 @@ void DeleteDatabase(Program& program, std::string_view database) {
   }
 }
 
+// Refuses the merge when one of `names` (the files it would replace or delete) may not be written
+// by this user, before anything is changed: a rename or a delete would go through wherever the
+// directory allows it, whatever the file's own permissions say. The refusal names the file and
+// the cause, with the refusal tone, and waits for a key so that it can be read.
+bool RefuseUnwritable(Program& program, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::string cause;
+    if (program.files.MayWrite(name, &cause)) continue;
+    ScreenModel& screen = program.screen();
+    screen.WriteAt(7, 17, "ERROR: A database file may not be written; nothing was merged:");
+    screen.GotoXY(7, 18);
+    WriteReportLine(program.console, name + ": " + cause);
+    SoundTone(program.console, 220, 500);
+    screen.WriteAt(7, 20, "Press any key.");
+    if (program.console.ReadKey() == kKeyExtended) program.console.ReadKey();
+    return true;
+  }
+  return false;
+}
+
 // The destination's source text, when the copy writes it too: one paragraph per index record in
 // index order, exactly as the source export writes it from the finished files, with the export's
 // screen lines. Written in the same pass it costs no second reading of the destination.
 struct SourceText {
   std::string heading;   // "Saving Source in: " and the base name
   bool durable = false;  // forced to the disk with the compiled files
+  // The database it is made from first (A), whose line ends a new text takes.
+  std::string made_from;
 };
+
+// The line ends of C's new source text: those of the text it replaces, or, when C has none, of
+// A's, which it is made from first; CR LF when neither has one.
+LineEnds MergedLineEnds(Program& program, std::string_view a, std::string_view c) {
+  if (std::unique_ptr<File> text =
+          program.files.Open(FileOf(c, kSourceExtension), OpenMode::kRead)) {
+    return LineEndsOf(*text);
+  }
+  return LineEndsOf(program.files, FileOf(a, kSourceExtension));
+}
 
 // The export's record counter at column 20 of row 12. After its first showing only the number is
 // written again: the screen ends as if the whole line had been written for every record.
@@ -231,11 +263,12 @@ class RecordCounter {
 };
 
 // The source text as it is written: the text lines of line records, as the export writes them
-// (the stored text, or the single character of code 0 for an empty one, then CR LF), collected in
-// a fixed buffer and written out whenever it fills.
+// (the stored text, or the single character of code 0 for an empty one, then the line end),
+// collected in a fixed buffer and written out whenever it fills.
 class TextOutput {
  public:
-  explicit TextOutput(File& file) : file_(file), buffer_(new char[kCapacity]) {}
+  TextOutput(File& file, LineEnds ends)
+      : file_(file), buffer_(new char[kCapacity]), crlf_(ends == LineEnds::kCrLf) {}
 
   void AppendLines(const uint8_t* records, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
@@ -250,7 +283,7 @@ class TextOutput {
         std::memcpy(out, record + 1, kMaxLineText);
         out += record[0];
       }
-      *out++ = '\r';
+      if (crlf_) *out++ = '\r';
       *out++ = '\n';
       used_ = static_cast<size_t>(out - buffer_.get());
     }
@@ -258,7 +291,7 @@ class TextOutput {
   // The empty line that ends a paragraph.
   void EndParagraph() {
     if (used_ >= kFlushAt) Flush();
-    buffer_[used_++] = '\r';
+    if (crlf_) buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
   }
   void Flush() {
@@ -282,6 +315,7 @@ class TextOutput {
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   uint64_t reserved_ = 0;  // the end of the room set aside so far
+  bool crlf_;
 };
 
 // Whatever followed the text in the source is blanks in the destination. Done 16 characters at
@@ -337,19 +371,21 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   if (old_index_file) {
     old_index = std::make_unique<RecordFile>(std::move(old_index_file), kIndexRecordSize);
     std::unique_ptr<File> file = files.Open(line_name, OpenMode::kRead);
-    if (!file) FatalError(program, 3);
+    if (!file) FatalError(program, FatalCode::kDatabaseFileNotFound);
     old_lines = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
   }
   for (size_t i = 1; i < sources.size(); ++i) open_source(sources[i]);
 
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(line_name);
-  if (!line_file) FatalError(program, 13);
+  if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(index_name);
-  if (!index_file) FatalError(program, 14);
+  if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
   std::unique_ptr<FileReplacement> text_file;
+  LineEnds ends = LineEnds::kCrLf;
   if (text) {
+    ends = MergedLineEnds(program, text->made_from, destination);
     text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
-    if (!text_file) FatalError(program, 1);
+    if (!text_file) FatalError(program, FatalCode::kSourceFileNotFound);
     program.screen().WriteAt(20, 10, text->heading);
     program.screen().NewLine();
   }
@@ -374,7 +410,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   }
   RecordCounter counter(program);
   std::optional<TextOutput> text_out;
-  if (text_file) text_out.emplace(text_file->file());
+  if (text_file) text_out.emplace(text_file->file(), ends);
   // Lines pass through one fixed chunk, however long the tagline.
   constexpr int64_t kChunkLines = 16384;
   // The record counter is written over itself far faster than a screen shows it; every 64th
@@ -578,6 +614,15 @@ void MergeDatabases(Program& program) {
   restore();
   const std::string directory = run.DatabaseDir.str();
   const std::string path_a = directory + a, path_b = directory + b, path_c = directory + c;
+  std::vector<std::string> changed;
+  for (const std::string* path :
+       {&path_c, destroy_a ? &path_a : nullptr, destroy_b ? &path_b : nullptr}) {
+    if (!path) continue;
+    for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
+      changed.push_back(FileOf(*path, extension));
+    }
+  }
+  if (RefuseUnwritable(program, changed)) return;
   // Another run's freshness check must not compile one of the three under the copy.
   std::unique_ptr<DirectoryLock> lock = program.files.LockDirectory(directory);
 
@@ -590,6 +635,7 @@ void MergeDatabases(Program& program) {
   SourceText text;
   text.heading = "Saving Source in: " + c.substr(0, 8) + ".TXT";
   text.durable = destroy_a || destroy_b;
+  text.made_from = path_a;
   const int64_t taglines = Copy(program, sources, path_c, &text);
 
   // C is the current database from here on, its compiled files left as new as its source text,

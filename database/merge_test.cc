@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "menu/test_databases.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
+#include "tests/support/unprivileged.h"
 
 namespace quipster::testing {
 namespace {
@@ -62,21 +64,16 @@ class MergeTest : public ProgramTest {
   void MakeDatabase(const std::string& base, const std::vector<Tag>& tags, bool source = true,
                     const std::string& idx = ".idx", const std::string& dta = ".dta",
                     const std::string& txt = ".txt") {
-    std::vector<IndexRecord> records;
-    std::vector<std::string> lines, text;
+    std::vector<CompiledTagline> compiled;
+    std::vector<std::string> text;
     for (const Tag& tag : tags) {
-      IndexRecord record;
-      record.FirstLine = static_cast<int32_t>(lines.size());
-      record.LineCount = static_cast<int16_t>(tag.lines.size());
-      record.UseCount = tag.uses;
-      record.DateAdded = tag.date;
-      records.push_back(record);
-      lines.insert(lines.end(), tag.lines.begin(), tag.lines.end());
+      compiled.push_back({tag.lines, tag.uses, tag.date});
       text.insert(text.end(), tag.lines.begin(), tag.lines.end());
       text.push_back("");
     }
-    WriteIndexFile(files, base + idx, records);
-    WriteLineFile(files, base + dta, lines);
+    const DatabaseBytes db = EncodeDatabase(compiled);
+    WriteFileBytes(files, base + idx, db.index);
+    WriteFileBytes(files, base + dta, db.lines);
     if (source) {
       scratch.WriteFile(base + txt, Lines(text));
       SetAge(base + txt, -20);
@@ -361,6 +358,71 @@ TEST_F(MergeTest, TheSourceTextIsTheExportOfC) {
   EXPECT_EQ(Row(12), "                   ReWriting Record: 8");
   EXPECT_NE(screen_after.find("Saving Source in: Dest.TXT"), std::string::npos);
   EXPECT_NE(screen_after.find("ReWriting Record: 8\n"), std::string::npos);
+}
+
+// C's new source text keeps the line ends of the text it replaces; a new C takes A's, CR LF when
+// A has no text.
+TEST_F(MergeTest, TheSourceTextKeepsTheLineEndsOfTheTextItReplaces) {
+  const std::string into_gamma = "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn";
+  const std::string into_dest = "<Enter><Down><Enter><Down><Down><Enter>nn";
+  const std::string into_alpha = "<Enter><Down><Enter><Enter>n";
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* destination;
+    std::map<std::string, const char*> texts;  // replaced before the merge; "" removes
+    bool lf;
+    size_t lines;
+  } cases[] = {
+      {"a new C takes A's LF", into_gamma, "Gamma", {{"Alpha", "a\nb\r\n"}}, true, 13},
+      {"a new C takes A's CR LF", into_gamma, "Gamma", {{"Beta", "b\n"}}, false, 13},
+      {"a new C, A without a text",
+       into_gamma,
+       "Gamma",
+       {{"Alpha", ""}, {"Beta", "b\n"}},
+       false,
+       13},
+      {"C's own LF", into_dest, "Dest", {{"Dest", "d\n"}}, true, 15},
+      {"C's own CR LF before A's LF", into_dest, "Dest", {{"Alpha", "a\n"}}, false, 15},
+      {"C's own CR before A's LF",
+       into_dest,
+       "Dest",
+       {{"Dest", "d\r"}, {"Alpha", "a\n"}},
+       false,
+       15},
+      {"C is A, of LF", into_alpha, "Alpha", {{"Alpha", "a\n"}}, true, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string name : {"Alpha", "Beta", "Dest", "Gamma"}) {
+      for (const char* extension : {".txt", ".idx", ".dta"}) files.Delete(name + extension);
+    }
+    MakeDatabase("Alpha", {{{"a one", "a one, second"}}, {{"a two"}}, {{"a three", "a 3"}}});
+    MakeDatabase("Beta", {{{"b one"}}, {{"b two", "b two, 2"}}});
+    MakeDatabase("Dest", {{{"d one"}}});
+    for (const auto& [base, text] : c.texts) {
+      if (*text == '\0') {
+        ASSERT_TRUE(files.Delete(base + ".txt"));
+        continue;
+      }
+      scratch.WriteFile(base + ".txt", text);
+      SetAge(base + ".txt", -20);
+    }
+    NewProgram();
+    program->run.DatabaseName = ".\\Alpha";
+    SplitDatabaseName(*program);
+    NameDatabaseFiles(*program);
+    Merge(c.keys);
+    const std::string merged = scratch.ReadFile(std::string(c.destination) + ".txt");
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), '\n'), static_cast<ptrdiff_t>(c.lines));
+    size_t crlf = 0;
+    for (size_t at = merged.find("\r\n"); at != std::string::npos;
+         at = merged.find("\r\n", at + 2)) {
+      ++crlf;
+    }
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), '\r'), static_cast<ptrdiff_t>(crlf));
+    EXPECT_EQ(crlf, c.lf ? 0 : c.lines) << merged;
+  }
 }
 
 // Lines past a tagline's text are blanks in the copy, whatever the source held there. A CR or a
@@ -655,8 +717,8 @@ TEST_F(MergeTest, CopyTaglinesAppendsToTheCompiledFiles) {
   EXPECT_FALSE(scratch.Exists("Fresh.txt"));
 }
 
-// A missing source is FatalError 1 and a destination line file missing beside its index
-// FatalError 3, both before anything is written.
+// A missing source is FatalError(kSourceFileNotFound) and a destination line file missing beside
+// its index FatalError(kDatabaseFileNotFound), both before anything is written.
 TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
   struct Case {
     std::vector<std::string> remove;
@@ -934,6 +996,59 @@ TEST_F(MergeTest, AFailureAnywhereLeavesCAsItWasOrComplete) {
     }
   }
   EXPECT_GT(walked, 20);
+}
+
+// A database file the user may not write is neither replaced nor deleted, though the directory
+// would let a rename or a delete through: the merge is refused before anything changes, naming
+// the file and the cause, and waits for a key.
+TEST_F(MergeTest, AFileTheUserMayNotWriteIsRefusedBeforeAnythingChanges) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string read_only;  // the database whose three files are made read-only
+    std::string refused;    // the file the refusal names
+  } cases[] = {
+      // C is A: Alpha is the destination.
+      {"ReadOnlyDestination", "<Enter><Down><Enter><Enter>n", "Alpha", "Alpha.txt"},
+      // Beta to be destroyed after a merge into a new Gamma.
+      {"DestroyReadOnlySource", "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "ny", "Beta",
+       "Beta.txt"},
+  };
+  namespace fs = std::filesystem;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> before;
+    for (const char* base : {"Alpha", "Beta"}) {
+      for (const char* extension : {".txt", ".idx", ".dta"}) {
+        std::string name = std::string(base) + extension;
+        if (base == c.read_only) fs::permissions(scratch.path() / name, fs::perms(0444));
+        before[name] = scratch.ReadFile(name);
+      }
+    }
+    const int result = RunUnprivileged(scratch.path(), [&] {
+      console.AddScript(c.keys + "x");
+      MergeDatabases(*program);
+      scratch.WriteFile("screen", screen().ToString());
+      if (console.KeysLeft() != 0) return 1;
+      return !console.Tones().empty() && console.Tones().back().hertz == 220 ? 0 : 2;
+    });
+    // 1: keys left unread (the refusal did not wait for its key); 2: no refusal tone.
+    EXPECT_EQ(result, 0) << "the merge did not run to its end as a refusal";
+    for (const auto& [name, bytes] : before) {
+      ASSERT_TRUE(scratch.Exists(name)) << name << " deleted";
+      EXPECT_EQ(scratch.ReadFile(name), bytes) << name << " changed";
+    }
+    EXPECT_FALSE(scratch.Exists("Gamma.idx") || scratch.Exists("Gamma.txt"));
+    EXPECT_EQ(fs::status(scratch.path() / (c.read_only + ".idx")).permissions(), fs::perms(0444));
+    const std::string shown = scratch.ReadFile("screen");
+    EXPECT_NE(shown.find("ERROR: A database file may not be written; nothing was merged:"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(".\\" + c.refused + ": Permission denied"), std::string::npos) << shown;
+    for (const auto& [name, bytes] : before) {
+      fs::permissions(scratch.path() / name, fs::perms(0644));
+    }
+  }
 }
 
 }  // namespace

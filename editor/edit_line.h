@@ -15,7 +15,8 @@ inline constexpr int kLineCells = 80;
 inline constexpr char kHeaderMark = 2;  // first character of a header row
 
 // A counted line of up to 80 characters with all 80 cells: cells after the length hold blanks
-// (or, on the screen, whatever the edits before left there; PaintScreen shows all 80).
+// (or, on the screen, whatever the screen builder and the commands left there; PaintScreen
+// shows all 80).
 struct EditLine {
   uint8_t length = 0;
   IndexedArray<char, kLineCells> cells = Blanks();

@@ -260,7 +260,7 @@ class CorruptInputTest : public ProgramTest, public ::testing::WithParamInterfac
   // The screen shows an input/output error report or a fatal error's message as a line.
   static bool ShowsReport(const std::string& screen) {
     if (screen.find("\nI/O error ") != std::string::npos) return true;
-    for (std::string_view report : {kEmptyDatabase, kRecordOutsideIndex, kLinesOutsideData}) {
+    for (std::string_view report : {kEmptyDatabase, kRecordOutsideIndex}) {
       if (screen.find("\n" + std::string(report) + "\n") != std::string::npos) return true;
     }
     for (int code = 1; code < 99; ++code) {
@@ -413,9 +413,11 @@ TEST_F(DamagedRecordTest, LineRecordHoldingALineOrTextEndIsRefused) {
       {"a\rb", "damaged file: line record 1 holds a CR"},
       {"\r", "damaged file: line record 1 holds a CR"},
       {"a\x1a", "damaged file: line record 1 holds a code 26"},
-      // An LF on its own is an ordinary character of a line: a compile stores it, and the text
-      // reads it back as it was.
-      {"a\nb", ""},
+      // An LF ends a line as a CR does: no compile stores one, and it would not read back.
+      {"a\nb", "damaged file: line record 1 holds an LF"},
+      {"\n", "damaged file: line record 1 holds an LF"},
+      {"x\n\r", "damaged file: line record 1 holds an LF"},
+      {"a\tb\x0c", ""},
       {std::string("a\0b", 3), ""},
   };
   for (const auto& c : cases) {

@@ -6,9 +6,8 @@ set -uo pipefail
 quipster="$(realpath "$1")"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/lib/fail.sh"
 cd "$scratch" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # run <name> <arguments...>: runs the program, leaves its exit code in $code.
 run() {
@@ -39,7 +38,7 @@ grep -qF "/H - Help [ this text ]" help.err || fail "help: the first page is not
 
 # A tagline holding control bytes and a code 0 shows as the terminal would show it: the rows
 # carry no control byte but their line ends, and the code 0 is a blank.
-printf 'ab\0cd tail\r\nescape \033[31m bell \a feed \n end\r\n' >Ctrl.txt
+printf 'ab\0cd tail\r\nescape \033[31m bell \a feed \f end\r\n' >Ctrl.txt
 LC_ALL=C run controls /O /N /FCtrl
 [[ $code -eq 0 ]] || fail "controls: exit code $code"
 LC_ALL=C tr -d '\n' <controls.err | LC_ALL=C grep -q '[[:cntrl:]]' &&
@@ -48,7 +47,7 @@ grep -qF "|_| ab cd tail" controls.err || fail "controls: the row stops at the c
 grep -qF "| | escape <[31m bell * feed * end" controls.err ||
   fail "controls: not the ASCII stand-ins"
 LC_ALL=C.UTF-8 run controls8 /O /N /FCtrl
-grep -qF "| | escape ←[31m bell • feed ◙ end" controls8.err || fail "controls: not the glyphs"
+grep -qF "| | escape ←[31m bell • feed ♀ end" controls8.err || fail "controls: not the glyphs"
 
 # Standard error on a full disk: the write failure's exit code, not 0.
 timeout 30 "$quipster" /O /N /FCtrl </dev/null 2>/dev/full | cat >/dev/null
@@ -63,6 +62,19 @@ sys.exit(subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subproce
                          stderr=w) % 256)' "$quipster" /O /N /FCtrl
 code=$?
 [[ $code -eq 101 ]] || fail "standard error into a closed pipe: exit code $code"
+
+# The report from a script: its screen goes out as it is shown, so a report taken into a file is
+# the report, though the run clears it from the screen before it ends.
+printf 'Reported in a file.\r\n\r\nAnd another.\r\n' >Report.txt
+# /M compiles it first: the report comes before the compile of a pick.
+timeout 30 "$quipster" /M /R /D /FReport </dev/null >report.out 2>&1
+code=$?
+[[ $code -eq 0 ]] || fail "report: exit code $code"
+[[ -s report.out ]] || fail "report: nothing written"
+for line in "Using file: Report.*" "Statistical Breakdown" \
+  "Total number of records:            2" "Evaluation complete"; do
+  [[ $(grep -cxF -- "$line" report.out) -eq 1 ]] || fail "report: not once: $line"
+done
 
 run bad /Fbad.name
 [[ $code -eq 9 ]] || fail "bad parameter: exit code $code"
