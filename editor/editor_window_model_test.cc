@@ -289,7 +289,7 @@ class WindowModelTest : public EditorTest {
           rows.push_back(r);
       }
       if (rows.empty()) return;
-      editor.area.CursorRow = rows[random(0, static_cast<int>(rows.size()) - 1)] + 5;
+      editor.area.PutCursorOn(rows[random(0, static_cast<int>(rows.size()) - 1)]);
       const CursorPlace place = PlaceOfCursor(editor);
       const std::string text = "i" + std::to_string(serial++);
       EditLine line;

@@ -245,7 +245,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const EditorState& ed = program->editor;
     Place place;
     place.column = ed.area.CursorColumn;
-    int r = ed.area.CursorRow - 5;
+    int r = ed.area.CursorAreaRow();
     if (r < 1 || r > ed.area.LastScreenRow) return place;
     int h = r;
     while (h >= 1 && !IsHeaderRow(ScreenRow(h))) --h;
@@ -920,7 +920,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     if (ed.area.LastScreenRow >= 2) {
       ASSERT_GE(ed.area.CursorRow, 7) << what << Where();
       ASSERT_LE(ed.area.CursorRow, ed.area.LastScreenRow + 5) << what << Where();
-      ASSERT_FALSE(IsHeaderRow(program->editor.area.ScreenLines[ed.area.CursorRow - 5]))
+      ASSERT_FALSE(IsHeaderRow(ed.area.CursorLine()))
           << "the cursor is on a header row" << what << Where();
     }
     // The undelete stack.

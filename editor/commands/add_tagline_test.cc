@@ -71,7 +71,7 @@ class AddTaglineTest : public CommandsTest {
   }
   // The cursor stands on column 1 of the empty line under tagline `record`'s header.
   void ExpectCursorOnNew(int32_t record) {
-    const EditLine& header = editor().area.ScreenLines[editor().area.CursorRow - 6];
+    const EditLine& header = editor().area.LineAboveCursor();
     EXPECT_TRUE(IsHeaderRow(header));
     EXPECT_EQ(HeaderRecordNo(header), record);
     EXPECT_EQ(Row(editor().area.CursorRow), "");

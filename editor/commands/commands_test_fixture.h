@@ -40,7 +40,7 @@ class CommandsTest : public ProgramTest {
     for (int row = 1; row <= program->editor.area.LastScreenRow; ++row) {
       const EditLine& text = program->editor.area.ScreenLines[row];
       if (IsHeaderRow(text) && HeaderRecordNo(text) == record) {
-        program->editor.area.CursorRow = row + line + 5;
+        program->editor.area.PutCursorOn(row + line);
         program->editor.area.CursorColumn = column;
         return;
       }

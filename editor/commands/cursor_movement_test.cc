@@ -272,9 +272,9 @@ class OverLongTagline : public EditorRunTest {
     for (int r = 1; r <= editor.area.LastScreenRow; ++r) {
       any_writable |= !IsHeaderRow(editor.area.ScreenLines[r]) && !editor.area.RowReadOnly[r];
     }
-    EXPECT_TRUE(!any_writable || !editor.area.RowReadOnly[editor.area.CursorRow - 5]) << keys;
-    EXPECT_FALSE(IsHeaderRow(editor.area.ScreenLines[editor.area.CursorRow - 5])) << keys;
-    EXPECT_LE(editor.area.CursorRow - 5, editor.area.LastScreenRow) << keys;
+    EXPECT_TRUE(!any_writable || !editor.area.ReadOnly(editor.area.CursorAreaRow())) << keys;
+    EXPECT_FALSE(IsHeaderRow(editor.area.CursorLine())) << keys;
+    EXPECT_LE(editor.area.CursorAreaRow(), editor.area.LastScreenRow) << keys;
   }
 };
 

@@ -458,7 +458,7 @@ TEST_F(FindTest, AHitBelowTheShownPartOfALongTaglineKeepsTheCursorOnTheLastRow) 
 TEST_F(FindTest, TypedEditsAreSearched) {
   Open(ManyLines(5, 1));
   CursorOn(3, 1);
-  editor().area.ScreenLines[editor().area.CursorRow - 5].Set("a freshly typed word");
+  editor().area.CursorLine().Set("a freshly typed word");
   editor().LineDirty = true;
   Find("typed");
   ExpectHit(3, 7, 15);

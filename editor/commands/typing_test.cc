@@ -215,7 +215,8 @@ TEST_F(WrapAtTheBottomTest, LastLineShownOpensALineAndMovesTheDisplayOn) {
   TypeCharacter(*program, 'X');
   EXPECT_EQ(program->run.CurrentRecord, 1);
   EXPECT_EQ(Text(editor().area.CursorRow), "0123456789X ");
-  EXPECT_EQ(editor().area.CursorRow - 5, 16) << "line 15 of the tagline, under its header on row 1";
+  EXPECT_EQ(editor().area.CursorAreaRow(), 16)
+      << "line 15 of the tagline, under its header on row 1";
   EXPECT_EQ(HeaderLineCount(Area(6)), 15);
 }
 
