@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "database/records.h"
 #include "database/text_file.h"
 #include "program/fatal_error.h"

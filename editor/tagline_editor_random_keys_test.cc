@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "database/compiler.h"
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {
