@@ -92,19 +92,23 @@ class Progress {
   int reading_length_ = 0;  // digits standing on the reading line
 };
 
-// Records are encoded straight into a block and written a block at a time. A block is larger
-// than the file's own buffer, so it goes to the file without another copy, and small enough to
-// stay in the cache while it fills.
+// Records are encoded straight into a block and written a block at a time, straight to the file
+// without passing through its buffer. The writes are whole blocks at offsets that are multiples
+// of the block (a record that runs over the end is carried to the front of the next one): the
+// page cache then takes each write in a few large pieces, where writes of a record multiple,
+// at offsets of no particular alignment, cost it half as much again. A block is small enough
+// to stay in the processor's cache while it fills.
 class RecordBlock {
  public:
   RecordBlock(File& file, size_t record_size)
-      : file_(file),
-        capacity_(kBlockBytes / record_size * record_size),
-        data_(new uint8_t[capacity_]),
-        record_size_(record_size) {}
+      : file_(file), data_(new uint8_t[kBlockBytes + record_size]), record_size_(record_size) {}
 
   uint8_t* Next() {
-    if (used_ == capacity_) Flush();
+    if (used_ >= kBlockBytes) {
+      file_.Write(data_.get(), kBlockBytes);
+      used_ -= kBlockBytes;
+      std::memcpy(data_.get(), data_.get() + kBlockBytes, used_);
+    }
     uint8_t* record = data_.get() + used_;
     used_ += record_size_;
     return record;
@@ -115,9 +119,8 @@ class RecordBlock {
   }
 
  private:
-  static constexpr size_t kBlockBytes = 80 * 1024;
+  static constexpr size_t kBlockBytes = 256 * 1024;
   File& file_;
-  size_t capacity_;
   std::unique_ptr<uint8_t[]> data_;  // not zero-filled: every record is written whole
   size_t record_size_;
   size_t used_ = 0;
