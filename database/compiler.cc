@@ -98,6 +98,13 @@ class Progress {
 // page cache then takes each write in a few large pieces, where writes of a record multiple,
 // at offsets of no particular alignment, cost it half as much again. A block is small enough
 // to stay in the processor's cache while it fills.
+//
+// Past the first stretch, room on the disk is set aside a stretch ahead of the writes
+// (File::Reserve), so the file system finds it once for the stretch rather than block by block
+// as the pages come; that took writing the line file of a million taglines from about 40 to
+// about 22 ms. A small database's files are left to the file system as before: setting aside
+// room and cutting what was not used made a compile of 10,000 taglines a tenth slower. Finish
+// cuts what was set aside past the last record.
 class RecordBlock {
  public:
   RecordBlock(File& file, size_t record_size)
@@ -105,7 +112,7 @@ class RecordBlock {
 
   uint8_t* Next() {
     if (used_ >= kBlockBytes) {
-      file_.Write(data_.get(), kBlockBytes);
+      Write(kBlockBytes);
       used_ -= kBlockBytes;
       std::memcpy(data_.get(), data_.get() + kBlockBytes, used_);
     }
@@ -113,17 +120,30 @@ class RecordBlock {
     used_ += record_size_;
     return record;
   }
-  void Flush() {
-    if (used_ > 0) file_.Write(data_.get(), used_);
+  // Writes what is left and cuts the room set aside past it.
+  void Finish() {
+    if (used_ > 0) Write(used_);
     used_ = 0;
+    if (reserved_ > kReserveAhead) file_.Truncate();
   }
 
  private:
   static constexpr size_t kBlockBytes = 256 * 1024;
+  static constexpr uint64_t kReserveAhead = 4 << 20;
+
+  void Write(size_t n) {
+    if (file_.Position() + n > reserved_) {
+      file_.Reserve(kReserveAhead);
+      reserved_ = file_.Position() + kReserveAhead;
+    }
+    file_.Write(data_.get(), n);
+  }
+
   File& file_;
   std::unique_ptr<uint8_t[]> data_;  // not zero-filled: every record is written whole
   size_t record_size_;
   size_t used_ = 0;
+  uint64_t reserved_ = kReserveAhead;  // room set aside up to here, or the first stretch
 };
 
 // A line record as LineRecord::SetText and EncodeLineRecord make it: the length byte, the
@@ -255,8 +275,8 @@ void CompileDatabase(Program& program) {
     }
     if (collected > 0) close_tagline();
     progress.Show();
-    line_block.Flush();
-    index_block.Flush();
+    line_block.Finish();
+    index_block.Finish();
   } catch (const IoError&) {
     progress.Show();
     throw;
