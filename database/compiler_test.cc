@@ -105,6 +105,12 @@ class CompilerTest : public testing::ProgramTest {
   const std::string old_index_ = std::string(18, '\x07');
 };
 
+std::string LfOnlyText() {
+  std::string text;
+  for (int i = 1; i <= 8; ++i) text += "Tagline number " + std::to_string(i) + "\n";
+  return text;
+}
+
 struct CompileCase {
   const char* name;
   std::string source;
@@ -136,10 +142,25 @@ const CompileCase kCompileCases[] = {
      Lines({std::string(80, 'x'), std::string(79, 'y') + " "}),
      {{0, 2}},
      {std::string(80, 'x'), std::string(79, 'y') + " "}},
-    {"a lone CR ends a line, a lone LF is part of it",
+    {"a lone CR or a lone LF ends a line",
      "A\rB\nC\r\n\r\nD",
-     {{0, 2}, {2, 1}},
-     {"A", "B\nC", "D"}},
+     {{0, 3}, {3, 1}},
+     {"A", "B", "C", "D"}},
+    {"LF line ends", "A\nB\n\nC\n", {{0, 2}, {2, 1}}, {"A", "B", "C"}},
+    {"LF line ends, none at the end", "A\n\nC", {{0, 1}, {1, 1}}, {"A", "C"}},
+    {"LF line ends, empty lines at the end", "A\n\n\n", {{0, 1}, {1, 0}}, {"A"}},
+    {"CR line ends", "A\rB\r\rC\r", {{0, 2}, {2, 1}}, {"A", "B", "C"}},
+    {"mixed line ends", "A\r\nB\n\rC\r\n\nD", {{0, 2}, {2, 1}, {3, 1}}, {"A", "B", "C", "D"}},
+    {"an LF text of 80 characters a line",
+     std::string(80, 'x') + "\n" + std::string(80, 'y') + "\n",
+     {{0, 2}},
+     {std::string(80, 'x'), std::string(80, 'y')}},
+    {"a code-0 line in an LF text", std::string("A\n\0\nB\n", 6), {{0, 3}}, {"A", " ", "B"}},
+    {"eight LF lines are one tagline of eight",
+     LfOnlyText(),
+     {{0, 8}},
+     {"Tagline number 1", "Tagline number 2", "Tagline number 3", "Tagline number 4",
+      "Tagline number 5", "Tagline number 6", "Tagline number 7", "Tagline number 8"}},
     {"code 26 ends the text", "A\r\n\x1a\r\nB\r\n", {{0, 1}}, {"A"}},
 };
 
@@ -170,17 +191,12 @@ struct RefusedCase {
   std::string source;
 };
 
-std::string LfOnlyText() {
-  std::string text;
-  for (int i = 1; i <= 8; ++i) text += "Tagline number " + std::to_string(i) + "\n";
-  return text;
-}
-
 const RefusedCase kRefusedCases[] = {
     {"81 characters", std::string(81, 'z'), ""},
     {"trailing spaces count", std::string(79, 'z') + "  ", ""},
     {"a 300-character line", std::string(150, 'a') + std::string(150, 'b'), ""},
-    {"LF line ends only make one long line", LfOnlyText(), ""},
+    {"a line far longer than a piece of the reading", std::string(300000, 'w'), ""},
+    {"an LF line of 81", std::string(81, 'v'), "good\n\n" + std::string(81, 'v') + "\nmore\n"},
 };
 
 TEST_F(CompilerTest, RefusesLinesOver80CharactersAndKeepsTheOldFiles) {
@@ -188,7 +204,8 @@ TEST_F(CompilerTest, RefusesLinesOver80CharactersAndKeepsTheOldFiles) {
     SCOPED_TRACE(c.name);
     WriteOldCompiledFiles();
     // The bad line comes after a complete tagline: nothing of it may reach the compiled files.
-    scratch.WriteFile("Test1.txt", Lines({"good", "", c.bad_line, "more"}));
+    scratch.WriteFile("Test1.txt",
+                      c.source.empty() ? Lines({"good", "", c.bad_line, "more"}) : c.source);
     console.Screen().ClearScreen();
     NewProgram();
     NameDatabase();
@@ -384,9 +401,11 @@ const FailureCase kFailureCases[] = {
      {FaultKind::kRead, 2},
      kIoReadPastEnd,
      nullptr,
-     OneLongTagline(8000),
+     OneLongTagline(20000),
      "Working Record: 0",
-     "Reading Line # 5461"},
+     // The first read takes a whole piece of the reading, TextReader::kPieceMax bytes: the
+     // lines of 12 bytes wholly inside it.
+     "Reading Line # 10922"},
     {"a write fails after thousands of lines",
      {FaultKind::kWrite, 3},
      kIoWriteFailed,

@@ -20,10 +20,13 @@ void RefuseLineRecord(const File& file, int64_t line, const uint8_t* record) {
   }
   // The first of them names the damage.
   const uint8_t* text = record + 1;
-  const uint8_t* end =
-      std::find_if(text, text + length, [](uint8_t c) { return c == '\r' || c == 26; });
-  const bool cr = end != text + length && *end == '\r';
-  Damaged(file, name + " holds " + (cr ? "a CR" : "a code 26"));
+  const uint8_t* end = std::find_if(text, text + length,
+                                    [](uint8_t c) { return c == '\r' || c == '\n' || c == 26; });
+  const uint8_t found = end != text + length ? *end : 26;
+  Damaged(file, name + " holds " +
+                    (found == '\r'   ? "a CR"
+                     : found == '\n' ? "an LF"
+                                     : "a code 26"));
 }
 
 RecordFile::RecordFile(std::unique_ptr<File> file, size_t record_size)

@@ -3,8 +3,8 @@
 //
 // This is where a record damaged in itself is found, once for every caller: a file whose size is
 // not a whole number of records, a line record whose length byte is above 80 or whose text holds
-// a CR or a code 26 (the text conventions' line and text ends, which no compile stores), and an
-// index record with a FirstLine, LineCount or UseCount below 0 each throw IoError (code 100,
+// a CR, an LF or a code 26 (the text conventions' line and text ends, which no compile stores), and
+// an index record with a FirstLine, LineCount or UseCount below 0 each throw IoError (code 100,
 // "damaged file ...") instead of handing the caller a record it would have to doubt. Records
 // that are sound in themselves but do not fit together (lines past the end of the line file) are
 // left to the stage that puts them together.
@@ -22,9 +22,10 @@
 
 namespace quipster {
 
-// True when the text of the line record at `record` (at most 80 characters) holds a CR or a code
-// 26. A CR would end the line and a code 26 the whole text when the line is written out as text
-// and read back (the export and the compile), so no compile makes a line that holds either.
+// True when the text of the line record at `record` (at most 80 characters) holds a CR, an LF or
+// a code 26. A CR or an LF would end the line and a code 26 the whole text when the line is
+// written out as text and read back (the export and the compile), so no compile makes a line that
+// holds any of them.
 // Looked for 16 characters at a time, those past the text masked off, and inline: the merge
 // checks every line it moves.
 inline bool HoldsATextEnd(const uint8_t* record) {
@@ -38,7 +39,7 @@ inline bool HoldsATextEnd(const uint8_t* record) {
     Bytes16 chunk;
     std::memcpy(&chunk, text + at, sizeof chunk);
     const Bytes16 inside = reinterpret_cast<Bytes16>(first + static_cast<uint8_t>(at) < length);
-    found |= reinterpret_cast<Bytes16>((chunk == '\r') | (chunk == 26)) & inside;
+    found |= reinterpret_cast<Bytes16>((chunk == '\r') | (chunk == '\n') | (chunk == 26)) & inside;
   }
   uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);
@@ -51,7 +52,7 @@ inline bool HoldsATextEnd(const uint8_t* record) {
 
 // Throws IoError (code 100, "damaged file: line record `line` ...") unless the kLineRecordSize
 // bytes at `record`, record `line` of `file`, hold a line a compile stores: a length byte of at
-// most 80 and a text without a CR or a code 26 (what lies past the text is not looked at).
+// most 80 and a text without a CR, an LF or a code 26 (what lies past the text is not looked at).
 inline void CheckLineRecord(const File& file, int64_t line, const uint8_t* record) {
   if (record[0] > kMaxLineText || HoldsATextEnd(record)) RefuseLineRecord(file, line, record);
 }

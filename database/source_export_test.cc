@@ -96,7 +96,8 @@ TEST_F(SourceExportTest, ALineThatWouldNotReadBackTheSameLeavesTheOldSource) {
   const struct {
     std::string line;
     bool refused;
-  } cases[] = {{"cut\rhere", true}, {"stop\x1ahere", true}, {"feed\nhere", false}};
+  } cases[] = {
+      {"cut\rhere", true}, {"stop\x1ahere", true}, {"feed\nhere", true}, {"tab\there\x0c", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     WriteDatabase(files, "Cookies",

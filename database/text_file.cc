@@ -10,48 +10,69 @@
 namespace quipster {
 namespace {
 
-// The CRs among the 64 bytes at p, one bit each (bit i for p[i]). Lines are short and of every
-// length, so a search that stops at each line's end mispredicts its way through the text; with
-// the bits of a whole block at hand, finding each end is a count of zero bits.
-uint64_t CrBits(const char* p) {
+// The buffer: a whole piece, and room to read a large block behind a short rest of a line.
+constexpr size_t kCapacity = TextReader::kPieceMax;
+// Reads of at least this much go from the file straight into the buffer.
+constexpr size_t kChunk = size_t{1} << 16;
+
+// The CRs and LFs among the 64 bytes at p, one bit each (bit i for p[i]). Lines are short and
+// of every length, so a search that stops at each line's end mispredicts its way through the
+// text; with the bits of a whole block at hand, finding each end is a count of zero bits.
+uint64_t LineEndBits(const char* p) {
 #ifdef __SSE2__
   const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
   uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    bits |=
-        static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr))))
-        << (16 * i);
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ends))) << (16 * i);
   }
   return bits;
 #else
   uint64_t bits = 0;
-  for (int i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '\r') << i;
+  for (int i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '\r' || p[i] == '\n') << i;
   return bits;
 #endif
 }
 
 }  // namespace
 
+LineEnds LineEndsOf(File& file, LineEnds if_none) {
+  file.Seek(0);
+  LineEnds ends = if_none;
+  char block[4096];
+  for (;;) {
+    const size_t got = file.Read(block, sizeof block);
+    const char* end = std::find_if(
+        block, block + got, [](char c) { return c == '\r' || c == '\n' || c == kEndOfText; });
+    if (end != block + got) {
+      if (*end != kEndOfText) ends = *end == '\n' ? LineEnds::kLf : LineEnds::kCrLf;
+      break;
+    }
+    if (got < sizeof block) break;
+  }
+  file.Seek(0);
+  return ends;
+}
+
+LineEnds LineEndsOf(FileSystem& files, const std::string& name, LineEnds if_none) {
+  std::unique_ptr<File> file = files.Open(name, OpenMode::kRead);
+  if (!file) return if_none;
+  return LineEndsOf(*file, if_none);
+}
+
 bool TextReader::Fill() {
   if (ended_) return false;
-  constexpr size_t kChunk = 1 << 16;
-  // Keep what is left unread at the front, and make room for another chunk.
-  size_t left = end_ - pos_;
-  if (capacity_ - left < kChunk) {
-    size_t capacity = std::max(capacity_ * 2, left + kChunk);
-    std::unique_ptr<char[]> bigger(new char[capacity + kViewSlack]);
-    if (left > 0) std::memcpy(bigger.get(), buffer_.get() + pos_, left);
-    buffer_ = std::move(bigger);
-    capacity_ = capacity;
-  } else if (left > 0 && pos_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + pos_, left);
-  }
+  if (!buffer_) buffer_.reset(new char[kCapacity + kViewSlack]);
+  // Keep what is left unread at the front, and read behind it.
+  const size_t left = end_ - pos_;
+  if (left > 0 && pos_ > 0) std::memmove(buffer_.get(), buffer_.get() + pos_, left);
   pos_ = 0;
   end_ = left;
-  size_t got = file_->Read(buffer_.get() + end_, capacity_ - end_);
+  size_t got = file_->Read(buffer_.get() + end_, kCapacity - end_);
   std::memset(buffer_.get() + end_ + got, 0, kViewSlack);
-  cr_block_ = kNoBlock;  // the text has moved, or grown into the block
+  end_block_ = kNoBlock;  // the text has moved, or grown into the block
   if (got == 0) {
     ended_ = true;
     return false;
@@ -70,7 +91,8 @@ void TextReader::Rewind() {
   pos_ = end_ = 0;
   ended_ = false;
   after_cr_ = false;
-  cr_block_ = kNoBlock;
+  goes_on_ = false;
+  end_block_ = kNoBlock;
 }
 
 bool TextReader::AtEnd() {
@@ -82,7 +104,7 @@ bool TextReader::AtEnd() {
     if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
   }
   while (pos_ >= end_) {
-    if (!Fill()) return true;
+    if (!Fill()) return !goes_on_;
   }
   return false;
 }
@@ -91,41 +113,50 @@ bool TextReader::ReadLine(std::string& line) {
   std::string_view view;
   if (!ReadLineView(view)) return false;
   line.assign(view);
+  while (goes_on_ && ReadLineView(view)) line.append(view);
   return true;
 }
 
-size_t TextReader::NextCr(size_t from) {
-  size_t block = from & ~size_t{63};
-  if (block != cr_block_) {
-    cr_block_ = block;
-    cr_bits_ = CrBits(buffer_.get() + block);
+void TextReader::SkipRestOfLine() {
+  std::string_view piece;
+  while (goes_on_ && ReadLineView(piece)) {
   }
-  uint64_t bits = cr_bits_ & (~uint64_t{0} << (from & 63));
+}
+
+size_t TextReader::NextEnd(size_t from) {
+  size_t block = from & ~size_t{63};
+  if (block != end_block_) {
+    end_block_ = block;
+    end_bits_ = LineEndBits(buffer_.get() + block);
+  }
+  uint64_t bits = end_bits_ & (~uint64_t{0} << (from & 63));
   while (bits == 0) {
     block += 64;
     if (block >= end_) return end_;
-    cr_block_ = block;
-    cr_bits_ = bits = CrBits(buffer_.get() + block);
+    end_block_ = block;
+    end_bits_ = bits = LineEndBits(buffer_.get() + block);
   }
   return std::min(block + static_cast<size_t>(std::countr_zero(bits)), end_);
 }
 
 bool TextReader::ReadLineView(std::string_view& line) {
   if (AtEnd()) return false;
-  size_t searched = 0;  // bytes from pos_ on known to hold no CR
+  size_t searched = 0;  // bytes from pos_ on known to hold no line end
   for (;;) {
-    size_t cr = NextCr(pos_ + searched);
-    if (cr < end_) {
-      line = std::string_view(buffer_.get() + pos_, cr - pos_);
-      pos_ = cr + 1;
-      after_cr_ = true;
+    const size_t at = NextEnd(pos_ + searched);
+    if (at < end_) {
+      line = std::string_view(buffer_.get() + pos_, at - pos_);
+      pos_ = at + 1;
+      after_cr_ = buffer_[at] == '\r';
+      goes_on_ = false;
       return true;
     }
     searched = end_ - pos_;
-    // Fill keeps the unread text, moved to the front of a buffer large enough for more.
-    if (!Fill()) {
-      // The last line needs no line end.
+    // A full buffer without a line end is a piece of a longer line; Fill keeps the unread
+    // text, moved to the front. The last line needs no line end.
+    if (searched == kCapacity || !Fill()) {
       line = std::string_view(buffer_.get() + pos_, end_ - pos_);
+      goes_on_ = searched == kCapacity;
       pos_ = end_;
       return true;
     }

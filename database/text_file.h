@@ -1,9 +1,13 @@
 // The text conventions shared by the source text, the message and the temporary copy: a line
-// ends at CR (an LF right after it is part of the line end), the text ends at the end of the
-// file or at the first code 26, bytes are never translated, and lines are written with CR LF.
-// Lines of any length are carried whole.
+// ends at CR LF, at CR alone or at LF alone, the text ends at the end of the file or at the
+// first code 26, and bytes are never translated. A text is written back with the line ends it
+// was read with: LF when its first line end is a lone LF, CR LF otherwise.
+//
+// The reader holds a fixed buffer, whatever the input: a line longer than the buffer comes in
+// pieces, so a file without a line end costs no more memory than any other.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,17 +18,38 @@ namespace quipster {
 
 inline constexpr char kEndOfText = 26;
 
+// How the lines of a text are ended when it is written.
+enum class LineEnds : uint8_t { kCrLf, kLf };
+
+// The line ends a text is written back with, from its first line end: kLf for a lone LF,
+// kCrLf for a CR (with or without an LF after it). A text without a line end gives
+// `if_none`. Reads from the start of `file`, without holding more than a small block, and
+// leaves it positioned at the start again.
+LineEnds LineEndsOf(File& file, LineEnds if_none = LineEnds::kCrLf);
+// The same for the file of that name; `if_none` too when there is none or it cannot be read.
+LineEnds LineEndsOf(FileSystem& files, const std::string& name, LineEnds if_none = LineEnds::kCrLf);
+
 class TextReader {
  public:
+  // The most a piece of a line holds: a longer line comes in pieces of this size (its last
+  // piece shorter), the first of them always full.
+  static constexpr size_t kPieceMax = size_t{1} << 17;
+
   explicit TextReader(std::unique_ptr<File> file) : file_(std::move(file)) {}
 
-  // Reads the next line into `line` (without its line end); false at the end of the text.
-  bool ReadLine(std::string& line);
-  // The same without a copy: `line` views the reader's buffer and stays valid until the next
-  // read. For callers that go through many lines. At least kViewSlack bytes after the end of
-  // the line can be read too (what they hold means nothing), so a caller can copy whole blocks.
+  // Reads the next line, or the next piece of a long one, into `line` (without its line end);
+  // false at the end of the text. `line` views the reader's buffer and stays valid until the
+  // next read. At least kViewSlack bytes after its end can be read too (what they hold means
+  // nothing), so a caller can copy whole blocks.
   bool ReadLineView(std::string_view& line);
   static constexpr size_t kViewSlack = 96;
+  // True when the piece just read is not the whole rest of its line: the next ReadLineView
+  // gives the line's next piece (empty when the text ends right after it).
+  bool LineGoesOn() const { return goes_on_; }
+  // Reads a whole line, however long, into `line`: for texts known to be small.
+  bool ReadLine(std::string& line);
+  // Passes over the rest of the line whose piece was just read.
+  void SkipRestOfLine();
   bool AtEnd();
   // Starts again from the first line.
   void Rewind();
@@ -33,33 +58,44 @@ class TextReader {
 
  private:
   bool Fill();  // false at the physical end of the file
-  // The offset of the first CR in [from, end_), or end_.
-  size_t NextCr(size_t from);
+  // The offset of the first CR or LF in [from, end_), or end_.
+  size_t NextEnd(size_t from);
   static constexpr size_t kNoBlock = ~size_t{0};
 
   std::unique_ptr<File> file_;
   // Read-ahead: the unread text is buffer_[pos_, end_). Not zero-filled on allocation.
   std::unique_ptr<char[]> buffer_;
-  size_t capacity_ = 0;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool ended_ = false;     // code 26 seen, or the end of the file
   bool after_cr_ = false;  // the last line ended at a CR: an LF next still belongs to it
-  // Where the CRs are in one 64-byte block of the buffer (from offset cr_block_), or kNoBlock.
-  size_t cr_block_ = kNoBlock;
-  uint64_t cr_bits_ = 0;
+  bool goes_on_ = false;   // the last piece read did not reach its line's end
+  // Where the CRs and LFs are in one 64-byte block of the buffer (from offset end_block_), or
+  // kNoBlock.
+  size_t end_block_ = kNoBlock;
+  uint64_t end_bits_ = 0;
 };
 
 class TextWriter {
  public:
-  explicit TextWriter(File& file) : file_(file) {}
+  explicit TextWriter(File& file, LineEnds ends = LineEnds::kCrLf) : file_(file), ends_(ends) {}
   void WriteLine(std::string_view line) {
     file_.Write(line);
-    file_.Write("\r\n", 2);
+    EndLine();
+  }
+  // A line written in pieces: Write each, then EndLine.
+  void Write(std::string_view piece) { file_.Write(piece); }
+  void EndLine() {
+    if (ends_ == LineEnds::kLf) {
+      file_.Write("\n", 1);
+    } else {
+      file_.Write("\r\n", 2);
+    }
   }
 
  private:
   File& file_;
+  LineEnds ends_;
 };
 
 }  // namespace quipster

@@ -32,15 +32,21 @@ struct TextCase {
 TEST(TextReaderTest, LineEndsAndTheEndOfTheText) {
   const std::string chunk_edge(65535, 'a');  // the CR is the last byte of the first read
   const std::string long_line(200000, 'b');
+  const std::string piece(TextReader::kPieceMax, 'c');  // fills the reader's buffer
   const TextCase cases[] = {
       {"empty file", "", {}},
       {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}},
       {"no line end at the end", "one\r\ntwo", {"one", "two"}},
       {"CR alone ends a line", "one\rtwo\r", {"one", "two"}},
-      {"LF alone is a character", "one\ntwo\r\n", {"one\ntwo"}},
-      {"LF only text is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+      {"LF alone ends a line", "one\ntwo\r\n", {"one", "two"}},
+      {"LF lines", "a\nb\nc\n", {"a", "b", "c"}},
+      {"LF lines, none at the end", "a\n\nb", {"a", "", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"mixed line ends", "a\r\nb\nc\rd\n\r\ne", {"a", "b", "c", "d", "", "e"}},
       {"an empty line", "\r\n", {""}},
+      {"an empty LF line", "\n", {""}},
       {"two CRs give an empty line between", "a\r\r\nb", {"a", "", "b"}},
+      {"two LFs give an empty line between", "a\n\nb\n", {"a", "", "b"}},
       {"code 26 ends the text", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
       {"code 26 first",
        "\x1A"
@@ -48,6 +54,9 @@ TEST(TextReaderTest, LineEndsAndTheEndOfTheText) {
        {}},
       {"bytes untranslated", std::string("\0\xFF\x80x\r\n", 5), {std::string("\0\xFF\x80x", 4)}},
       {"CR LF split over two reads", chunk_edge + "\r\nnext\r\n", {chunk_edge, "next"}},
+      {"LF at the end of a read", chunk_edge + "\nnext\n", {chunk_edge, "next"}},
+      {"CR LF split over two pieces", piece + "\r\nnext", {piece, "next"}},
+      {"LF just after a full piece", piece + "\nnext", {piece, "next"}},
       {"a line longer than any buffer", long_line + "\r\nz", {long_line, "z"}},
   };
   for (const TextCase& c : cases) {
@@ -84,6 +93,93 @@ TEST(TextReaderTest, ViewsGiveEveryLineAcrossBlocksAndRefills) {
   EXPECT_EQ(lines, expected);
 }
 
+// A line longer than the reader's buffer comes in pieces: the first full, none longer, the
+// line's end told by LineGoesOn, also when the text ends just after a full piece.
+TEST(TextReaderTest, LongLinesComeInPieces) {
+  const size_t full = TextReader::kPieceMax;
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::vector<size_t>> pieces;  // per line, the sizes of its pieces
+  } cases[] = {
+      {"a line of one piece", std::string(full - 1, 'a') + "\n" + "b", {{full - 1}, {1}}},
+      {"exactly a piece, then the end", std::string(full, 'a'), {{full, 0}}},
+      {"exactly a piece, then code 26", std::string(full, 'a') + "\x1a" + "after", {{full, 0}}},
+      {"two and a half pieces, CR LF",
+       std::string(full * 5 / 2, 'a') + "\r\nb",
+       {{full, full, full / 2}, {1}}},
+      {"a piece and one, LF", std::string(full + 1, 'a') + "\n\n", {{full, 1}, {0}}},
+      {"after a short line", "x\r\n" + std::string(full + 3, 'a'), {{1}, {full, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    scratch.WriteFile("t.txt", c.bytes);
+    FileSystem files(scratch.path().string());
+    TextReader reader(files.Open("t.txt", OpenMode::kRead));
+    std::vector<std::vector<size_t>> pieces;
+    std::string_view view;
+    bool in_line = false;
+    while (reader.ReadLineView(view)) {
+      if (!in_line) pieces.emplace_back();
+      pieces.back().push_back(view.size());
+      EXPECT_EQ(view.find_first_not_of(view.empty() ? 'a' : view[0]), std::string_view::npos);
+      in_line = reader.LineGoesOn();
+    }
+    EXPECT_FALSE(in_line);
+    EXPECT_EQ(pieces, c.pieces);
+  }
+}
+
+TEST(TextReaderTest, ReadLineJoinsThePiecesAndSkipPassesOverThem) {
+  const std::string longest(TextReader::kPieceMax * 2 + 7, 'q');
+  EXPECT_EQ(ReadAll(longest + "\nz"), (std::vector<std::string>{longest, "z"}));
+  ScratchDirectory scratch;
+  scratch.WriteFile("t.txt", longest + "\r\nnext\r\n");
+  FileSystem files(scratch.path().string());
+  TextReader reader(files.Open("t.txt", OpenMode::kRead));
+  std::string_view view;
+  ASSERT_TRUE(reader.ReadLineView(view));
+  ASSERT_TRUE(reader.LineGoesOn());
+  reader.SkipRestOfLine();
+  ASSERT_TRUE(reader.ReadLineView(view));
+  EXPECT_EQ(view, "next");
+  EXPECT_FALSE(reader.ReadLineView(view));
+}
+
+TEST(LineEndsTest, TheFirstLineEndDecides) {
+  const std::string far(100000, 'x');  // beyond the first block looked at
+  const struct {
+    const char* name;
+    std::string bytes;
+    LineEnds ends;
+  } cases[] = {
+      {"LF", "a\nb\r\n", LineEnds::kLf},
+      {"CR LF", "a\r\nb\n", LineEnds::kCrLf},
+      {"CR alone", "a\rb\n", LineEnds::kCrLf},
+      {"an empty first line of LF", "\n", LineEnds::kLf},
+      {"a first line end far in", far + "\n", LineEnds::kLf},
+      {"no line end", "abc", LineEnds::kCrLf},
+      {"empty", "", LineEnds::kCrLf},
+      {"code 26 before the first line end", "a\x1a\n", LineEnds::kCrLf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    scratch.WriteFile("t.txt", c.bytes);
+    FileSystem files(scratch.path().string());
+    EXPECT_EQ(LineEndsOf(files, "t.txt"), c.ends);
+    auto file = files.Open("t.txt", OpenMode::kRead);
+    EXPECT_EQ(LineEndsOf(*file), c.ends);
+    EXPECT_EQ(file->Position(), 0u) << "left at the start for the reader";
+  }
+  ScratchDirectory scratch;
+  FileSystem files(scratch.path().string());
+  EXPECT_EQ(LineEndsOf(files, "absent.txt", LineEnds::kLf), LineEnds::kLf);
+  scratch.WriteFile("none.txt", "no end");
+  EXPECT_EQ(LineEndsOf(files, "none.txt", LineEnds::kLf), LineEnds::kLf);
+}
+
 TEST(TextReaderTest, RewindStartsAgainAfterTheEndOfTheText) {
   ScratchDirectory scratch;
   scratch.WriteFile("t.txt",
@@ -110,6 +206,20 @@ TEST(TextWriterTest, EndsEveryLineWithCrLf) {
   writer.WriteLine(std::string("\0", 1));
   file->Close();
   EXPECT_EQ(scratch.ReadFile("w.txt"), std::string("a\r\n\r\n\0\r\n", 8));
+}
+
+TEST(TextWriterTest, LfTextEndsEveryLineWithLf) {
+  ScratchDirectory scratch;
+  FileSystem files(scratch.path().string());
+  auto file = files.Open("w.txt", OpenMode::kCreate);
+  TextWriter writer(*file, LineEnds::kLf);
+  writer.WriteLine("a");
+  writer.Write("b");
+  writer.Write("c");
+  writer.EndLine();
+  writer.WriteLine("");
+  file->Close();
+  EXPECT_EQ(scratch.ReadFile("w.txt"), "a\nbc\n\n");
 }
 
 }  // namespace

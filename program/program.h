@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "database/records.h"
+#include "database/text_file.h"
 #include "editor/editor_state.h"
 #include "program/counted_string.h"
 
@@ -73,6 +74,8 @@ class Program {
   // The temporary copy the message scan wrote, kept open so that the output reads back this
   // run's own copy even when another run in the same directory has made the name afresh.
   std::unique_ptr<File> TempCopy;
+  // The message's line ends, found by the scan: its copy and the rewritten message keep them.
+  LineEnds MessageLineEnds = LineEnds::kCrLf;
 
   ScreenModel& screen() { return console.Screen(); }
 };

@@ -1,5 +1,6 @@
 #include "tagging/message_scan.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,16 +21,44 @@ bool IsCommandLine(std::string_view line) {
          std::string_view("#$*&").find(line[4]) != std::string_view::npos;
 }
 
+// A line as the scan reads it: its first piece, which holds the whole line or, for a long one,
+// far more than any rule looks at, and the reader the rest comes from.
+struct ScannedLine {
+  std::string_view head;
+  TextReader& reader;
+  bool goes_on() const { return reader.LineGoesOn(); }
+};
+
 // Reads an argument from the sixth character on. The last `hard_return` characters of the line
 // are where the editor puts its hard-return characters, so they are not read; the sixth
-// character always is. REQUIRES: the line has at least six characters.
+// character always is. A long line's pieces are read as they come: the last `hard_return`
+// characters seen are held back until more follow. REQUIRES: the line has at least six
+// characters.
 template <typename Take>
-void ReadArgument(std::string_view line, size_t hard_return, Take take) {
-  const int64_t last = static_cast<int64_t>(line.size()) - static_cast<int64_t>(hard_return);
-  for (int64_t pos = 6;; ++pos) {
-    take(static_cast<unsigned char>(line[pos - 1]));
-    if (pos + 1 > last) break;
-  }
+void ReadArgument(ScannedLine& line, size_t hard_return, Take take) {
+  char held[8];  // HardReturn holds at most 5 characters
+  size_t holding = 0;
+  bool taken = false;
+  auto feed = [&](std::string_view piece) {
+    for (char c : piece) {
+      if (holding == hard_return) {
+        if (holding == 0) {
+          take(static_cast<unsigned char>(c));
+          taken = true;
+          continue;
+        }
+        take(static_cast<unsigned char>(held[0]));
+        taken = true;
+        std::memmove(held, held + 1, holding - 1);
+        --holding;
+      }
+      held[holding++] = c;
+    }
+  };
+  feed(line.head.substr(5));
+  std::string_view piece;
+  while (line.goes_on() && line.reader.ReadLineView(piece)) feed(piece);
+  if (!taken) take(static_cast<unsigned char>(held[0]));
 }
 
 struct ScanState {
@@ -38,14 +67,15 @@ struct ScanState {
   bool tear_seen = false;
 };
 
-void ObeyCommand(Program& program, std::string_view line, ScanState& scan) {
+// Obeys the command line, reading all of it.
+void ObeyCommand(Program& program, ScannedLine& line, ScanState& scan) {
   RunState& run = program.run;
   ScreenModel& screen = program.screen();
   const size_t h = run.HardReturn.size();
-  switch (line[4]) {
+  switch (line.head[4]) {
     case '#':
       screen.WriteLine("Was using database: " + run.DatabaseName.str());
-      if (line.size() < 6) FatalError(program, 8);
+      if (line.head.size() < 6) FatalError(program, 8);
       run.DatabaseName.Clear();
       ReadArgument(line, h, [&](unsigned char c) {
         if (c == '"') return;
@@ -61,7 +91,7 @@ void ObeyCommand(Program& program, std::string_view line, ScanState& scan) {
       break;
     case '*':
       run.TagGap = 0;
-      if (line.size() < 6) FatalError(program, 8);
+      if (line.head.size() < 6) FatalError(program, 8);
       ReadArgument(line, h, [&](unsigned char c) {
         if (c < '0' || c > '9') FatalError(program, 8);
         if (run.TagGap > 9999) FatalError(program, 9);
@@ -76,6 +106,7 @@ void ObeyCommand(Program& program, std::string_view line, ScanState& scan) {
       scan.insert_mark = run.MessageLineNo;
       break;
   }
+  line.reader.SkipRestOfLine();
 }
 
 // Makes the temporary copy afresh. The old name is removed first and the new file created
@@ -100,36 +131,49 @@ void ScanMessage(Program& program) {
   std::unique_ptr<File> temp = CreateTempCopy(program);
   if (!temp) FatalError(program, 12);
 
+  // The copy is written with the message's own line ends, and so is the message later.
+  program.MessageLineEnds = LineEndsOf(*message_file);
   TextReader message(std::move(message_file));
-  TextWriter copy(*temp);
+  TextWriter copy(*temp, program.MessageLineEnds);
   ScanState scan;
   run.MessageLineNo = 0;
-  std::string line;
-  while (message.ReadLine(line)) {
-    const bool command = IsCommandLine(line);
+  std::string_view head;
+  while (message.ReadLineView(head)) {
+    ScannedLine line{head, message};
+    // Whatever the line is, it is decided by its first characters; only a long line's head is
+    // the piece of it, and that is longer than the lines these rules look at.
+    const bool command = IsCommandLine(head);
+    const bool tear = IsTearLine(head);
+    const bool bare_tear = tear && !line.goes_on() && head.size() <= 4;
+    const bool tagged = head.starts_with(kTaglineLead) && run.InsertWanted;
     if (command) ObeyCommand(program, line, scan);
-    std::string_view copied = line;
-    if (IsTearLine(line)) {
+    if (tear) {
       if (!scan.mark_set) {
         scan.mark_set = true;
         scan.insert_mark = run.MessageLineNo;
       }
-      if (line.size() <= 4) {
-        copied = kBareTearReplacement;
-      } else {
+      if (!bare_tear) {
         copy.WriteLine(std::string(kMarkerLine) + run.HardReturn.str());
         ++run.MessageLineNo;
       }
       scan.tear_seen = true;
     }
-    if (line.starts_with(kTaglineLead) && run.InsertWanted) FatalError(program, 6);
+    if (tagged) FatalError(program, 6);
     if (command) {
       program.screen().WriteLine("Deleting Embedded Command @ Line " +
                                  std::to_string(run.MessageLineNo));
-    } else {
-      copy.WriteLine(copied);
-      if (!scan.tear_seen) ++run.MessageLineNo;
+      continue;
     }
+    if (bare_tear) {
+      copy.WriteLine(kBareTearReplacement);
+    } else {
+      // A long line goes over in pieces, never held whole.
+      copy.Write(head);
+      std::string_view piece;
+      while (line.goes_on() && message.ReadLineView(piece)) copy.Write(piece);
+      copy.EndLine();
+    }
+    if (!scan.tear_seen) ++run.MessageLineNo;
   }
   if (scan.mark_set) run.TagGap = run.MessageLineNo - scan.insert_mark;
 

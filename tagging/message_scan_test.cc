@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/text_file.h"
 #include "tagging/tagging_test_fixture.h"
 #include "tests/support/test_program.h"
 
@@ -43,6 +44,12 @@ struct PlacementCase {
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kLong(300, 'x');
+// Longer than a piece of the reading: such a line is read and copied in pieces.
+const std::string kHuge(TextReader::kPieceMax * 2 + 5, 'N');
+// A database command of one piece and one character, its last three characters (held back
+// for a hard return of three) across the end of the first piece.
+const std::string kNameAcrossPieces =
+    "||| #" + std::string(TextReader::kPieceMax + 1 - 5 - 3, 'N') + " .?";
 
 const PlacementCase kPlacements[] = {
     {"TearLineWithText",
@@ -142,6 +149,28 @@ const PlacementCase kPlacements[] = {
      2,
      {}},
     {"LongLineCarriedWhole", "", {kLong, "---"}, {kLong, "--- Quipster 1.02"}, 2, {}},
+    {"HugeLineCarriedWhole", "", {"a", kHuge, "---"}, {"a", kHuge, "--- Quipster 1.02"}, 3, {}},
+    {"HugeTearLine", "", {"--- " + kHuge}, {"|X| Quipster 1.04", "--- " + kHuge}, 1, {}},
+    {"HugeDatabaseCommandKeepsTheFirst80",
+     "",
+     {"||| #" + kHuge, "Body"},
+     {"Body"},
+     2,
+     {"Was using database: Test1", "Deleting Embedded Command @ Line 0"},
+     std::string(80, 'N')},
+    {"HardReturnHeldBackAcrossPieces",
+     "abc",
+     {kNameAcrossPieces, "Body"},
+     {"Body"},
+     2,
+     {"Was using database: Test1", "Deleting Embedded Command @ Line 0"},
+     std::string(80, 'N')},
+    {"HugeAmpersandLine",
+     "",
+     {"a", "||| &" + kHuge, "b"},
+     {"a", "b"},
+     2,
+     {"Inserting Tag @ line 1", "Deleting Embedded Command @ Line 1"}},
     {"EmptyMessage", "", {}, {}, 1, {}},
 };
 
@@ -201,6 +230,16 @@ const FailureCase kFailures[] = {
     {"NumberEndsInSpace", "", {"||| *12 "}, "Embedded Command Sequence Syntax Error"},
     {"SixthCharacterIsAlwaysRead", "~", {"||| *~"}, "Embedded Command Sequence Syntax Error"},
     {"SixDigitNumber", "", {"||| *100000"}, "Line Number error"},
+    {"HugeNumber", "", {"||| *" + std::string(kHuge.size(), '1')}, "Line Number error"},
+    {"BadCharacterFarIntoAHugeName",
+     "",
+     {"||| #" + kHuge + "." + kHuge},
+     "Embedded Command Sequence Syntax Error"},
+    {"BadCharacterAtTheEndOfAHugeName",
+     "~",
+     {"||| #" + kHuge + ".~"},
+     "Embedded Command Sequence Syntax Error"},
+    {"HugeTaggedLine", "", {"|_| " + kHuge}, "Tagline all ready installed in this message"},
     {"AlreadyTagged",
      "",
      {"Body", "|_| A tagline", "--- Ed"},

@@ -56,11 +56,13 @@ void OutputTagline(Program& program) {
   // The copy is read twice, to count its lines and then to write them out, rather than held:
   // a message may be of any size.
   std::unique_ptr<TextReader> temp;
-  std::string line;
   int64_t lines = 0;
   if (run.InsertWanted) {
     temp = OpenTempCopy(program);
-    while (temp->ReadLine(line)) ++lines;
+    std::string_view piece;
+    while (temp->ReadLineView(piece)) {
+      if (!temp->LineGoesOn()) ++lines;
+    }
   } else {
     run.MessageLineNo = 0;
     run.TagGap = 0;
@@ -90,7 +92,7 @@ void OutputTagline(Program& program) {
     tagline_lines = TaglineLines(ReadAndCountTagline(program, run.CurrentRecord), run.HardReturn);
   }
 
-  TextWriter out(message->file());
+  TextWriter out(message->file(), program.MessageLineEnds);
   auto put_tagline = [&] {
     for (const std::string& line : tagline_lines) {
       out.WriteLine(line);
@@ -98,9 +100,13 @@ void OutputTagline(Program& program) {
     }
   };
   temp->Rewind();
-  for (int64_t number = 1; temp->ReadLine(line); ++number) {
+  std::string_view piece;
+  for (int64_t number = 1; temp->ReadLineView(piece); ++number) {
     if (number == target) put_tagline();
-    out.WriteLine(line);
+    // A long line goes over in pieces, never held whole.
+    out.Write(piece);
+    while (temp->LineGoesOn() && temp->ReadLineView(piece)) out.Write(piece);
+    out.EndLine();
   }
   if (target == lines + 1) put_tagline();
   // The new message is on the disk before it takes the old one's place; the rename is not waited

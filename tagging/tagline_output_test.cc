@@ -20,6 +20,13 @@
 namespace quipster::testing {
 namespace {
 
+// Bytes of a text written with LF line ends.
+std::string LfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 const std::vector<FixtureTagline> kTaglines = {
     {{"Two lines of", "wisdom here.  "}, 5},
     {{}, 7},
@@ -145,8 +152,52 @@ const OutputCase kOutputs[] = {
      .expected = Lines({"a", "b", "|_| One-liner"})},
     {.name = "EmptyMessage", .message = "", .expected = Lines({"|_| One-liner"})},
     {.name = "LastLineWithoutLineEnd",
+     .message = "x\r\ny\nlast",
+     .expected = "x\r\ny\r\nlast\r\n|_| One-liner\r\n"},
+    {.name = "LfMessageLastLineWithoutLineEnd",
      .message = "x\ny\r\nlast",
-     .expected = "x\ny\r\nlast\r\n|_| One-liner\r\n"},
+     .expected = "x\ny\nlast\n|_| One-liner\n"},
+    // A message whose first line end is a lone LF gets every line the program writes into it
+    // with LF; any other keeps CR LF.
+    {.name = "LfTearLineWithText",
+     .message = LfLines({"Body", "--- GoldED", " * Origin: X"}),
+     .expected = LfLines({"Body", "|_| Two lines of", "| | wisdom here.  ", "|X| Quipster 1.04",
+                          "--- GoldED", " * Origin: X"}),
+     .record = 0},
+    {.name = "LfBareTearLine",
+     .message = LfLines({"Body", "---"}),
+     .expected = LfLines({"Body", "|_| One-liner", "--- Quipster 1.02"})},
+    {.name = "LfHardReturn",
+     .message = LfLines({"Body", "--- Ed"}),
+     .expected = LfLines(
+         {"Body", "|_| Two lines of~", "| | wisdom here.  ~", "|X| Quipster 1.04~", "--- Ed"}),
+     .record = 0,
+     .hard_return = "~"},
+    {.name = "LfAppended",
+     .message = LfLines({"a", "", "b"}),
+     .expected = LfLines({"a", "", "b", "|_| One-liner"})},
+    {.name = "LfCommandLineLeftOut",
+     .message = LfLines({"a", "||| &", "b", "--- x"}),
+     .expected = LfLines({"a", "|_| One-liner", "b", "|X| Quipster 1.04", "--- x"})},
+    {.name = "LfTearLineFirst",
+     .message = LfLines({"--- first", "b"}),
+     .expected = LfLines({"|_| One-liner", "|X| Quipster 1.04", "--- first", "b"})},
+    {.name = "LfEmptyFirstLine",
+     .message = LfLines({"", "a"}),
+     .expected = LfLines({"", "a", "|_| One-liner"})},
+    {.name = "LfOnlyCommandLines",
+     .message = LfLines({"||| &"}),
+     .expected = LfLines({"|_| One-liner"})},
+    {.name = "LfFirstThenOthers",
+     .message = "a\nb\r\nc\rd",
+     .expected = LfLines({"a", "b", "c", "d", "|_| One-liner"})},
+    {.name = "CrLineEnds",
+     .message = "a\rb\r---\r",
+     .expected = Lines({"a", "b", "|_| One-liner", "--- Quipster 1.02"})},
+    {.name = "CrLfFirstThenLf",
+     .message = "a\r\nb\nc\n",
+     .expected = Lines({"a", "b", "c", "|_| One-liner"})},
+    {.name = "NoLineEndAtAll", .message = "only", .expected = Lines({"only", "|_| One-liner"})},
     {.name = "EndOfTextMarkEndsTheCopy",
      .message = "a\r\nb\x1a--- junk\r\n",
      .expected = Lines({"a", "b", "|_| One-liner"})},

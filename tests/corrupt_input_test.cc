@@ -413,9 +413,11 @@ TEST_F(DamagedRecordTest, LineRecordHoldingALineOrTextEndIsRefused) {
       {"a\rb", "damaged file: line record 1 holds a CR"},
       {"\r", "damaged file: line record 1 holds a CR"},
       {"a\x1a", "damaged file: line record 1 holds a code 26"},
-      // An LF on its own is an ordinary character of a line: a compile stores it, and the text
-      // reads it back as it was.
-      {"a\nb", ""},
+      // An LF ends a line as a CR does: no compile stores one, and it would not read back.
+      {"a\nb", "damaged file: line record 1 holds an LF"},
+      {"\n", "damaged file: line record 1 holds an LF"},
+      {"x\n\r", "damaged file: line record 1 holds an LF"},
+      {"a\tb\x0c", ""},
       {std::string("a\0b", 3), ""},
   };
   for (const auto& c : cases) {

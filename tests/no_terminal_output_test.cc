@@ -73,7 +73,9 @@ class NoTerminalRunTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(NoTerminalRunTest, TaglineRowsAsTheTerminalShowsThem) {
   WriteDatabase(scratch, files, "Test1",
-                {{{std::string("ab\0cd tail", 10), "bell\x07 escape\x1b[31m line\nfeed"}}});
+                {{{std::string("ab\0cd tail", 10),
+                   "bell\x07 escape\x1b[31m line\x0c"
+                   "feed"}}});
   EXPECT_EQ(Run({"/O", "/N"}), 0);
   for (char c : written) {
     EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\n')
@@ -82,7 +84,7 @@ TEST_P(NoTerminalRunTest, TaglineRowsAsTheTerminalShowsThem) {
   }
   EXPECT_NE(written.find("\n|_| ab cd tail\n"), std::string::npos) << written;
   std::string second =
-      GetParam() ? "| | bell• escape←[31m line◙feed" : "| | bell* escape<[31m line*feed";
+      GetParam() ? "| | bell• escape←[31m line♀feed" : "| | bell* escape<[31m line*feed";
   EXPECT_NE(written.find("\n" + second + "\n"), std::string::npos) << written;
 }
 
