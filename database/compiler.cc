@@ -9,13 +9,11 @@
 #include "database/compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "database/random_pick.h"
 #include "database/records.h"
@@ -48,12 +46,18 @@ class Progress {
   // The numbers shown for the source line just read.
   void Set(int32_t working_record, int32_t reading_line) {
     working_record_ = working_record;
-    SetReading(reading_line);
+    reading_line_ = reading_line;
   }
+
+  // The reading numbers start again from 1 after this line: its tagline has ended. Within a
+  // tagline they only go up, so the last of them covers every place the others were written
+  // to, and the digits are worked out once a tagline, from that one, not once a line.
+  void EndTagline() { SetReading(reading_line_); }
 
   // Puts the numbers set so far on the screen (nothing before the first line was read).
   void Show() {
-    if (reading_length_ == 0) return;
+    if (reading_line_ == 0) return;
+    SetReading(reading_line_);  // a later number of the same tagline covers it again
     char working[16];
     auto [end, ec] = std::to_chars(working, working + sizeof working, working_record_);
     static_cast<void>(ec);
@@ -88,6 +92,7 @@ class Progress {
   ScreenModel& screen_;
   bool labels_shown_ = false;
   int32_t working_record_ = 0;
+  int32_t reading_line_ = 0;  // none read yet
   char reading_digits_[16] = {};
   int reading_length_ = 0;  // digits standing on the reading line
 };
@@ -108,7 +113,11 @@ class Progress {
 class RecordBlock {
  public:
   RecordBlock(File& file, size_t record_size)
-      : file_(file), data_(new uint8_t[kBlockBytes + record_size]), record_size_(record_size) {}
+      : file_(file),
+        data_(new uint8_t[kBlockBytes + record_size + kScratch]),
+        record_size_(record_size) {}
+  // Bytes after the record Next gives that its encoder may write scratch into.
+  static constexpr size_t kScratch = kMaxLineText;
 
   uint8_t* Next() {
     if (used_ >= kBlockBytes) {
@@ -148,25 +157,21 @@ class RecordBlock {
 
 // A line record as LineRecord::SetText and EncodeLineRecord make it: the length byte, the
 // characters, spaces up to 80. `line` holds at most 80 characters, and the 80 bytes from its
-// start can be read (TextReader::kViewSlack); the bytes past its end are replaced by spaces 16
-// at a time, which saves a copy of a different length for every line.
+// start can be read (TextReader::kViewSlack): all 80 are copied, then 80 spaces from the end of
+// the text on, over whatever followed it. Two copies of a fixed length are a few moves each,
+// where a copy of the line's own length, or a blend by its length, costs more than the rest of
+// the line's work. The spaces run up to 80 bytes past the record (RecordBlock::kScratch); the
+// next record is written over them.
 void EncodeLineText(std::string_view line, uint8_t* out) {
   static_assert(TextReader::kViewSlack >= kMaxLineText);
+  static constexpr auto kSpaces = [] {
+    std::array<char, kMaxLineText> spaces{};
+    spaces.fill(' ');
+    return spaces;
+  }();
   out[0] = static_cast<uint8_t>(line.size());
-#ifdef __SSE2__
-  const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const int length = static_cast<int>(line.size());
-  for (int i = 0; i < 5; ++i) {
-    __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * i));
-    __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length - 16 * i)), positions);
-    __m128i bytes = _mm_or_si128(_mm_and_si128(keep, text), _mm_andnot_si128(keep, spaces));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + 16 * i), bytes);
-  }
-#else
-  std::memset(out + 1, ' ', kMaxLineText);
-  std::memcpy(out + 1, line.data(), line.size());
-#endif
+  std::memcpy(out + 1, line.data(), kMaxLineText);
+  std::memcpy(out + 1 + line.size(), kSpaces.data(), kMaxLineText);
 }
 
 // Shows the source lines between two looks at the screen.
@@ -232,6 +237,7 @@ void CompileDatabase(Program& program) {
     out[5] = static_cast<uint8_t>(count >> 8);
     last_first = first;
     last_count = count;
+    progress.EndTagline();
     ++records_written;
     working_record = static_cast<int32_t>(records_written - 1);
     collected = 0;
