@@ -243,9 +243,8 @@ void CompileDatabase(Program& program) {
     collected = 0;
   };
   try {
-    std::string_view line;
     int until_show = 1;  // the first line is shown at once
-    while (source.ReadLineView(line)) {
+    source.ForEachLineView([&](std::string_view line) {
       progress.Set(working_record, collected + 1);
       if (--until_show == 0) {
         progress.Show();
@@ -254,7 +253,7 @@ void CompileDatabase(Program& program) {
       }
       if (line.empty()) {
         close_tagline();
-        continue;
+        return;
       }
       if (line.size() > kMaxLineText) {
         progress.Show();
@@ -278,7 +277,7 @@ void CompileDatabase(Program& program) {
       last_line = out;
       ++lines_written;
       ++collected;
-    }
+    });
     if (collected > 0) close_tagline();
     progress.Show();
     line_block.Finish();

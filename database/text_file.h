@@ -79,6 +79,20 @@ class TextReader {
     goes_on_ = false;
     return true;
   }
+  // Calls on_line(view) for each line, or piece of a long one, from here to the end of the
+  // text: what a loop of ReadLineView would give, LineGoesOn() included. For the callers that
+  // go through a whole text at speed: the line ends of each 64-byte block are taken one after
+  // the other from its bits, so finding one line's end does not wait for the one before, and
+  // the reader's place stays in local variables across the caller's writes.
+  template <typename OnLine>
+  void ForEachLineView(OnLine&& on_line) {
+    std::string_view line;
+    for (;;) {
+      WalkBufferedLines(on_line);
+      if (!ReadLineViewAtEdge(line)) return;
+      on_line(line);
+    }
+  }
   static constexpr size_t kViewSlack = 96;
   // True when the piece just read is not the whole rest of its line: the next ReadLineView
   // gives the line's next piece (empty when the text ends right after it).
@@ -97,6 +111,56 @@ class TextReader {
   bool Fill();  // false at the physical end of the file
   // ReadLineView for a line that reaches the end of what is buffered (or the text's end).
   bool ReadLineViewAtEdge(std::string_view& line);
+  // ForEachLineView's lines that end inside the buffer; returns at the first that does not,
+  // with the members set for ReadLineViewAtEdge.
+  template <typename OnLine>
+  void WalkBufferedLines(OnLine& on_line) {
+    const char* const buffer = buffer_.get();
+    const size_t end = end_;
+    size_t pos = pos_;
+    end_block_ = kNoBlock;  // the walk keeps its own block
+    if (after_cr_) {
+      if (pos >= end) return;
+      pos += buffer[pos] == '\n';
+      after_cr_ = false;
+      pos_ = pos;
+    }
+    size_t block = pos & ~size_t{63};
+    uint64_t bits = pos < end ? LineEndBits(buffer + block) & (~uint64_t{0} << (pos & 63)) : 0;
+    for (;;) {
+      while (bits == 0) {
+        block += 64;
+        if (block >= end) return;
+        bits = LineEndBits(buffer + block);
+        // An LF that ended the block before's last line stands at the block's first place.
+        if (pos > block) bits &= ~uint64_t{1};
+      }
+      const size_t at = block + static_cast<size_t>(std::countr_zero(bits));
+      if (at >= end) return;
+      bits &= bits - 1;
+      const size_t start = pos;
+      pos = at + 1;
+      bool after_cr = false;
+      if (buffer[at] == '\r') {
+        if (pos < end) {
+          if (buffer[pos] == '\n') {
+            ++pos;
+            // Its bit is the next one of this block, unless it opens the next block.
+            if ((at & 63) != 63) bits &= bits - 1;
+          }
+        } else {
+          after_cr = true;  // the LF, if any, is not read yet
+        }
+      }
+      // The members as ReadLineView leaves them, for a caller that looks, or that ends the
+      // walk by an exception.
+      pos_ = pos;
+      after_cr_ = after_cr;
+      goes_on_ = false;
+      on_line(std::string_view(buffer + start, at - start));
+      if (after_cr) return;
+    }
+  }
   // The CRs and LFs among the 64 bytes at p, one bit each (bit i for p[i]). Lines are short and
   // of every length, so a search that stops at each line's end mispredicts its way through the
   // text; with the bits of a whole block at hand, finding each end is a count of zero bits.
