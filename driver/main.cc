@@ -1,4 +1,6 @@
 // quipster: puts a random tagline into the message a mail editor has just written.
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ constexpr int kUnnameableDirectory = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The compile's blocks (a few hundred KB) come from the heap and stay there until the run
+  // ends, instead of each being mapped, faulted in and unmapped again on its own.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string directory = quipster::FileSystem::HostWorkingDirectory();
   if (directory.empty()) {
