@@ -112,18 +112,20 @@ class Progress {
 // cuts what was set aside past the last record.
 class RecordBlock {
  public:
-  RecordBlock(File& file, size_t record_size)
+  // block_bytes: a multiple of 64 KB.
+  RecordBlock(File& file, size_t record_size, size_t block_bytes)
       : file_(file),
-        data_(new uint8_t[kBlockBytes + record_size + kScratch]),
+        block_bytes_(block_bytes),
+        data_(new uint8_t[block_bytes + record_size + kScratch]),
         record_size_(record_size) {}
   // Bytes after the record Next gives that its encoder may write scratch into.
   static constexpr size_t kScratch = kMaxLineText;
 
   uint8_t* Next() {
-    if (used_ >= kBlockBytes) {
-      Write(kBlockBytes);
-      used_ -= kBlockBytes;
-      std::memcpy(data_.get(), data_.get() + kBlockBytes, used_);
+    if (used_ >= block_bytes_) {
+      Write(block_bytes_);
+      used_ -= block_bytes_;
+      std::memcpy(data_.get(), data_.get() + block_bytes_, used_);
     }
     uint8_t* record = data_.get() + used_;
     used_ += record_size_;
@@ -137,7 +139,6 @@ class RecordBlock {
   }
 
  private:
-  static constexpr size_t kBlockBytes = 256 * 1024;
   static constexpr uint64_t kReserveAhead = 4 << 20;
 
   void Write(size_t n) {
@@ -149,6 +150,7 @@ class RecordBlock {
   }
 
   File& file_;
+  size_t block_bytes_;
   std::unique_ptr<uint8_t[]> data_;  // not zero-filled: every record is written whole
   size_t record_size_;
   size_t used_ = 0;
@@ -211,8 +213,10 @@ void CompileDatabase(Program& program) {
   int32_t collected = 0;
   int32_t working_record = 0;
   Progress progress(screen);
-  RecordBlock line_block(lines, kLineRecordSize);
-  RecordBlock index_block(index, kIndexRecordSize);
+  // The index's records are a fifth of the lines' size: a smaller block writes them as well, and
+  // a small compile touches fewer new pages of memory for it.
+  RecordBlock line_block(lines, kLineRecordSize, 256 * 1024);
+  RecordBlock index_block(index, kIndexRecordSize, 64 * 1024);
   const uint8_t* last_line = nullptr;
   uint32_t last_first = 0;
   uint16_t last_count = 0;
