@@ -201,7 +201,19 @@ void DeleteDatabase(Program& program, std::string_view database) {
 struct SourceText {
   std::string heading;   // "Saving Source in: " and the base name
   bool durable = false;  // forced to the disk with the compiled files
+  // The database it is made from first (A), whose line ends a new text takes.
+  std::string made_from;
 };
+
+// The line ends of C's new source text: those of the text it replaces, or, when C has none, of
+// A's, which it is made from first; CR LF when neither has one.
+LineEnds MergedLineEnds(Program& program, std::string_view a, std::string_view c) {
+  if (std::unique_ptr<File> text =
+          program.files.Open(FileOf(c, kSourceExtension), OpenMode::kRead)) {
+    return LineEndsOf(*text);
+  }
+  return LineEndsOf(program.files, FileOf(a, kSourceExtension));
+}
 
 // The export's record counter at column 20 of row 12. After its first showing only the number is
 // written again: the screen ends as if the whole line had been written for every record.
@@ -231,11 +243,12 @@ class RecordCounter {
 };
 
 // The source text as it is written: the text lines of line records, as the export writes them
-// (the stored text, or the single character of code 0 for an empty one, then CR LF), collected in
-// a fixed buffer and written out whenever it fills.
+// (the stored text, or the single character of code 0 for an empty one, then the line end),
+// collected in a fixed buffer and written out whenever it fills.
 class TextOutput {
  public:
-  explicit TextOutput(File& file) : file_(file), buffer_(new char[kCapacity]) {}
+  TextOutput(File& file, LineEnds ends)
+      : file_(file), buffer_(new char[kCapacity]), crlf_(ends == LineEnds::kCrLf) {}
 
   void AppendLines(const uint8_t* records, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
@@ -250,7 +263,7 @@ class TextOutput {
         std::memcpy(out, record + 1, kMaxLineText);
         out += record[0];
       }
-      *out++ = '\r';
+      if (crlf_) *out++ = '\r';
       *out++ = '\n';
       used_ = static_cast<size_t>(out - buffer_.get());
     }
@@ -258,7 +271,7 @@ class TextOutput {
   // The empty line that ends a paragraph.
   void EndParagraph() {
     if (used_ >= kFlushAt) Flush();
-    buffer_[used_++] = '\r';
+    if (crlf_) buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
   }
   void Flush() {
@@ -282,6 +295,7 @@ class TextOutput {
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   uint64_t reserved_ = 0;  // the end of the room set aside so far
+  bool crlf_;
 };
 
 // Whatever followed the text in the source is blanks in the destination. Done 16 characters at
@@ -347,7 +361,9 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(index_name);
   if (!index_file) FatalError(program, 14);
   std::unique_ptr<FileReplacement> text_file;
+  LineEnds ends = LineEnds::kCrLf;
   if (text) {
+    ends = MergedLineEnds(program, text->made_from, destination);
     text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
     if (!text_file) FatalError(program, 1);
     program.screen().WriteAt(20, 10, text->heading);
@@ -374,7 +390,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   }
   RecordCounter counter(program);
   std::optional<TextOutput> text_out;
-  if (text_file) text_out.emplace(text_file->file());
+  if (text_file) text_out.emplace(text_file->file(), ends);
   // Lines pass through one fixed chunk, however long the tagline.
   constexpr int64_t kChunkLines = 16384;
   // The record counter is written over itself far faster than a screen shows it; every 64th
@@ -590,6 +606,7 @@ void MergeDatabases(Program& program) {
   SourceText text;
   text.heading = "Saving Source in: " + c.substr(0, 8) + ".TXT";
   text.durable = destroy_a || destroy_b;
+  text.made_from = path_a;
   const int64_t taglines = Copy(program, sources, path_c, &text);
 
   // C is the current database from here on, its compiled files left as new as its source text,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -361,6 +362,71 @@ TEST_F(MergeTest, TheSourceTextIsTheExportOfC) {
   EXPECT_EQ(Row(12), "                   ReWriting Record: 8");
   EXPECT_NE(screen_after.find("Saving Source in: Dest.TXT"), std::string::npos);
   EXPECT_NE(screen_after.find("ReWriting Record: 8\n"), std::string::npos);
+}
+
+// C's new source text keeps the line ends of the text it replaces; a new C takes A's, CR LF when
+// A has no text.
+TEST_F(MergeTest, TheSourceTextKeepsTheLineEndsOfTheTextItReplaces) {
+  const std::string into_gamma = "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn";
+  const std::string into_dest = "<Enter><Down><Enter><Down><Down><Enter>nn";
+  const std::string into_alpha = "<Enter><Down><Enter><Enter>n";
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* destination;
+    std::map<std::string, const char*> texts;  // replaced before the merge; "" removes
+    bool lf;
+    size_t lines;
+  } cases[] = {
+      {"a new C takes A's LF", into_gamma, "Gamma", {{"Alpha", "a\nb\r\n"}}, true, 13},
+      {"a new C takes A's CR LF", into_gamma, "Gamma", {{"Beta", "b\n"}}, false, 13},
+      {"a new C, A without a text",
+       into_gamma,
+       "Gamma",
+       {{"Alpha", ""}, {"Beta", "b\n"}},
+       false,
+       13},
+      {"C's own LF", into_dest, "Dest", {{"Dest", "d\n"}}, true, 15},
+      {"C's own CR LF before A's LF", into_dest, "Dest", {{"Alpha", "a\n"}}, false, 15},
+      {"C's own CR before A's LF",
+       into_dest,
+       "Dest",
+       {{"Dest", "d\r"}, {"Alpha", "a\n"}},
+       false,
+       15},
+      {"C is A, of LF", into_alpha, "Alpha", {{"Alpha", "a\n"}}, true, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string name : {"Alpha", "Beta", "Dest", "Gamma"}) {
+      for (const char* extension : {".txt", ".idx", ".dta"}) files.Delete(name + extension);
+    }
+    MakeDatabase("Alpha", {{{"a one", "a one, second"}}, {{"a two"}}, {{"a three", "a 3"}}});
+    MakeDatabase("Beta", {{{"b one"}}, {{"b two", "b two, 2"}}});
+    MakeDatabase("Dest", {{{"d one"}}});
+    for (const auto& [base, text] : c.texts) {
+      if (*text == '\0') {
+        ASSERT_TRUE(files.Delete(base + ".txt"));
+        continue;
+      }
+      scratch.WriteFile(base + ".txt", text);
+      SetAge(base + ".txt", -20);
+    }
+    NewProgram();
+    program->run.DatabaseName = ".\\Alpha";
+    SplitDatabaseName(*program);
+    NameDatabaseFiles(*program);
+    Merge(c.keys);
+    const std::string merged = scratch.ReadFile(std::string(c.destination) + ".txt");
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), '\n'), static_cast<ptrdiff_t>(c.lines));
+    size_t crlf = 0;
+    for (size_t at = merged.find("\r\n"); at != std::string::npos;
+         at = merged.find("\r\n", at + 2)) {
+      ++crlf;
+    }
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), '\r'), static_cast<ptrdiff_t>(crlf));
+    EXPECT_EQ(crlf, c.lf ? 0 : c.lines) << merged;
+  }
 }
 
 // Lines past a tagline's text are blanks in the copy, whatever the source held there. A CR or a

@@ -36,7 +36,8 @@ void ExportSource(Program& program) {
   RecordFile lines(std::move(line_file), kLineRecordSize);
   std::unique_ptr<FileReplacement> source = files.BeginReplace(program.names.SourceFile);
   if (!source) FatalError(program, 1);
-  TextWriter text(source->file());
+  // The new text keeps the line ends of the one it replaces, which stays in place until then.
+  TextWriter text(source->file(), LineEndsOf(files, program.names.SourceFile));
 
   int32_t written = 0;
   screen.WriteAt(20, 10, "Saving Source in: " + program.run.DatabaseBase.str() + ".TXT");

@@ -1,6 +1,7 @@
 // Writes the tagline source text of the current database anew from its line and index files:
 // each tagline's lines, a stored empty line as a line of the single character code 0, and an
-// empty line after every tagline.
+// empty line after every tagline. The lines end as those of the text it replaces (LF when its
+// first line end is a lone LF), with CR LF when there is none.
 #pragma once
 
 #include "program/program.h"

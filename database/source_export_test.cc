@@ -67,6 +67,30 @@ TEST_F(SourceExportTest, ASourceThatDidNotExistIsCreated) {
   EXPECT_EQ(scratch.ReadFile("Cookies.txt"), Lines({"only", ""}));
 }
 
+// The new text keeps the line ends of the text it replaces: LF when its first line end is a
+// lone LF, CR LF otherwise and when there is none.
+TEST_F(SourceExportTest, KeepsTheLineEndsOfTheTextItReplaces) {
+  const std::vector<std::string> exported = {"first", std::string(1, '\0'), "", "last", ""};
+  const struct {
+    const char* name;
+    const char* old_text;  // nullptr: none
+    bool lf;
+  } cases[] = {
+      {"LF", "old\nlines\r\n", true},     {"LF, an empty first line", "\n\r\n", true},
+      {"CR LF", "old\r\nlines\n", false}, {"CR", "old\rlines\n", false},
+      {"no line end", "old", false},      {"empty", "", false},
+      {"none", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDatabase(files, "Cookies", {{{"first", ""}, 0}, {{"last"}, 0}});
+    ASSERT_TRUE(files.Delete("Cookies.txt") || !scratch.Exists("Cookies.txt"));
+    if (c.old_text != nullptr) scratch.WriteFile("Cookies.txt", c.old_text);
+    ExportSource(*program);
+    EXPECT_EQ(scratch.ReadFile("Cookies.txt"), c.lf ? LfLines(exported) : Lines(exported));
+  }
+}
+
 // A record that points past the line file is refused with a message naming it, and the old
 // source text stays as it was.
 TEST_F(SourceExportTest, LinesPastTheLineFileLeaveTheOldSource) {

@@ -10,10 +10,9 @@
 namespace quipster {
 namespace {
 
-// The buffer: a whole piece, and room to read a large block behind a short rest of a line.
+// The buffer holds a whole piece: twice the file's own buffer, so that behind a short rest of a
+// line there is room for a read that goes from the file straight into it.
 constexpr size_t kCapacity = TextReader::kPieceMax;
-// Reads of at least this much go from the file straight into the buffer.
-constexpr size_t kChunk = size_t{1} << 16;
 
 }  // namespace
 

@@ -118,6 +118,36 @@ TEST_F(EditorFilesTest, KeepEditsWritesTheSourceAndKeepsEveryUseCountAndDate) {
   EXPECT_EQ(program->editor.IndexFile, nullptr);
 }
 
+// ^K D writes the source text with the line ends of the text it replaces.
+TEST_F(EditorFilesTest, KeepEditsKeepsTheSourceTextsLineEnds) {
+  const struct {
+    const char* name;
+    std::string from, to;  // CR LF in the text as written, and in the old and new texts
+  } cases[] = {{"LF", "\n", "\n"}, {"CR LF", "\r\n", "\r\n"}, {"CR", "\r", "\r\n"}};
+  auto with_ends = [](const std::string& text, const std::string& ends) {
+    std::string out;
+    for (size_t at = 0, next; at < text.size(); at = next + 2) {
+      next = text.find("\r\n", at);
+      out += text.substr(at, next - at) + ends;
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewProgram();
+    NameDatabase();
+    scratch.WriteFile("Test1.txt", with_ends(SourceText(db), c.from));
+    WriteCompiled(db);
+    StartEditing();
+    EditFirstLine("Alpha, edited");
+    KeepEdits(*program);
+    std::vector<Tagline> want = db;
+    want[0].lines[0] = "Alpha, edited";
+    EXPECT_EQ(ReadCompiled().taglines, want);
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), with_ends(SourceText(want), c.to));
+  }
+}
+
 TEST_F(EditorFilesTest, KeepEditsThroughLinksReplacesTheCompiledFilesAtTheirTargets) {
   WriteDatabase(db);
   const std::filesystem::path dir = scratch.path();

@@ -140,8 +140,9 @@ void ScanMessage(Program& program) {
   std::string_view head;
   while (message.ReadLineView(head)) {
     ScannedLine line{head, message};
-    // Whatever the line is, it is decided by its first characters; only a long line's head is
-    // the piece of it, and that is longer than the lines these rules look at.
+    // Each rule looks at a line's first few characters only, which the head holds however long
+    // the line: a long line's first piece is a full buffer. A command line is never a tear line
+    // nor a tagline, so what it changes cannot change these.
     const bool command = IsCommandLine(head);
     const bool tear = IsTearLine(head);
     const bool bare_tear = tear && !line.goes_on() && head.size() <= 4;

@@ -20,13 +20,6 @@
 namespace quipster::testing {
 namespace {
 
-// Bytes of a text written with LF line ends.
-std::string LfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 const std::vector<FixtureTagline> kTaglines = {
     {{"Two lines of", "wisdom here.  "}, 5},
     {{}, 7},

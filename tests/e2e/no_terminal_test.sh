@@ -39,7 +39,7 @@ grep -qF "/H - Help [ this text ]" help.err || fail "help: the first page is not
 
 # A tagline holding control bytes and a code 0 shows as the terminal would show it: the rows
 # carry no control byte but their line ends, and the code 0 is a blank.
-printf 'ab\0cd tail\r\nescape \033[31m bell \a feed \n end\r\n' >Ctrl.txt
+printf 'ab\0cd tail\r\nescape \033[31m bell \a feed \f end\r\n' >Ctrl.txt
 LC_ALL=C run controls /O /N /FCtrl
 [[ $code -eq 0 ]] || fail "controls: exit code $code"
 LC_ALL=C tr -d '\n' <controls.err | LC_ALL=C grep -q '[[:cntrl:]]' &&
@@ -48,7 +48,7 @@ grep -qF "|_| ab cd tail" controls.err || fail "controls: the row stops at the c
 grep -qF "| | escape <[31m bell * feed * end" controls.err ||
   fail "controls: not the ASCII stand-ins"
 LC_ALL=C.UTF-8 run controls8 /O /N /FCtrl
-grep -qF "| | escape ←[31m bell • feed ◙ end" controls8.err || fail "controls: not the glyphs"
+grep -qF "| | escape ←[31m bell • feed ♀ end" controls8.err || fail "controls: not the glyphs"
 
 # Standard error on a full disk: the write failure's exit code, not 0.
 timeout 30 "$quipster" /O /N /FCtrl </dev/null 2>/dev/full | cat >/dev/null

@@ -71,4 +71,10 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string LfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 }  // namespace quipster::testing

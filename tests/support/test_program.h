@@ -52,5 +52,7 @@ class ProgramTest : public ::testing::Test {
 
 // Bytes of a text written with CR LF line ends: Lines({"a", "b"}) == "a\r\nb\r\n".
 std::string Lines(const std::vector<std::string>& lines);
+// The same with LF line ends: LfLines({"a", "b"}) == "a\nb\n".
+std::string LfLines(const std::vector<std::string>& lines);
 
 }  // namespace quipster::testing
