@@ -57,7 +57,9 @@ void SettleOnText(Program& program, bool up_first) {
   }
 }
 
+// The keys that move the display show each tagline from its first line again.
 void Rebuild(Program& program) {
+  program.editor.ScrollRecord = -1;
   BuildScreen(program);
   PaintScreen(program);
 }
@@ -126,6 +128,16 @@ void CursorUp(Program& program) {
   while (row > kFirstEditRow && !CursorMayStandOn(program, row)) --row;
   if (row > kFirstEditRow) {
     editor.CursorRow = row;
+    return;
+  }
+  const EditLine& first = editor.ScreenLines[1];
+  if (IsHeaderRow(first) && first.shown_from > 1) {
+    // The first tagline is shown from a later line on: its line above comes in at the top.
+    editor.ScrollRecord = HeaderRecordNo(first);
+    editor.ScrollLine = first.shown_from - 1;
+    editor.CursorRow = kFirstTextRow;
+    BuildScreen(program);
+    PaintScreen(program);
     return;
   }
   // No text row above: the tagline before the first one comes in at the top.

@@ -1,5 +1,6 @@
 #include "editor/cursor_row.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "editor/commands/screen_builder.h"
@@ -17,7 +18,7 @@ CursorPlace PlaceOfCursor(const EditorState& editor) {
   CursorPlace place;
   place.header_row = h;
   place.record = HeaderRecordNo(editor.ScreenLines[h]);
-  place.line_no = row - h;
+  place.line_no = row - h + editor.ScreenLines[h].shown_from - 1;
   return place;
 }
 
@@ -47,7 +48,8 @@ int ScreenRowOf(const EditorState& editor, int32_t record, int line_no) {
   for (int h = 1; h <= editor.LastScreenRow && h <= kEditRows; ++h) {
     const EditLine& row = editor.ScreenLines[h];
     if (!IsHeaderRow(row) || HeaderRecordNo(row) != record) continue;
-    int r = h + line_no;
+    if (line_no < row.shown_from) return 0;
+    int r = h + line_no - (row.shown_from - 1);
     if (r > editor.LastScreenRow || r > kEditRows) return 0;
     for (int k = h + 1; k <= r; ++k) {
       if (IsHeaderRow(editor.ScreenLines[k])) return 0;
@@ -85,8 +87,10 @@ bool BringLineOnScreen(Program& program, int32_t record, int line_no, int cursor
     return true;
   };
   if (place_cursor()) return true;
-  if (current >= record) return false;
+  if (current > record) return false;
   const int32_t before = current;
+  const int32_t scroll_record = editor.ScrollRecord;
+  const int scroll_line = editor.ScrollLine;
   SyncScreenToWindow(program);
   while (current < record) {
     ++current;
@@ -96,7 +100,18 @@ bool BringLineOnScreen(Program& program, int32_t record, int line_no, int cursor
       return true;
     }
   }
+  // The tagline comes first and the line still lies below the editing area: the tagline is
+  // shown from a later line on, the line on the last row it has.
+  editor.ScrollRecord = record;
+  editor.ScrollLine = std::max(1, line_no - (kFirstTaglineRows - 1));
+  BuildScreen(program);
+  if (place_cursor()) {
+    PaintScreen(program);
+    return true;
+  }
   current = before;
+  editor.ScrollRecord = scroll_record;
+  editor.ScrollLine = scroll_line;
   BuildScreen(program);
   PaintScreen(program);
   return false;

@@ -42,9 +42,11 @@ void RepaintCursorRowAndNext(Program& program);
 void RefuseKey(Program& program);
 
 // Moves the display on, one tagline at a time from CurrentRecord, until line `line_no` of tagline
-// `record` is on a shown row, carrying the screen into the window first. Sets CursorRow to the
-// row of line `cursor_line_no` of the same tagline. False when the tagline already comes first
-// and the line still lies below the editing area; the display is then left as it was.
+// `record` is on a shown row, carrying the screen into the window first; once the tagline comes
+// first, it is shown from a later line on (EditorState::ScrollRecord) until the line is on its
+// last row. Sets CursorRow to the row of line `cursor_line_no` (at most `line_no`, at least
+// `line_no` - 15) of the same tagline. False when the tagline lies before CurrentRecord, or the
+// lines cannot be shown at all; the display is then left as it was.
 bool BringLineOnScreen(Program& program, int32_t record, int line_no, int cursor_line_no);
 
 }  // namespace quipster

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,20 +55,6 @@ void ForgetCopies(EditorState& editor) {
   editor.IndexCopy.reset();
   editor.WorkLineFile.clear();
   editor.WorkIndexFile.clear();
-}
-
-// Waits, at most a few hundredths of a second, until a file written now is sure to be dated
-// after `time`: the file system dates writes by a clock that may lag the system clock by a tick.
-void WaitPast(std::optional<FileTime> time) {
-  if (!time) return;
-  constexpr int64_t kMargin = 20'000'000;  // 20 ms, more than a clock tick
-  for (;;) {
-    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-    if (now > *time + kMargin) return;
-    std::this_thread::sleep_for(std::chrono::nanoseconds(*time + kMargin - now + 1));
-  }
 }
 
 std::optional<FileTime> Latest(std::optional<FileTime> a, std::optional<FileTime> b) {
@@ -137,6 +121,12 @@ void KeepEdits(Program& program) {
   EditorState& editor = program.editor;
   FileSystem& files = program.files;
   FileNames& names = program.names;
+  // A source text the user may not write is not replaced either, although the rename could:
+  // refused before anything changes, as a source text that cannot be made.
+  std::string cause;
+  if (!files.MayWrite(names.SourceFile, &cause)) {
+    FatalErrorWithCause(program, 1, names.SourceFile + ": " + cause);
+  }
   CloseWindowFiles(editor, /*report=*/true);
   // The copies hold their final contents from here on (only their dates change): the disk writes
   // them out while the source text is exported, and their Commit below waits for less.
@@ -146,10 +136,10 @@ void KeepEdits(Program& program) {
 
   // The new source text must be dated after the compiled files it replaces the meaning of, so
   // that, should the run end before they are replaced too, the next freshness check rebuilds
-  // them from it.
+  // them from it. Nothing waits for the clock to pass their dates (they may be dated ahead of
+  // it): the text is given the date it needs below.
   const std::optional<FileTime> old_compiled =
       Latest(files.LastWriteTime(names.LineFile), files.LastWriteTime(names.IndexFile));
-  WaitPast(old_compiled);
 
   {
     // The export and the dating read and change the copies under the compiled files' names.
@@ -163,7 +153,8 @@ void KeepEdits(Program& program) {
     } named{names, std::exchange(names.LineFile, editor.WorkLineFile),
             std::exchange(names.IndexFile, editor.WorkIndexFile)};
     ExportSource(program);
-    // Should the clock have stood still or gone back, the new text is dated after them anyway.
+    // Written no later than they are dated (a clock behind theirs, or one that has not ticked
+    // since): the new text is dated just after them.
     std::optional<FileTime> source = files.LastWriteTime(names.SourceFile);
     if (source && old_compiled && *source <= *old_compiled &&
         !files.SetLastWriteTime(names.SourceFile, *old_compiled + 1)) {

@@ -44,6 +44,9 @@ void StartKeepingCopies(Program& program);
 // moment leaves the database as it was, or, once the new source text is in place, compiled
 // files the next freshness check rebuilds from it (old ones older than it, or no index) — never
 // an index over another line file, never a source text older than compiled files that differ.
+// Nothing waits for the clock: the new text is dated after the old compiled files, even when
+// they are dated ahead of the clock. A source text the user may not write is FatalError(1) with
+// a line naming the cause, before anything changes.
 void KeepEdits(Program& program);
 // Esc, or an end without edits: removes the working copies; the compiled files and the source
 // text are as they were when the editor started. CurrentRecord, the tagline chosen, gets back

@@ -183,6 +183,26 @@ TEST_F(EditorFilesTest, KeepEditsRightAfterACompileStillDatesTheSourceAfterTheOl
   EXPECT_FALSE(SourceIsNewer(*program));
 }
 
+// Compiled files copied from a machine whose clock runs a day ahead: ^K D gives the files the
+// dates they need at once. (Waiting for the clock to pass their dates would keep this test
+// asleep for a day, until the test runner gives up on it.)
+TEST_F(EditorFilesTest, KeepEditsOverCompiledFilesDatedAheadOfTheClockDoesNotWaitForIt) {
+  WriteDatabase(db);
+  const FileTime ahead = *files.LastWriteTime("Test1.idx") + 86'400'000'000'000;
+  ASSERT_TRUE(files.SetLastWriteTime("Test1.idx", ahead));
+  ASSERT_TRUE(files.SetLastWriteTime("Test1.dta", ahead));
+  StartEditing();
+  EditFirstLine("Alpha, edited");
+  KeepEdits(*program);
+
+  std::vector<Tagline> want = db;
+  want[0].lines[0] = "Alpha, edited";
+  EXPECT_EQ(ReadCompiled().taglines, want);  // every use count and date kept
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), SourceText(want));
+  EXPECT_GT(*files.LastWriteTime("Test1.txt"), ahead);
+  EXPECT_FALSE(SourceIsNewer(*program));  // the next freshness check keeps them
+}
+
 TEST_F(EditorFilesTest, CopiesGoWithTheProgramWhenTheRunEndsAnotherWay) {
   WriteDatabase(db);
   StartEditing();

@@ -22,6 +22,9 @@ inline constexpr int kFirstEditRow = 6;  // screen row of editing-area row 1
 inline constexpr int kLineCells = 80;
 inline constexpr char kHeaderMark = 2;     // first character of a header row
 inline constexpr int kUndeleteSlots = 51;  // UndeleteStack 0..50, 50 the newest
+// The rows a tagline shown first has for its lines: its header on row 1, its lines on rows 2 to
+// 17 (no slot starts on row 18 or later).
+inline constexpr int kFirstTaglineRows = 16;
 
 // A counted line of up to 80 characters with all 80 cells: cells after the length hold blanks
 // (or, on the screen, whatever the Parts leave there; PaintScreen shows all 80).
@@ -31,6 +34,9 @@ struct EditLine {
   // Set on the header rows the screen builder makes, and on no other line: a line of a tagline
   // may itself begin with code 1 or 2.
   bool header = false;
+  // Header rows only: the line of the tagline on the row after it. 1, unless the screen shows
+  // the first tagline from a later line on (EditorState::ScrollRecord).
+  int16_t shown_from = 1;
 
   static constexpr std::array<char, kLineCells> Blanks() {
     std::array<char, kLineCells> b{};
@@ -106,6 +112,17 @@ struct EditorState {
   int CursorRow = 7;     // screen row 6..24
   int LastScreenRow = 0;
   bool LineDirty = false;
+  // The first tagline shown is shown from line ScrollLine on while it is CurrentRecord and
+  // ScrollRecord: a line added below the 16 rows a tagline shown first has (Enter, word wrap)
+  // is brought on the screen so. BuildScreen forgets it (-1) once another tagline comes first,
+  // and so do the commands that choose the screen anew.
+  int32_t ScrollRecord = -1;
+  int ScrollLine = 1;
+  // Insert mode: a cursor at column 80 of a full row stands for the place after its last
+  // character, where the next character typed goes, except right after a character typed at
+  // column 79 pushed another onto column 80: the cursor then stands in front of that one. Set
+  // by typing then; every other key clears it (every key but a printable one, before it runs).
+  bool CursorInFrontOfColumn80 = false;
   // Set by BuildScreen for the text rows of a read-only slot (see LineSlot::ReadOnly): the
   // cursor may be shown there only when nothing else is, and no key may change such a row.
   std::array<bool, kEditRows + 1> RowReadOnly{};

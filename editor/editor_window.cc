@@ -265,9 +265,11 @@ void SyncScreenToWindow(Program& program) {
   int r = 1;
   while (r <= editor.LastScreenRow) {
     const int32_t record_no = HeaderRecordNo(editor.Row(r));
+    const int skipped = editor.Row(r).shown_from - 1;  // lines above the screen
     ++r;
     int k = 0;
     while (k < kWindowSlots && window[k].RecordNo != record_no) ++k;
+    k += skipped;
     while (r <= editor.LastScreenRow && !IsHeaderRow(editor.Row(r))) {
       // Only into the slots of this tagline: a row with no slot of its own is not written
       // over another tagline's line.

@@ -81,6 +81,18 @@ void DeleteLeft(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
+  const EditLine& first = editor.ScreenLines[1];
+  if (editor.CursorColumn == 1 && editor.CursorRow - 5 == 2 && IsHeaderRow(first) &&
+      first.shown_from > 1) {
+    // The top row of a tagline shown from a later line on: the line above it comes back on the
+    // screen first, to be joined as on any other row.
+    SyncScreenToWindow(program);
+    editor.ScrollRecord = HeaderRecordNo(first);
+    editor.ScrollLine = first.shown_from - 1;
+    BuildScreen(program);
+    PaintScreen(program);
+    ++editor.CursorRow;
+  }
   EditLine& row = editor.CursorLine();
   const int c = editor.CursorColumn - 1;
   if (c >= 1) {

@@ -225,5 +225,85 @@ TEST_F(EditingKeysTest, EnterOnTheLastRowShownMovesTheDisplayOn) {
   EXPECT_LE(editor().CursorRow - 5, editor().LastScreenRow);
 }
 
+// Enter, and typing that wraps, on the last line a tagline shown first has rows for (line 16):
+// the cursor goes on to the new line, which the display brings on by showing the tagline from a
+// later line on; the typing goes into the new line and ^K D keeps both.
+struct BelowTheRowsCase {
+  const char* name;
+  std::vector<std::string> lines;  // the first tagline, with "after" behind it
+  const char* keys;                // from the start of the editor, before ^K D
+  std::vector<std::string> saved;  // the first tagline as ^K D saves it
+  std::string cursor_line;         // what the cursor row then shows
+  int cursor_column;
+};
+
+std::vector<std::string> Numbered(int n, std::vector<std::pair<int, std::string>> changed = {}) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= n; ++k) lines.push_back("line " + std::to_string(k));
+  for (auto& [k, text] : changed) lines[static_cast<size_t>(k - 1)] = text;
+  return lines;
+}
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const std::string kWrapped = std::string(69, 'w') + " 0123456789";
+
+const BelowTheRowsCase kBelowTheRowsCases[] = {
+    {"EnterAtTheEnd", Numbered(16), "<C-Q>x<End><Enter>new", Joined(Numbered(16), {"new"}), "new",
+     4},
+    {"EnterInTheLine", Numbered(16), "<C-Q>x<End><Left><Enter>new",
+     Joined(Numbered(15), {"line 1", "new"}), "new", 4},
+    {"EnterTwice", Numbered(16), "<C-Q>x<End><Enter>one<Enter>two",
+     Joined(Numbered(16), {"one", "two"}), "two", 4},
+    // Up at the top of a tagline shown from a later line on brings its line above back.
+    {"EnterThenUpToTheFirstLine", Numbered(16), "<C-Q>x<End><Enter><C-Q>e<Up>first ",
+     Joined(Numbered(16, {{1, "first "}}), {""}), "first ", 7},
+    // BackSpace there joins the top row to the line above it, which comes back on the screen.
+    {"EnterThenBackSpaceAtTheTop", Numbered(16), "<C-Q>x<End><Enter><C-Q>e<BS>",
+     Joined(Numbered(16, {{1, "line 1line 2"}, {2, ""}}), {""}), "line 1line 2", 7},
+    {"WrapAtColumn80", Numbered(16, {{16, kWrapped}}), "<C-Q>x<Ins><End>x",
+     Joined(Numbered(15), {std::string(69, 'w') + " ", "0123456789x "}), "0123456789x ", 12},
+    {"BlankAtColumn80", Numbered(16, {{16, std::string(79, 'w')}}), "<C-Q>x<Ins><End>  x",
+     Joined(Numbered(15), {std::string(79, 'w') + " ", " x "}), " x ", 3},
+};
+
+class BelowTheRowsTest : public EditingKeysTest,
+                         public ::testing::WithParamInterface<BelowTheRowsCase> {};
+
+TEST_P(BelowTheRowsTest, CursorGoesOntoTheNewLineAndTheDisplayShowsIt) {
+  const BelowTheRowsCase& c = GetParam();
+  MakeDatabase({c.lines, {"after"}});
+  Type(c.keys);
+  EXPECT_EQ(Tones(), 0);
+  EXPECT_EQ(Text(editor().CursorRow), c.cursor_line);
+  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(HeaderLineCount(editor().ScreenLines[1]), static_cast<int32_t>(c.saved.size()));
+  EXPECT_EQ(program->run.CurrentRecord, 0);
+  NewProgram();
+  MakeDatabase({c.lines, {"after"}});
+  Edit(std::string(c.keys) + "<C-K>D");
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), Source({c.saved, {"after"}}));
+}
+
+// A tagline shown from a later line on that fills the window up to its last slot: a line added
+// to it loads the window again from it, and the cursor stays on its line.
+TEST_F(EditingKeysTest, SplitInATaglineShownFromALaterLineThatFillsTheWindow) {
+  MakeDatabase({{"zero"}, Numbered(98)});
+  const char* keys = "<C-Z><C-Q>x<End><Enter><C-N>kept";
+  Type(keys);
+  EXPECT_EQ(Tones(), 0);
+  EXPECT_EQ(Text(editor().CursorRow), "kept");
+  NewProgram();
+  MakeDatabase({{"zero"}, Numbered(98)});
+  Edit(std::string(keys) + "<C-K>D");
+  std::vector<std::string> saved = Numbered(98);
+  saved.insert(saved.begin() + 16, {"kept", ""});
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"), Source({{"zero"}, saved}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BelowTheRowsTest, ::testing::ValuesIn(kBelowTheRowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quipster::testing

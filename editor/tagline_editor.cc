@@ -1,5 +1,7 @@
 #include "editor/tagline_editor.h"
 
+#include <string>
+
 #include "database/database_names.h"
 #include "editor/commands/add_tagline.h"
 #include "editor/commands/delete_line.h"
@@ -28,6 +30,24 @@ void ShowMessage(Program& program, const char* text) {
   program.screen().WriteAt(1, kMessageRow, text);
 }
 
+// The window works on the editing run's working copies, hidden beside the compiled files. An
+// input/output error on one of them (damage found in a record, say, which the copy has from the
+// compiled file) names the database's file, the one the user knows and can mend.
+template <typename Step>
+void NamingTheDatabase(Program& program, Step step) {
+  try {
+    step();
+  } catch (const IoError& error) {
+    const EditorState& editor = program.editor;
+    const std::string& file = error.file();
+    const std::string* shown = nullptr;
+    if (!file.empty() && file == editor.WorkIndexFile) shown = &program.names.IndexFile;
+    if (!file.empty() && file == editor.WorkLineFile) shown = &program.names.LineFile;
+    if (shown == nullptr) throw;
+    throw IoError(error.code(), error.operation(), *shown, error.cause());
+  }
+}
+
 // Every value the editor keeps for one run, at its start value.
 void ResetEditorValues(EditorState& editor) {
   editor.InsertMode = false;
@@ -45,6 +65,9 @@ void ResetEditorValues(EditorState& editor) {
   editor.LineDirty = false;
   editor.CursorColumn = 1;
   editor.CursorRow = kFirstEditRow + 1;
+  editor.ScrollRecord = -1;
+  editor.ScrollLine = 1;
+  editor.CursorInFrontOfColumn80 = false;
 }
 
 void ShowInsertStatus(Program& program) {
@@ -160,9 +183,7 @@ void DispatchExtendedKey(Program& program, uint8_t scan) {
   // clang-format on
 }
 
-}  // namespace
-
-void RunEditorTurn(Program& program) {
+void EditorTurn(Program& program) {
   EditorState& editor = program.editor;
   Console& console = program.console;
   ShowInsertStatus(program);
@@ -174,6 +195,7 @@ void RunEditorTurn(Program& program) {
   StartKeepingCopies(program);
   program.screen().GotoXY(editor.CursorColumn, editor.CursorRow);
   uint8_t code = console.ReadKey();
+  if (code < 32 || code > 126) editor.CursorInFrontOfColumn80 = false;
   if (code == kKeyExtended) {
     DispatchExtendedKey(program, console.ReadKey());
   } else {
@@ -181,7 +203,7 @@ void RunEditorTurn(Program& program) {
   }
 }
 
-void EndEditing(Program& program) {
+void FinishEditing(Program& program) {
   EditorState& editor = program.editor;
   ScreenModel& screen = program.screen();
   // The tagline under the cursor is the one chosen.
@@ -208,15 +230,30 @@ void EndEditing(Program& program) {
   }
 }
 
-void StartTaglineEditor(Program& program) {
+void StartEditor(Program& program) {
   EditorState& editor = program.editor;
   SplitDatabaseName(program);
   BeginEditing(program);
+  editor.ScrollRecord = -1;  // the first screen shows each tagline from its first line
   LoadWindowFromStart(program);
   BuildScreen(program);
   PaintScreen(program);
   program.screen().WriteAt(45, kStatusRow, "<* Press F1 for Help *>");
   ResetEditorValues(editor);
+}
+
+}  // namespace
+
+void RunEditorTurn(Program& program) {
+  NamingTheDatabase(program, [&] { EditorTurn(program); });
+}
+
+void EndEditing(Program& program) {
+  NamingTheDatabase(program, [&] { FinishEditing(program); });
+}
+
+void StartTaglineEditor(Program& program) {
+  NamingTheDatabase(program, [&] { StartEditor(program); });
 }
 
 void TaglineEditor(Program& program) {

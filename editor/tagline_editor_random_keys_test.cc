@@ -111,6 +111,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   std::vector<int32_t> origin;
   std::array<std::string, kUndeleteSlots> stack;
   bool insert = false;
+  // The cursor at column 80 stands in front of the character there, not after the row: a
+  // character typed at column 79 in insert mode has just pushed it there.
+  bool in_front = false;
   std::string last_search;  // upper-cased
   Hit last_hit;             // line 0: none
   std::string script;       // every command so far
@@ -248,7 +251,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     while (h >= 1 && !IsHeaderRow(ScreenRow(h))) --h;
     if (h < 1) return place;
     place.record = HeaderRecordNo(ScreenRow(h));
-    place.line = r - h;
+    // The first tagline may be shown from a later line on.
+    place.line = r - h + ScreenRow(h).shown_from - 1;
     place.on_text = place.line >= 1;
     return place;
   }
@@ -511,32 +515,119 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     line = cells.substr(0, length);
   }
 
+  // ---------------------------------------------------------------------------------------
+  // The words typed. Apart from the cells the keys are meant to change, a run of keys typed in
+  // insert mode is checked by what the user reads: from the first key of the run on, the
+  // tagline must read word for word as its text then with every character taken put in at that
+  // place (a line end parts two words as a blank does). Word wrap moves words from line to line;
+  // it may drop the blanks at a line's end, never a character typed, and never join two words.
+
+  struct TypedRun {
+    bool on = false;
+    int32_t record = 0;
+    std::vector<std::string> before;  // the tagline's lines when the run began
+    int line = 0;                     // where it began
+    int column = 0;
+    std::string typed;  // every character taken since, in order
+  };
+  TypedRun typed_run;
+
+  static std::vector<std::string> Words(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const std::string& line : lines) {
+      std::istringstream in(line);
+      for (std::string word; in >> word;) words.push_back(word);
+    }
+    return words;
+  }
+
+  // Called for every command before the model applies it: a key typed in insert mode goes on
+  // the run, or begins one; any other command ends it.
+  void FollowTypedRun(const Command& c, const Place& place) {
+    if (c.kind != Kind::kType || !insert || !Editable(place)) {
+      typed_run.on = false;
+      return;
+    }
+    if (typed_run.on) return;
+    const auto& lines = model[static_cast<size_t>(place.record)].lines;
+    typed_run = TypedRun{true, place.record, lines, place.line, place.column, ""};
+    // A cursor after the row at column 80 stands for the position after the last character.
+    const std::string& line = lines[static_cast<size_t>(place.line - 1)];
+    if (place.column == 80 && !in_front && line.size() == 80 && !Blank(line[79])) {
+      typed_run.column = 81;
+    }
+  }
+  // After it: the character taken, and the tagline checked.
+  void TypedRunTook(const Command& c, bool refused) {
+    if (typed_run.on && !refused) typed_run.typed += c.key;
+  }
+
+  void CheckTypedRun() {
+    if (!typed_run.on) return;
+    std::vector<std::string> expected = typed_run.before;
+    std::string& line = expected[static_cast<size_t>(typed_run.line - 1)];
+    line = Pad(line, static_cast<size_t>(typed_run.column - 1));
+    line.insert(static_cast<size_t>(typed_run.column - 1), typed_run.typed);
+    const auto& now = model[static_cast<size_t>(typed_run.record)].lines;
+    auto shown = [](const std::vector<std::string>& lines) {
+      std::string text;
+      for (const std::string& l : lines) text += "\n  |" + l + "|";
+      return text;
+    };
+    ASSERT_TRUE(Words(now) == Words(expected))
+        << "the tagline:" << shown(now) << "\nwanted, word for word:" << shown(expected) << "\n"
+        << "typing in insert mode lost a character or joined two words (typed \"" << typed_run.typed
+        << "\" from line " << typed_run.line << ", column " << typed_run.column << "); " << Where();
+  }
+
   // Typing; true when the editor had to refuse the key (nothing changes then).
   void ApplyType(const Place& place, char key, bool refused) {
     std::string& line = LineAt(place);
     const int c = place.column;
+    auto& lines = model[static_cast<size_t>(place.record)].lines;
+    const int L = place.line;
+    const bool after = insert && c == 80 && !in_front;
+    // Set below where a character typed at column 79 pushes another onto column 80; a refused
+    // key leaves the cursor as it was.
+    if (!refused) in_front = false;
+    if (after && key == ' ') {
+      // The blank ends the row: the next line (a new one when there is none or it has no room)
+      // starts with it.
+      const bool open =
+          L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + 1 >= 80;
+      Count(refused ? "blank at column 80 refused" : "blank at column 80");
+      if (refused) {
+        ASSERT_TRUE(open && lines.size() >= kTallest)
+            << "a blank at column 80 was refused at line " << L << "; " << Where();
+        return;
+      }
+      line = Pad(line, 80);
+      if (open) lines.insert(lines.begin() + L, std::string());
+      std::string& next = lines[static_cast<size_t>(L)];
+      next = " " + next;
+      return;
+    }
     const bool wraps = insert && line.size() == 80 && !Blank(line[79]);
     if (!wraps) {
       Count(insert ? "type insert" : "type over");
       ASSERT_FALSE(refused) << "a key that needs no wrap was refused; " << Where();
       TypeInto(line, c, key, insert);
+      in_front = insert && c == 79 && line.size() == 80 && !Blank(line[79]);
       return;
     }
     const size_t last_blank = line.find_last_of(' ');
     const int p = last_blank == std::string::npos ? 0 : static_cast<int>(last_blank) + 1;
-    auto& lines = model[static_cast<size_t>(place.record)].lines;
     const int d = 81 - p;
-    const int L = place.line;
     const bool open =
         L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + d >= 80;
-    Count(!refused                           ? (open ? "wrap opening a line" : "wrap")
-          : p == 0                           ? "wrap refused: no blank"
-          : open && lines.size() >= kTallest ? "wrap refused: 100 lines"
-                                             : "wrap refused: below the area");
+    Count(!refused ? (open ? "wrap opening a line" : "wrap")
+          : p == 0 ? "wrap refused: no blank"
+                   : "wrap refused: 100 lines");
+    if (L > 16) Count("wrap below line 16");
     if (refused) {
-      // No blank to wrap at; no room for a line; or a next line the area cannot show together
-      // with the cursor line (it shows 16 lines of a tagline that comes first).
-      ASSERT_TRUE(p == 0 || (open && lines.size() >= kTallest) || L + 1 > 16)
+      // No blank to wrap at, or no room for a line. (A next line below the rows a tagline
+      // shown first has is brought on the screen.)
+      ASSERT_TRUE(p == 0 || (open && lines.size() >= kTallest))
           << "a wrap was refused at line " << L << " (blank " << p << ", " << lines.size()
           << " lines); " << Where();
       return;
@@ -548,7 +639,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     std::string& next = lines[static_cast<size_t>(L)];
     next = word + " " + next;
     if (c > p) {
-      TypeInto(next, (c == 80 ? 81 : c) - p, key, true);
+      const int put = (c == 80 && after ? 81 : c) - p;
+      TypeInto(next, put, key, true);
+      in_front = put == 79 && next.size() == 80 && !Blank(next[79]);
     } else {
       row =
           (row.substr(0, static_cast<size_t>(c - 1)) + key + row.substr(static_cast<size_t>(c - 1)))
@@ -781,8 +874,16 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       ASSERT_EQ(std::string(header.Text()),
                 Header(x, static_cast<int64_t>(t.lines.size()), t.uses, t.added))
           << "the header row of tagline " << x << what << Where();
+      // Only the first tagline may be shown from a later line on, and only from one that leaves
+      // none of its rows unused.
+      const size_t from = static_cast<size_t>(header.shown_from);
+      if (r > 1) {
+        ASSERT_EQ(from, 1u) << "row " << r << what << Where();
+      }
+      ASSERT_GE(from, 1u) << what << Where();
+      ASSERT_LE(from, std::max<size_t>(t.lines.size(), 1)) << what << Where();
       ++r;
-      size_t i = 0;
+      size_t i = from - 1;
       while (r <= ed.LastScreenRow && !IsHeaderRow(ScreenRow(r))) {
         ASSERT_LT(i, t.lines.size())
             << "tagline " << x << " shows too many rows" << what << Where();
@@ -795,7 +896,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         ++i;
         ++r;
       }
-      ASSERT_GE(i, 1u) << "tagline " << x << " is shown without lines" << what << Where();
+      ASSERT_GE(i, from) << "tagline " << x << " is shown without lines" << what << Where();
       if (i < t.lines.size()) {
         ASSERT_GT(r, ed.LastScreenRow) << "tagline " << x << " is cut short" << what << Where();
       }
@@ -887,9 +988,11 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   void RunEditor(bool* kept) {
     stack = {};
     insert = false;
+    in_front = false;
     last_search.clear();
     last_hit = Hit{};
     queued.clear();
+    typed_run = TypedRun{};
     origin.clear();
     for (size_t r = 0; r < model.size(); ++r) origin.push_back(static_cast<int32_t>(r));
     const std::string source = scratch.ReadFile("Test1.txt");
@@ -941,7 +1044,20 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         const RecordedTone& tone = console.Tones()[t];
         if (tone.hertz == 150 && tone.duration_ms == 100) refused = true;
       }
+      FollowTypedRun(command, place);
+      const bool editable = Editable(place);
+      if (command.kind != Kind::kType) in_front = false;
       ASSERT_NO_FATAL_FAILURE(Apply(command, place, refused));
+      TypedRunTook(command, refused);
+      ASSERT_NO_FATAL_FAILURE(CheckTypedRun());
+      if (command.kind == Kind::kSplit && command.keys == "<Enter>" && editable && !refused) {
+        // Enter goes to the start of the new line, wherever the tagline is shown.
+        const Place after = PlaceOfCursor();
+        ASSERT_TRUE(after.on_text && after.record == place.record && after.line == place.line + 1 &&
+                    after.column == 1)
+            << "after Enter the cursor stands on line " << after.line << " of tagline "
+            << after.record << ", column " << after.column << "; " << Where();
+      }
       if (!refused && (command.kind == Kind::kType || command.kind == Kind::kSplit ||
                        command.kind == Kind::kUndelete)) {
         // Checked in Apply where a refusal is expected.

@@ -1,12 +1,20 @@
 #include "editor/tagline_editor.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
 #include "driver/run_sequence.h"
 #include "editor/commands/screen_builder.h"
 #include "editor/editor_test_fixture.h"
+#include "program/fatal_error.h"
+#include "tests/support/database_bytes.h"
 
 namespace quipster::testing {
 namespace {
@@ -326,6 +334,117 @@ TEST_F(EndOfEditing, EscKeepsCurrentRecordWithinTheRestoredDatabase) {
   ExpectDatabaseAsItWas();
   EXPECT_EQ(program->run.CurrentRecord, 2);
 }
+
+// Permissions do not stop root: under root the scope runs with "nobody" as its effective user
+// (the real one stays root, to come back to), in a scratch directory that user owns.
+class AsUnprivilegedUser {
+ public:
+  explicit AsUnprivilegedUser(const std::filesystem::path& directory) {
+    if (::geteuid() != 0) return;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) throw std::runtime_error("no user nobody");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+      if (::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) throw Failed();
+    }
+    if (::chown(directory.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) throw Failed();
+    if (::setegid(nobody->pw_gid) != 0 || ::seteuid(nobody->pw_uid) != 0) throw Failed();
+    root_ = true;
+  }
+  ~AsUnprivilegedUser() {
+    if (root_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
+  }
+
+ private:
+  static std::runtime_error Failed() { return std::runtime_error(std::strerror(errno)); }
+  bool root_ = false;
+};
+
+// ^K D on a source text the user may not write (in a directory the user may write, where the
+// rename could replace it): refused before anything changes, as a source text that cannot be
+// made, with the cause; the database, the text's mode and the editing run's copies are as
+// before the run.
+TEST_F(EndOfEditing, KeepingEditsRefusesASourceTextTheUserMayNotWrite) {
+  namespace fs = std::filesystem;
+  fs::permissions(scratch.path() / "Test1.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  {
+    AsUnprivilegedUser unprivileged(scratch.path());
+    StartEditor("<Down><Down>");
+    Keys("kept nowhere<C-K>D");
+    ASSERT_TRUE(program->editor.Done);
+    EXPECT_THROW(EndEditing(*program), ProgramEnd);
+    program.reset();  // the run ends: the copies go with it
+  }
+  const std::string screen_text = screen().ToString();
+  EXPECT_NE(screen_text.find("Source file not found\n"), std::string::npos) << screen_text;
+  EXPECT_NE(screen_text.find("Test1.txt: Permission denied"), std::string::npos) << screen_text;
+  EXPECT_EQ(screen_text.find("Saving Source in"), std::string::npos) << screen_text;
+  ExpectDatabaseAsItWas();
+  ExpectNoWorkingCopies();
+  EXPECT_EQ(fs::status(scratch.path() / "Test1.txt").permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Damage in a compiled file, found while editing: the error names the database's file, not the
+// editing run's hidden working copy of it.
+struct DamageCase {
+  const char* name;
+  DatabaseBytes db;
+  const char* keys;  // typed after the start; ends with ^K D when the damage is found at the end
+  const char* file;  // the file named
+  const char* cause;
+};
+
+DatabaseBytes WithLine(DatabaseBytes db, size_t line, const std::string& bytes) {
+  db.lines.replace(line * kLineRecordSize, kLineRecordSize, bytes);
+  return db;
+}
+DatabaseBytes WithIndex(DatabaseBytes db, size_t record, const std::string& bytes) {
+  db.index.replace(record * kIndexRecordSize, kIndexRecordSize, bytes);
+  return db;
+}
+std::vector<std::vector<std::string>> ManyTaglines() {
+  std::vector<std::vector<std::string>> taglines;
+  for (int i = 0; i < 150; ++i) taglines.push_back({"Quip number " + std::to_string(i)});
+  return taglines;
+}
+
+const DamageCase kDamageCases[] = {
+    {"LineFoundAtTheStart", WithLine(EncodeTaglines(ManyTaglines()), 1, LineBytes("x", 90)), "",
+     "Test1.dta", "damaged file: line record 1 is 90 characters long"},
+    {"IndexFoundAtTheStart", WithIndex(EncodeTaglines(ManyTaglines()), 2, IndexBytes(2, 1, -3)), "",
+     "Test1.idx", "damaged file: index record 2 has a UseCount below 0"},
+    // Beyond the first window: only the export of ^K D reads it.
+    {"LineFoundByTheExport", WithLine(EncodeTaglines(ManyTaglines()), 140, LineBytes("a\rb")),
+     "edited<C-K>D", "Test1.dta", "damaged file: line record 140 holds a CR"},
+};
+
+class DamagedDatabase : public EditorRunTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedDatabase, ErrorNamesTheDatabasesFile) {
+  const DamageCase& c = GetParam();
+  scratch.WriteFile("Test1.txt", Lines({"Older text", ""}));
+  scratch.WriteFile("Test1.idx", c.db.index);
+  scratch.WriteFile("Test1.dta", c.db.lines);
+  AgeSource();
+  std::string file, report;
+  try {
+    StartEditor(c.keys);
+    ASSERT_TRUE(program->editor.Done);
+    EndEditing(*program);
+  } catch (const IoError& error) {
+    file = error.file();
+    report = error.Report();
+    EXPECT_EQ(error.cause(), c.cause);
+  }
+  EXPECT_EQ(file, c.file) << report;  // as the database is named
+  EXPECT_EQ(report.find("~"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatabase, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(EditorRunTest, EmptyDatabase) {
   WriteDatabase({});

@@ -175,6 +175,7 @@ void AddTagline(Program& program) {
     ClearPromptRow(program);
     return;
   }
+  editor.ScrollRecord = -1;  // each tagline shown from its first line
   if (answer == 'a') {
     Append(program, "Appending New Tagline");
   } else if (header == 0) {

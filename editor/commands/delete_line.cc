@@ -160,7 +160,7 @@ bool DeleteLine(Program& program) {
   EditorState& editor = program.editor;
   const int header = HeaderRowAtOrAbove(editor, editor.CursorRow - 6);
   const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
-  const int line = (editor.CursorRow - 5) - header;
+  const int line = (editor.CursorRow - 5) - header + editor.ScreenLines[header].shown_from - 1;
   if (!DeleteLineFromWindow(editor, record, line)) return false;
   HitAfterLineRemoved(editor, record, line);
   return true;

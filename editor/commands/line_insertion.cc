@@ -60,7 +60,9 @@ bool InsertLine(Program& program, const EditLine& text) {
       LoadWindowAt(program);
       first = FirstSlotOf(editor, tagline);
       if (first != 0) return false;  // the files no longer hold it where the screen said
-      editor.CursorRow = kFirstEditRow + line_no;
+      // Shown from a later line on when it was so already (EditorState::ScrollRecord).
+      const int skipped = editor.ScrollRecord == tagline ? editor.ScrollLine - 1 : 0;
+      editor.CursorRow = kFirstEditRow + line_no - skipped;
     }
     // The tagline in the last slot leaves the window, and stays in the files.
     if (window[kWindowSlots - 1].Used()) ReleaseLastTagline(editor);

@@ -28,6 +28,7 @@ void CarryEditsOver(Program& program) {
 // CurrentRecord itself.
 void Show(Program& program) {
   EditorState& editor = program.editor;
+  editor.ScrollRecord = -1;  // each tagline shown from its first line
   BuildScreen(program);
   const int32_t current = program.run.CurrentRecord;
   const bool shown = editor.LastScreenRow > 0 && IsHeaderRow(editor.ScreenLines[1]) &&

@@ -122,11 +122,26 @@ void BuildScreen(Program& program) {
     k = LastUsedSlot(editor);
     j = FirstSlotFrom(editor, k, current);
   }
+  // The first tagline shown from a later line on, while it is the one scrolled (never one too
+  // long for the window, whose slots hold only its first lines).
+  int skip = 0;
+  if (editor.ScrollRecord != current) {
+    editor.ScrollRecord = -1;
+  } else if (j <= k && window[j].RecordNo == current && !window[j].ReadOnly) {
+    skip = std::clamp<int>(editor.ScrollLine, 1, window[j].LineCount) - 1;
+  }
   int r = 1;
   editor.RowReadOnly.fill(false);
   while (r < 18 && j <= k) {
+    if (window[j].LineNo == 1) {
+      editor.ScreenLines[r] = HeaderRow(window[j]);
+      if (r == 1 && skip > 0) {
+        editor.ScreenLines[r].shown_from = static_cast<int16_t>(skip + 1);
+        j += skip;
+      }
+      ++r;
+    }
     const LineSlot& slot = window[j];
-    if (slot.LineNo == 1) editor.ScreenLines[r++] = HeaderRow(slot);
     editor.ScreenLines[r] = slot.Text;
     editor.RowReadOnly[r] = slot.ReadOnly;
     ++r;
@@ -137,6 +152,7 @@ void BuildScreen(Program& program) {
   for (; r <= kEditRows; ++r) {
     editor.ScreenLines[r].cells = EditLine::Blanks();
     editor.ScreenLines[r].header = false;
+    editor.ScreenLines[r].shown_from = 1;
   }
 }
 

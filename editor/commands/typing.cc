@@ -55,12 +55,45 @@ bool PrepareWrap(Program& program, int moving) {
   return false;
 }
 
+// Insert mode, a blank typed at column 80: it ends the row as a line end does. The cursor goes to
+// column 1 of the tagline's next line (opened when there is none or it has no room), whose old
+// text moves one place on behind a blank, so the next word typed starts there and is joined to
+// neither side. Taken as the blank a row keeps after its end, the blank would be lost and the
+// next letter typed would replace it, joining the two words.
+void EndRowWithBlank(Program& program) {
+  EditorState& editor = program.editor;
+  if (!PrepareWrap(program, 1)) {
+    RefuseKey(program);
+    return;
+  }
+  editor.LineDirty = true;
+  editor.CursorInFrontOfColumn80 = false;
+  EditLine& row = editor.CursorLine();
+  row.length = kLineCells;  // lengthened up to the cursor, as typing after the end does
+  EditLine& next = editor.ScreenLines[editor.CursorRow - 4];
+  for (int j = next.length + 1; j >= 2; --j) next.cells[j - 1] = next.cells[j - 2];
+  next.cells[0] = ' ';
+  ++next.length;
+  ++editor.CursorRow;
+  editor.CursorColumn = 1;
+  RepaintRow(program, editor.CursorRow - 6);
+  RepaintCursorRowAndNext(program);
+}
+
 }  // namespace
 
 void TypeCharacter(Program& program, char key) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   const bool insert = editor.InsertMode;
+  // At column 80 in insert mode the cursor stands after the row's last character, unless a
+  // character typed at column 79 has just pushed the one there.
+  const bool after_row =
+      insert && editor.CursorColumn == kLineCells && !editor.CursorInFrontOfColumn80;
+  if (after_row && key == ' ') {
+    EndRowWithBlank(program);
+    return;
+  }
 
   int moving = 0;  // d: the positions that go to the next row
   // In insert mode a row of 80 pushes its last cell past column 80. When that cell is a blank
@@ -105,9 +138,9 @@ void TypeCharacter(Program& program, char key) {
   }
 
   if (c > kLineCells + 1 - moving && moving > 0) {
-    // The cursor stood inside the part that moved: it follows it onto the next row. A cursor held
-    // at column 80 stands for the position after it.
-    if (c == kLineCells) c = kLineCells + 1;
+    // The cursor stood inside the part that moved: it follows it onto the next row. A cursor
+    // after the row at column 80 stands for the position after the last character.
+    if (c == kLineCells && after_row) c = kLineCells + 1;
     editor.CursorColumn = c - (kLineCells + 1 - moving);
     ++editor.CursorRow;
     row = &editor.CursorLine();
@@ -129,6 +162,11 @@ void TypeCharacter(Program& program, char key) {
     program.screen().WriteAt(column, editor.CursorRow, std::string_view(&key, 1));
   }
   if (editor.CursorColumn < kLineCells) ++editor.CursorColumn;
+  // Typed at column 79 of a row that is now full: the cursor went on in front of the character
+  // pushed onto column 80.
+  editor.CursorInFrontOfColumn80 = insert && column == kLineCells - 1 &&
+                                   editor.CursorColumn == kLineCells &&
+                                   row->cells[kLineCells - 1] != ' ';
 }
 
 }  // namespace quipster

@@ -219,8 +219,9 @@ TEST_F(WrapAtTheBottomTest, LastLineShownOpensALineAndMovesTheDisplayOn) {
   EXPECT_EQ(HeaderLineCount(Area(6)), 15);
 }
 
-TEST_F(WrapAtTheBottomTest, LineThatCannotBeShownIsRefused) {
-  // The tagline already comes first and its next line lies below the editing area.
+TEST_F(WrapAtTheBottomTest, NextLineBelowATaglineShownFirstIsBroughtOnTheScreen) {
+  // The tagline already comes first and its next line lies below the editing area: the tagline
+  // is shown from its second line on, so that line 17 is on the last row it has.
   std::vector<std::string> lines;
   for (int k = 1; k <= 20; ++k) lines.push_back("line " + std::to_string(k));
   lines[15] = kFull;
@@ -228,17 +229,24 @@ TEST_F(WrapAtTheBottomTest, LineThatCannotBeShownIsRefused) {
   ASSERT_EQ(Text(22), kFull);
   ASSERT_EQ(editor().LastScreenRow, 17);
   editor().InsertMode = true;
-  const auto rows = editor().ScreenLines;
-  const auto window = editor().EditWindow;
   TypeCharacter(*program, 'X');
-  EXPECT_EQ(Tones(), 1);
-  EXPECT_EQ(editor().ScreenLines, rows);
-  for (int s = 0; s < kWindowSlots; ++s) EXPECT_EQ(Slot(s).Text, window[s].Text);
-  EXPECT_EQ(editor().CursorRow, 22);
-  EXPECT_FALSE(editor().LineDirty);
+  EXPECT_EQ(Tones(), 0);
+  EXPECT_EQ(program->run.CurrentRecord, 0);
+  EXPECT_EQ(Area(6).shown_from, 2);
+  EXPECT_EQ(Text(7), "line 2");
+  EXPECT_EQ(editor().CursorRow, 21);
+  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(Text(21), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
+  EXPECT_EQ(Text(22), "0123456789 line 17");
+  EXPECT_EQ(Row(22), "0123456789 line 17");
+  EXPECT_TRUE(editor().LineDirty);
+  // The rows go back to their own lines.
+  SyncScreenToWindow(*program);
+  EXPECT_EQ(Slot(0).Text.Text(), "line 1");
+  EXPECT_EQ(Slot(16).Text.Text(), "0123456789 line 17");
 }
 
-TEST_F(WrapAtTheBottomTest, NewLineThatCannotBeShownIsTakenBack) {
+TEST_F(WrapAtTheBottomTest, NewLineBelowATaglineShownFirstIsShown) {
   std::vector<std::string> lines;
   for (int k = 1; k <= 16; ++k) lines.push_back("line " + std::to_string(k));
   lines[15] = kFull;
@@ -246,13 +254,89 @@ TEST_F(WrapAtTheBottomTest, NewLineThatCannotBeShownIsTakenBack) {
   ASSERT_EQ(Text(22), kFull);
   editor().InsertMode = true;
   TypeCharacter(*program, 'X');
-  EXPECT_EQ(Tones(), 1);
-  EXPECT_EQ(Slot(0).LineCount, 16);
-  EXPECT_EQ(Slot(16).RecordNo, 1);
-  EXPECT_EQ(Slot(16).FirstLine, Slot(16).LoadedFirstLine) << "no shift left behind";
-  EXPECT_EQ(Text(22), kFull);
-  EXPECT_FALSE(editor().LineDirty);
+  EXPECT_EQ(Tones(), 0);
+  EXPECT_EQ(Slot(0).LineCount, 17);
+  EXPECT_EQ(HeaderLineCount(Area(6)), 17);
+  EXPECT_EQ(Area(6).shown_from, 2);
+  EXPECT_EQ(Text(21), kFull.substr(0, 70));
+  EXPECT_EQ(Text(22), "0123456789X ");
+  EXPECT_EQ(editor().CursorRow, 22);
+  EXPECT_EQ(editor().CursorColumn, 12);
+  EXPECT_EQ(Slot(17).RecordNo, 1);
+  EXPECT_EQ(Slot(17).FirstLine - Slot(17).LoadedFirstLine, 1) << "the next tagline moves on";
 }
+
+// Typing on in insert mode through column 80, as a user types, then ^K D: no character typed is
+// lost and no two words are joined. A blank typed at column 80 ends the row as a line end does;
+// a word that would pass column 80 moves to the next line with the letter just typed.
+struct TypingOnCase {
+  const char* name;
+  std::vector<std::string> lines;  // the tagline typed into, after a one-line tagline
+  std::string keys;                // after Down, Ins, End
+  std::vector<std::string> saved;  // the tagline as ^K D saves it
+};
+
+std::string Sentence(int from, int to) {
+  std::string text;
+  for (int k = from; k <= to; ++k) text += (k < 10 ? " w00" : " w0") + std::to_string(k);
+  return text;
+}
+
+const TypingOnCase kTypingOnCases[] = {
+    // The blank typed at column 80 ends the row; "fgh" starts the next line.
+    {"BlankTypedAtColumn80",
+     {std::string(73, 'x')},
+     " abcde fgh",
+     {std::string(73, 'x') + " abcde ", "fgh "}},
+    // The same, with the tagline going on below: the blank parts "fgh" from that line's text.
+    {"BlankTypedAtColumn80BeforeALine",
+     {std::string(73, 'x'), "below"},
+     " abcde fgh",
+     {std::string(73, 'x') + " abcde ", "fgh below"}},
+    // A letter at column 80 takes the blank the row keeps after its end; the next one moves the
+    // word on.
+    {"WordThroughColumn80",
+     {std::string(73, 'x')},
+     " abcdefgh",
+     {std::string(73, 'x') + " ", "abcdefgh "}},
+    // Two blanks at column 80: the second is kept at the start of the next line.
+    {"TwoBlanksAtColumn80",
+     {std::string(73, 'x')},
+     " abcde  fg",
+     {std::string(73, 'x') + " abcde ", " fg "}},
+    // Typing inside a word pushes its end on to column 80; what is typed next still goes in
+    // front of it, and the word moves on whole.
+    {"TypingInFrontOfAPushedLetter",
+     {std::string(73, 'x') + " of"},
+     "<Left>abcde",
+     {std::string(73, 'x') + " ", "oabcdef "}},
+    // A sentence typed on without pause: every fifth column is a blank, so one falls in column
+    // 80 after "w013" and after "w029", and the next word starts the next line each time.
+    {"SentenceTypedOn",
+     {"Hello world"},
+     Sentence(1, 30),
+     {"Hello world" + Sentence(1, 13) + " ", "w014" + Sentence(15, 29) + " ", "w030 "}},
+};
+
+class TypingOn : public EditorRunTest, public ::testing::WithParamInterface<TypingOnCase> {};
+
+TEST_P(TypingOn, KeepsEveryCharacterAndEveryWordApart) {
+  const TypingOnCase& c = GetParam();
+  WriteDatabase({{{"first"}}, {c.lines}});
+  StartEditor("<Down><Ins><End>");
+  Keys(c.keys);
+  EXPECT_TRUE(console.Tones().empty());
+  Keys("<C-K>d");
+  ASSERT_TRUE(program->editor.Done);
+  EndEditing(*program);
+  const std::vector<Tagline> taglines = ReadCompiled().taglines;
+  ASSERT_EQ(taglines.size(), 2u);
+  EXPECT_EQ(taglines[0].lines, std::vector<std::string>{"first"});
+  EXPECT_EQ(taglines[1].lines, c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typing, TypingOn, ::testing::ValuesIn(kTypingOnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A wrap that opens a line in a tagline reaching the window's last slot, shown below another
 // tagline: the window is loaded again from that tagline to give it room, and the wrap goes on
