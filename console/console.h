@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/screen_model.h"
 
@@ -23,8 +26,8 @@ struct CalendarDate {
   uint16_t day_of_week = 0;  // 0 = Sunday
 };
 
-// Key codes are the original console's: 1-127 for plain keys, and 0 followed by a scan code
-// for extended keys.
+// Key codes are a PC console's: 1-127 for plain keys, and 0 followed by a scan code for
+// extended keys.
 inline constexpr uint8_t kKeyExtended = 0;
 inline constexpr uint8_t kKeyBackspace = 8;
 inline constexpr uint8_t kKeyEnter = 13;
@@ -80,14 +83,28 @@ class Console {
   // first page). A console that shows only its last screen at the end keeps this page for it.
   virtual void HoldPage() {}
 
-  // The original console's two writing paths; on this console they show the same text.
+  // A DOS console's two ways of writing (straight to the screen, or through the BIOS); on this
+  // console they show the same text.
   bool DirectScreenMode = true;
+
+  // A line the screen showed cut to its row (an error naming a long path), kept whole for the
+  // end of the run: the platform consoles put these on standard error after the last screen.
+  void KeepWhole(std::string_view line) { kept_whole_.emplace_back(line); }
+  const std::vector<std::string>& KeptWhole() const { return kept_whole_; }
 
  protected:
   ScreenModel screen_;
+
+ private:
+  std::vector<std::string> kept_whole_;
 };
 
-// A tone of the given pitch and length, as the Parts sound them: start, wait, stop.
+// Writes a report line at the cursor and ends the line. One longer than what is left of the row
+// is cut to fit, ending in "...", rather than running on into the next row, and kept whole.
+void WriteReportLine(Console& console, std::string_view line);
+
+// A tone of the given pitch and length, sounded as every tone of the program is: start, wait,
+// stop.
 void SoundTone(Console& console, int hertz, int milliseconds);
 
 }  // namespace quipster

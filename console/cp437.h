@@ -1,5 +1,5 @@
-// Code page 437 glyphs: the character each screen byte stands for, as the original console drew
-// it, so the terminal can show the screen model in its own character set.
+// Code page 437 glyphs: the character each screen byte stands for, as a PC console draws it, so
+// the terminal can show the screen model in its own character set.
 #pragma once
 
 #include <cstdint>

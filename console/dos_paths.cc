@@ -1,5 +1,5 @@
-// Paths in the original syntax (drive letter, backslashes, names matched without regard to
-// case) mapped onto the host's file system.
+// DOS-style paths (drive letter, backslashes, names matched without regard to case) mapped onto
+// the host's file system.
 #include "console/dos_paths.h"
 
 #include <dirent.h>

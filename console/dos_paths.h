@@ -1,6 +1,5 @@
-// Names in the original system's manner: matched and ordered without regard to case, and
-// wildcard patterns with * and ?. (Paths in the original syntax are mapped onto the host by
-// FileSystem::HostPath.)
+// Names in the DOS manner: matched and ordered without regard to case, and wildcard patterns
+// with * and ?. (DOS-style paths are mapped onto the host by FileSystem::HostPath.)
 #pragma once
 
 #include <string_view>

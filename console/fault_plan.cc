@@ -1,4 +1,6 @@
 // The file system's operation counters and the planned faults they trigger.
+#include <signal.h>
+
 #include <algorithm>
 
 #include "console/files.h"
@@ -15,7 +17,9 @@ int FileSystem::OperationCount(FaultKind kind) const { return counts_[static_cas
 bool FileSystem::InjectFault(FaultKind kind) {
   int count = ++counts_[static_cast<int>(kind)];
   if (plan_.countdown <= 0 || plan_.kind != kind) return false;
-  return plan_.sticky ? count >= plan_.countdown : count == plan_.countdown;
+  const bool hit = plan_.sticky ? count >= plan_.countdown : count == plan_.countdown;
+  if (hit && plan_.kill) ::raise(SIGKILL);
+  return hit;
 }
 
 }  // namespace quipster

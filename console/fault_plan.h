@@ -13,6 +13,9 @@ struct FaultPlan {
   int countdown = 0;  // 0: no fault
   bool sticky = false;
   int error = 5;  // errno to fail with (EIO)
+  // Instead of failing, the process is killed there (SIGKILL): for tests that run the program in
+  // a child process and look at what a kill at that moment leaves.
+  bool kill = false;
 };
 
 }  // namespace quipster

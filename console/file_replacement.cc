@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -70,6 +71,25 @@ uint32_t CopyNameNumber(int attempt) {
          (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
 }
 
+// Holds back SIGINT, SIGTERM and SIGHUP while it lives. A copy is made and then noted for the
+// termination handler; a signal taken in between (while the creation waits for the disk, say)
+// would end the run with the copy left behind.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~TerminationSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
 
 std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
@@ -110,6 +130,8 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   RemoveAbandonedCopies(dir, base);
+  // Held until the FileReplacement returned below has noted the copy.
+  TerminationSignalsHeld held;
   int fd = -1;
   std::string temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -1,5 +1,5 @@
-// Files as the program sees them: the original system's paths (drive letter, backslashes, names
-// matched without regard to case) mapped onto the host's file system, buffered random-access
+// Files as the program sees them: DOS-style paths (drive letter, backslashes, names matched
+// without regard to case) mapped onto the host's file system, buffered random-access
 // files, last-write times, deletion, wildcard listings, whole-file replacement and locks.
 //
 // Failures of an operation on an open file throw IoError, which ends the program with the
@@ -45,8 +45,8 @@ class FileSystem {
 
   // "C:" followed by the working directory with '/' turned into '\', e.g. "C:\home\ann".
   std::string CurrentDirectory() const;
-  // The host path for a path in the original syntax, each component matched without regard to
-  // case against existing entries.
+  // The host path for a DOS-style path, each component matched without regard to case against
+  // existing entries.
   std::string HostPath(std::string_view path) const;
 
   // Opens a file; on failure returns null and, when given, the run-time error number.
@@ -59,7 +59,7 @@ class FileSystem {
   // file system), with the cause when asked for. A replacement renames over such a file all the
   // same, so a caller that must respect them asks first. A missing file may be written.
   bool MayWrite(std::string_view path, std::string* cause = nullptr);
-  // Waits for an exclusive lock on a directory (in the original syntax; "" is the current one).
+  // Waits for an exclusive lock on a directory (DOS-style; "" is the current one).
   std::unique_ptr<DirectoryLock> LockDirectory(std::string_view directory);
 
   std::optional<FileTime> LastWriteTime(std::string_view path);
@@ -69,7 +69,7 @@ class FileSystem {
   bool Exists(std::string_view path);
   // Deletes a file; false (and the error number) when it cannot.
   bool Delete(std::string_view path, int* error = nullptr);
-  // Names in `directory` (original syntax, "" for the current one) that match a wildcard
+  // Names in `directory` (DOS-style, "" for the current one) that match a wildcard
   // pattern with * and ?, without regard to case; every kind of entry; sorted without regard to
   // case.
   std::vector<std::string> List(std::string_view directory, std::string_view pattern);

@@ -1,4 +1,4 @@
-// The file layer on a real scratch directory: the original system's paths mapped onto the host,
+// The file layer on a real scratch directory: DOS-style paths mapped onto the host,
 // names matched without regard to case, listings, whole-file replacement, injected faults and
 // the input/output error report.
 #include "console/files.h"

@@ -54,33 +54,44 @@ TimeOfDay NoTerminalConsole::Now() { return HostTimeOfDay(); }
 CalendarDate NoTerminalConsole::Today() { return HostToday(); }
 
 int NoTerminalConsole::FirstUnheldRow() const {
-  if (!holding_) return 1;
+  // A screen cleared since the page was held is all new.
+  if (!holding_ || screen_.Clears() != held_clears_) return 1;
   // The held rows have moved up by as many rows as have scrolled off since.
   int64_t moved = static_cast<int64_t>(screen_.Scrolls() - held_scrolls_);
   return static_cast<int>(std::max<int64_t>(1, held_cursor_row_ - moved));
 }
 
+void NoTerminalConsole::Put(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) write_failed_ = true;
+  if (std::fflush(out_) != 0 || std::ferror(out_)) write_failed_ = true;
+}
+
 void NoTerminalConsole::HoldPage() {
+  std::vector<std::string> rows;
   for (int row = FirstUnheldRow(); row < screen_.CursorRow(); ++row) {
-    held_.push_back(ShownRow(screen_, row, utf8_));
+    rows.push_back(ShownRow(screen_, row, utf8_));
   }
+  // Shown as it is held: a run that is killed later has put it out already.
+  Put(rows);
   holding_ = true;
   held_cursor_row_ = screen_.CursorRow();
   held_scrolls_ = screen_.Scrolls();
+  held_clears_ = screen_.Clears();
 }
 
 void NoTerminalConsole::Finish() {
   if (finished_) return;
   finished_ = true;
-  std::vector<std::string> rows = held_;
+  std::vector<std::string> rows;
   for (int row = FirstUnheldRow(); row <= kScreenRows; ++row) {
     rows.push_back(ShownRow(screen_, row, utf8_));
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  std::string text;
-  for (const std::string& row : rows) text += row + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) write_failed_ = true;
-  if (std::fflush(out_) != 0 || std::ferror(out_)) write_failed_ = true;
+  // Then the lines the screen showed cut to their rows, whole.
+  for (const std::string& line : KeptWhole()) rows.push_back(line);
+  Put(rows);
 }
 
 std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {

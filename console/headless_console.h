@@ -31,9 +31,10 @@ class NoTerminalConsole : public PlatformConsole {
   TimeOfDay Now() override;
   CalendarDate Today() override;
 
-  // Keeps the rows above the cursor; the rows written after them follow at the end.
+  // Writes the rows above the cursor that no page held before has written, at once; the rows
+  // written after them follow with the next page or at the end.
   void HoldPage() override;
-  // Writes the held pages and the last screen's rows, trailing blank rows left out.
+  // Writes the last screen's rows not written with a page, trailing blank rows left out.
   void Finish() override;
   bool WriteFailed() const override { return write_failed_; }
 
@@ -41,11 +42,14 @@ class NoTerminalConsole : public PlatformConsole {
   // The first row of the screen that no held page has taken yet.
   int FirstUnheldRow() const;
 
+  // Writes the rows, each ending its line; notes a failure.
+  void Put(const std::vector<std::string>& rows);
+
   std::FILE* out_;
   bool utf8_;
-  std::vector<std::string> held_;  // rows already held, in order
-  int held_cursor_row_ = 1;        // the cursor's row when the page was held
-  uint64_t held_scrolls_ = 0;      // the screen's scroll count then
+  int held_cursor_row_ = 1;    // the cursor's row when the page was held
+  uint64_t held_scrolls_ = 0;  // the screen's scroll count then
+  uint64_t held_clears_ = 0;   // and its clear count
   bool holding_ = false;
   bool finished_ = false;
   bool write_failed_ = false;

@@ -50,6 +50,7 @@ void ScreenModel::ClearScreen() {
   column_ = 1;
   row_ = 1;
   ++version_;
+  ++clears_;
 }
 
 void ScreenModel::ClearToEndOfLine() {

@@ -45,6 +45,8 @@ class ScreenModel {
   uint64_t Version() const { return version_; }
   // How many rows have scrolled off the top so far.
   uint64_t Scrolls() const { return scrolls_; }
+  // How many times the whole screen has been cleared so far.
+  uint64_t Clears() const { return clears_; }
 
  private:
   static size_t Index(int column, int row) {
@@ -57,6 +59,7 @@ class ScreenModel {
   int row_ = 1;
   uint64_t version_ = 0;
   uint64_t scrolls_ = 0;
+  uint64_t clears_ = 0;
 };
 
 }  // namespace quipster

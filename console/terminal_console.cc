@@ -236,6 +236,9 @@ class TerminalConsole : public HostConsole {
     Render(false);
     StopTone();
     Release();
+    // Below the last screen, once the terminal is given back: lines the screen showed cut.
+    for (const std::string& line : KeptWhole()) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
   }
 
   // Gives the terminal back: the program's modes off, the cursor on a fresh line below the

@@ -13,7 +13,7 @@
 namespace quipster {
 namespace {
 
-// Scan codes of Alt with a letter or a digit, as the original keyboard gave them.
+// Scan codes of Alt with a letter or a digit, as a PC keyboard gives them.
 uint8_t AltScanCode(int character) {
   static constexpr char kRows[] = "QWERTYUIOP";    // 16-25
   static constexpr char kMiddle[] = "ASDFGHJKL";   // 30-38

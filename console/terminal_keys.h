@@ -1,5 +1,5 @@
 // Keyboard decoding for the terminal console: what ncurses reads (characters and its key codes)
-// turned into the original console's key codes, 1-127 for plain keys and 0 followed by a scan
+// turned into a PC console's key codes, 1-127 for plain keys and 0 followed by a scan
 // code for extended keys. The translation itself is pure; SetUpKeyboard and ReadKeyCodes are
 // the only parts that talk to ncurses.
 #pragma once
@@ -47,7 +47,7 @@ struct KeyMap {
 inline constexpr int kPrivateKeyBase = 0x7000;
 
 // The console codes for one ncurses input, Esc taken as a plain Esc. Nothing for keys that
-// the original console did not have.
+// a PC keyboard does not have.
 KeyCodes TranslateCursesKey(CursesInput input, const KeyMap& map);
 
 // Decodes one key that began with `first`. `next` returns what is already waiting without

@@ -1,6 +1,6 @@
 // Key decoding as the terminal console does it: the bytes each terminal sends for every key
 // the editor knows, fed through a pseudo-terminal to ncurses set up exactly as the console sets
-// it up, must come out as the original console's codes.
+// it up, must come out as the PC console's codes.
 #include "console/terminal_keys.h"
 
 #include <curses.h>

@@ -28,8 +28,8 @@ constexpr std::string_view kReadingLabel = "Reading Line # ";
 constexpr int kProgressColumn = 25;
 constexpr int kWorkingRow = 12;
 constexpr int kReadingRow = 13;
-// The compiler shows at most this much of a refused line, as a line of the original's string
-// type would hold.
+// The compiler shows at most this much of a refused line: what a counted string of one length
+// byte holds.
 constexpr size_t kShownLineMax = 255;
 
 // The two progress lines, each number written over the previous one at its place. A source of
@@ -195,15 +195,15 @@ void CompileDatabase(Program& program) {
   screen.WriteLine(program.run.DatabaseBase.view());
 
   auto source_file = files.Open(names.SourceFile, OpenMode::kRead);
-  if (!source_file) FatalError(program, 1);
+  if (!source_file) FatalError(program, FatalCode::kSourceFileNotFound);
   // The text's time as it is read: the new files are dated no earlier (below).
   const std::optional<FileTime> source_time = files.LastWriteTime(names.SourceFile);
   TextReader source(std::move(source_file));
   // The replacements remove their half-written files again if anything below ends the run.
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile);
-  if (!line_file) FatalError(program, 13);
+  if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(names.IndexFile);
-  if (!index_file) FatalError(program, 14);
+  if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
   File& lines = line_file->file();
   File& index = index_file->file();
 
@@ -265,7 +265,7 @@ void CompileDatabase(Program& program) {
         screen.WriteLine(line.substr(0, kShownLineMax));
         screen.GotoXY(1, 18);
         screen.ClearToEndOfLine();
-        FatalError(program, 10);
+        FatalError(program, FatalCode::kSourceLineTooLong);
       }
       // LineCount is a 16-bit field: a longer tagline cannot be stored, and wrapping the count
       // would lose its lines.

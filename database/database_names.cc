@@ -22,7 +22,7 @@ void SplitDatabaseName(Program& program) {
   for (size_t i = 1; i <= n; ++i) {
     char c = name[i - 1];
     if (c == ':' && i != 2 && i <= in_current) continue;
-    if (c == ':' && i != 2) FatalError(program, 18);
+    if (c == ':' && i != 2) FatalError(program, FatalCode::kPathnameSpecification);
     if (c == '\\' || c == ':') {
       if (c == '\\' && i == 1) rooted = true;
       separator_seen = true;

@@ -14,7 +14,7 @@ namespace {
 struct SplitCase {
   const char* name;
   const char* current_dir;  // the host directory behind the current directory
-  const char* dir;          // expected DatabaseDir, or nullptr for FatalError(18)
+  const char* dir;  // expected DatabaseDir, or nullptr for FatalError(kPathnameSpecification)
   const char* base;
 };
 

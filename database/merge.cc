@@ -44,7 +44,7 @@ bool Absent(int error) { return error == kIoFileNotFound || error == kIoPathNotF
 
 RecordFile OpenSource(Program& program, const std::string& name, size_t record_size) {
   std::unique_ptr<File> file = program.files.Open(name, OpenMode::kRead);
-  if (!file) FatalError(program, 1);
+  if (!file) FatalError(program, FatalCode::kSourceFileNotFound);
   return RecordFile(std::move(file), record_size);
 }
 
@@ -193,6 +193,26 @@ void DeleteDatabase(Program& program, std::string_view database) {
       throw IoError(error, "delete", name, "cannot delete the merged database's file");
     }
   }
+}
+
+// Refuses the merge when one of `names` (the files it would replace or delete) may not be written
+// by this user, before anything is changed: a rename or a delete would go through wherever the
+// directory allows it, whatever the file's own permissions say. The refusal names the file and
+// the cause, with the refusal tone, and waits for a key so that it can be read.
+bool RefuseUnwritable(Program& program, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::string cause;
+    if (program.files.MayWrite(name, &cause)) continue;
+    ScreenModel& screen = program.screen();
+    screen.WriteAt(7, 17, "ERROR: A database file may not be written; nothing was merged:");
+    screen.GotoXY(7, 18);
+    WriteReportLine(program.console, name + ": " + cause);
+    SoundTone(program.console, 220, 500);
+    screen.WriteAt(7, 20, "Press any key.");
+    if (program.console.ReadKey() == kKeyExtended) program.console.ReadKey();
+    return true;
+  }
+  return false;
 }
 
 // The destination's source text, when the copy writes it too: one paragraph per index record in
@@ -351,21 +371,21 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   if (old_index_file) {
     old_index = std::make_unique<RecordFile>(std::move(old_index_file), kIndexRecordSize);
     std::unique_ptr<File> file = files.Open(line_name, OpenMode::kRead);
-    if (!file) FatalError(program, 3);
+    if (!file) FatalError(program, FatalCode::kDatabaseFileNotFound);
     old_lines = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
   }
   for (size_t i = 1; i < sources.size(); ++i) open_source(sources[i]);
 
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(line_name);
-  if (!line_file) FatalError(program, 13);
+  if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(index_name);
-  if (!index_file) FatalError(program, 14);
+  if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
   std::unique_ptr<FileReplacement> text_file;
   LineEnds ends = LineEnds::kCrLf;
   if (text) {
     ends = MergedLineEnds(program, text->made_from, destination);
     text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
-    if (!text_file) FatalError(program, 1);
+    if (!text_file) FatalError(program, FatalCode::kSourceFileNotFound);
     program.screen().WriteAt(20, 10, text->heading);
     program.screen().NewLine();
   }
@@ -594,6 +614,15 @@ void MergeDatabases(Program& program) {
   restore();
   const std::string directory = run.DatabaseDir.str();
   const std::string path_a = directory + a, path_b = directory + b, path_c = directory + c;
+  std::vector<std::string> changed;
+  for (const std::string* path :
+       {&path_c, destroy_a ? &path_a : nullptr, destroy_b ? &path_b : nullptr}) {
+    if (!path) continue;
+    for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
+      changed.push_back(FileOf(*path, extension));
+    }
+  }
+  if (RefuseUnwritable(program, changed)) return;
   // Another run's freshness check must not compile one of the three under the copy.
   std::unique_ptr<DirectoryLock> lock = program.files.LockDirectory(directory);
 

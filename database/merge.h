@@ -18,8 +18,8 @@ void MergeDatabases(Program& program);
 
 // Appends every tagline of `source` to `destination` (both directory and base name, without an
 // extension), use counts and dates included. The destination starts empty when it has no index
-// file. A missing source index or line file is FatalError(1), a destination line file that
-// cannot be opened beside its index FatalError(3).
+// file. A missing source index or line file is FatalError(kSourceFileNotFound), a destination line
+// file that cannot be opened beside its index FatalError(kDatabaseFileNotFound).
 void CopyTaglines(Program& program, std::string_view source, std::string_view destination);
 
 // The same for several sources in turn, with the destination's new line and index files put in

@@ -19,6 +19,7 @@
 #include "menu/test_databases.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
+#include "tests/support/unprivileged.h"
 
 namespace quipster::testing {
 namespace {
@@ -63,21 +64,16 @@ class MergeTest : public ProgramTest {
   void MakeDatabase(const std::string& base, const std::vector<Tag>& tags, bool source = true,
                     const std::string& idx = ".idx", const std::string& dta = ".dta",
                     const std::string& txt = ".txt") {
-    std::vector<IndexRecord> records;
-    std::vector<std::string> lines, text;
+    std::vector<CompiledTagline> compiled;
+    std::vector<std::string> text;
     for (const Tag& tag : tags) {
-      IndexRecord record;
-      record.FirstLine = static_cast<int32_t>(lines.size());
-      record.LineCount = static_cast<int16_t>(tag.lines.size());
-      record.UseCount = tag.uses;
-      record.DateAdded = tag.date;
-      records.push_back(record);
-      lines.insert(lines.end(), tag.lines.begin(), tag.lines.end());
+      compiled.push_back({tag.lines, tag.uses, tag.date});
       text.insert(text.end(), tag.lines.begin(), tag.lines.end());
       text.push_back("");
     }
-    WriteIndexFile(files, base + idx, records);
-    WriteLineFile(files, base + dta, lines);
+    const DatabaseBytes db = EncodeDatabase(compiled);
+    WriteFileBytes(files, base + idx, db.index);
+    WriteFileBytes(files, base + dta, db.lines);
     if (source) {
       scratch.WriteFile(base + txt, Lines(text));
       SetAge(base + txt, -20);
@@ -721,8 +717,8 @@ TEST_F(MergeTest, CopyTaglinesAppendsToTheCompiledFiles) {
   EXPECT_FALSE(scratch.Exists("Fresh.txt"));
 }
 
-// A missing source is FatalError 1 and a destination line file missing beside its index
-// FatalError 3, both before anything is written.
+// A missing source is FatalError(kSourceFileNotFound) and a destination line file missing beside
+// its index FatalError(kDatabaseFileNotFound), both before anything is written.
 TEST_F(MergeTest, MissingFilesEndTheRunWithCUntouched) {
   struct Case {
     std::vector<std::string> remove;
@@ -1000,6 +996,59 @@ TEST_F(MergeTest, AFailureAnywhereLeavesCAsItWasOrComplete) {
     }
   }
   EXPECT_GT(walked, 20);
+}
+
+// A database file the user may not write is neither replaced nor deleted, though the directory
+// would let a rename or a delete through: the merge is refused before anything changes, naming
+// the file and the cause, and waits for a key.
+TEST_F(MergeTest, AFileTheUserMayNotWriteIsRefusedBeforeAnythingChanges) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string read_only;  // the database whose three files are made read-only
+    std::string refused;    // the file the refusal names
+  } cases[] = {
+      // C is A: Alpha is the destination.
+      {"ReadOnlyDestination", "<Enter><Down><Enter><Enter>n", "Alpha", "Alpha.txt"},
+      // Beta to be destroyed after a merge into a new Gamma.
+      {"DestroyReadOnlySource", "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "ny", "Beta",
+       "Beta.txt"},
+  };
+  namespace fs = std::filesystem;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> before;
+    for (const char* base : {"Alpha", "Beta"}) {
+      for (const char* extension : {".txt", ".idx", ".dta"}) {
+        std::string name = std::string(base) + extension;
+        if (base == c.read_only) fs::permissions(scratch.path() / name, fs::perms(0444));
+        before[name] = scratch.ReadFile(name);
+      }
+    }
+    const int result = RunUnprivileged(scratch.path(), [&] {
+      console.AddScript(c.keys + "x");
+      MergeDatabases(*program);
+      scratch.WriteFile("screen", screen().ToString());
+      if (console.KeysLeft() != 0) return 1;
+      return !console.Tones().empty() && console.Tones().back().hertz == 220 ? 0 : 2;
+    });
+    // 1: keys left unread (the refusal did not wait for its key); 2: no refusal tone.
+    EXPECT_EQ(result, 0) << "the merge did not run to its end as a refusal";
+    for (const auto& [name, bytes] : before) {
+      ASSERT_TRUE(scratch.Exists(name)) << name << " deleted";
+      EXPECT_EQ(scratch.ReadFile(name), bytes) << name << " changed";
+    }
+    EXPECT_FALSE(scratch.Exists("Gamma.idx") || scratch.Exists("Gamma.txt"));
+    EXPECT_EQ(fs::status(scratch.path() / (c.read_only + ".idx")).permissions(), fs::perms(0444));
+    const std::string shown = scratch.ReadFile("screen");
+    EXPECT_NE(shown.find("ERROR: A database file may not be written; nothing was merged:"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(".\\" + c.refused + ": Permission denied"), std::string::npos) << shown;
+    for (const auto& [name, bytes] : before) {
+      fs::permissions(scratch.path() / name, fs::perms(0644));
+    }
+  }
 }
 
 }  // namespace

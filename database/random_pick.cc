@@ -78,7 +78,7 @@ void PickTagline(Program& program) {
     lines = Reopen(files, names.LineFile);
   }
   std::unique_ptr<File> source = files.Open(names.SourceFile, OpenMode::kRead);
-  if (!source) FatalError(program, 1);
+  if (!source) FatalError(program, FatalCode::kSourceFileNotFound);
 
   if (SourceIsNewer(program)) {
     // The compiler puts new files in place, so the handles held here would still count the

@@ -29,13 +29,13 @@ void ExportSource(Program& program) {
   FileSystem& files = program.files;
 
   std::unique_ptr<File> index_file = files.Open(program.names.IndexFile, OpenMode::kRead);
-  if (!index_file) FatalError(program, 2);
+  if (!index_file) FatalError(program, FatalCode::kIndexFileNotFound);
   RecordFile index(std::move(index_file), kIndexRecordSize);
   std::unique_ptr<File> line_file = files.Open(program.names.LineFile, OpenMode::kRead);
-  if (!line_file) FatalError(program, 3);
+  if (!line_file) FatalError(program, FatalCode::kDatabaseFileNotFound);
   RecordFile lines(std::move(line_file), kLineRecordSize);
   std::unique_ptr<FileReplacement> source = files.BeginReplace(program.names.SourceFile);
-  if (!source) FatalError(program, 1);
+  if (!source) FatalError(program, FatalCode::kSourceFileNotFound);
   // The new text keeps the line ends of the one it replaces, which stays in place until then.
   TextWriter text(source->file(), LineEndsOf(files, program.names.SourceFile));
 

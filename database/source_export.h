@@ -9,9 +9,10 @@
 namespace quipster {
 
 // The source text is replaced whole: until the new text is complete the old one (or none)
-// stays in place. A missing index file is FatalError(2), a missing line file FatalError(3), a
-// source that cannot be created FatalError(1); an index record whose lines lie outside the line
-// file ends the run with an input/output error naming the record, and the source is untouched.
+// stays in place. A missing index file is FatalError(kIndexFileNotFound), a missing line file
+// FatalError(kDatabaseFileNotFound), a source that cannot be created
+// FatalError(kSourceFileNotFound); an index record whose lines lie outside the line file ends the
+// run with an input/output error naming the record, and the source is untouched.
 void ExportSource(Program& program);
 
 }  // namespace quipster

@@ -113,11 +113,14 @@ std::vector<std::string> ReportLines(UseStatistics s) {
 
 void StatisticsReport(Program& program) {
   ScreenModel& screen = program.screen();
+  // Without a terminal each screen goes out as it is shown, before the report clears it: the
+  // run's lines above (the database the report is on), then the report itself.
+  program.console.HoldPage();
   screen.ClearScreen();
   screen.WriteAt(1, 10, "Analyzing Statistical Breakdown");
 
   std::unique_ptr<File> file = program.files.Open(program.names.IndexFile, OpenMode::kRead);
-  if (!file) FatalError(program, 2);
+  if (!file) FatalError(program, FatalCode::kIndexFileNotFound);
   RecordFile index(std::move(file), kIndexRecordSize);
 
   std::vector<std::string> lines;
@@ -139,6 +142,7 @@ void StatisticsReport(Program& program) {
 
   screen.ClearScreen();
   for (const std::string& line : lines) screen.WriteLine(line);
+  program.console.HoldPage();
   WaitForKey(program.console);
   screen.ClearScreen();
 }

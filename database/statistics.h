@@ -40,7 +40,7 @@ std::vector<std::string> ReportLines(UseStatistics stats);
 
 // Shows the report, waits until a key is waiting (leaving it unread) and clears the screen.
 // An empty index file gets a short report saying so instead. A missing index file is
-// FatalError(2).
+// FatalError(kIndexFileNotFound).
 void StatisticsReport(Program& program);
 
 }  // namespace quipster

@@ -9,6 +9,9 @@
 namespace quipster {
 namespace {
 
+// "Error updating Index File.": the use count cannot be written back.
+constexpr FatalCode kIndexNotUpdated = FatalCode::kUpdatingIndexFile;
+
 // A compile puts new files in place by renaming; a handle opened just before that names the old
 // file, and a lock on it would guard nothing. After this many changes in a row we give up.
 constexpr int kMaxReopens = 100;
@@ -18,73 +21,120 @@ bool StillNames(FileSystem& files, const std::string& path, File& file) {
   return current && *current == file.Identity();
 }
 
+// Opens the index file in `mode` and locks it, reopening it while a compile renames another
+// into its place; with `line_file`, the line file too, opened before the index and checked
+// with it, so the two belong together.
+std::unique_ptr<File> OpenLockedIndex(Program& program, OpenMode mode,
+                                      std::unique_ptr<File>* line_file) {
+  FileSystem& files = program.files;
+  const FileNames& names = program.names;
+  for (int attempt = 0;; ++attempt) {
+    if (line_file) {
+      *line_file = files.Open(names.LineFile, OpenMode::kRead);
+      if (!*line_file) FatalError(program, FatalCode::kDatabaseFileNotFound);
+    }
+    std::unique_ptr<File> index = files.Open(names.IndexFile, mode);
+    if (!index) {
+      // One that may not be written says why; one that has gone is not found.
+      if (mode != OpenMode::kRead) CheckIndexWritable(program);
+      FatalError(program, FatalCode::kIndexFileNotFound);
+    }
+    index->LockExclusive();
+    if (attempt >= kMaxReopens ||
+        (StillNames(files, names.IndexFile, *index) &&
+         (!line_file || StillNames(files, names.LineFile, **line_file)))) {
+      return index;
+    }
+  }
+}
+
+bool SameTagline(const IndexRecord& a, const IndexRecord& b) {
+  return a.FirstLine == b.FirstLine && a.LineCount == b.LineCount &&
+         a.DateAdded.year == b.DateAdded.year && a.DateAdded.month == b.DateAdded.month &&
+         a.DateAdded.day == b.DateAdded.day && a.DateAdded.day_of_week == b.DateAdded.day_of_week;
+}
+
 }  // namespace
 
-std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index_count,
-                                                   const IndexRecord& index, int64_t line_count) {
+std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index_count) {
   if (index_count <= 0) return kEmptyDatabase;
   if (record < 0 || record >= index_count) return kRecordOutsideIndex;
-  // The record file has refused negative fields already.
-  if (int64_t{index.FirstLine} + index.LineCount > line_count) return kLinesOutsideData;
   return std::nullopt;
 }
 
-void CheckDatabaseFiles(Program& program) {
-  if (!program.files.Open(program.names.LineFile, OpenMode::kRead)) FatalError(program, 3);
-  if (!program.files.Open(program.names.IndexFile, OpenMode::kRead)) FatalError(program, 2);
+void CheckTaglineLines(const std::string& line_file, int32_t record, const IndexRecord& index,
+                       int64_t line_count) {
+  // The record file has refused negative fields already.
+  const int64_t end = int64_t{index.FirstLine} + index.LineCount;
+  if (index.LineCount < 1 || end <= line_count) return;
+  throw IoError(kIoReadPastEnd, "read", line_file,
+                "damaged file: tagline " + std::to_string(int64_t{record} + 1) + " names lines " +
+                    std::to_string(index.FirstLine) + " to " + std::to_string(end - 1) +
+                    " but the line file holds " + std::to_string(line_count) + " lines");
 }
 
-Tagline ReadAndCountTagline(Program& program, int32_t record) {
-  FileSystem& files = program.files;
-  const FileNames& names = program.names;
-  std::unique_ptr<File> line_file, index_file;
-  for (int attempt = 0;; ++attempt) {
-    line_file = files.Open(names.LineFile, OpenMode::kRead);
-    if (!line_file) FatalError(program, 3);
-    index_file = files.Open(names.IndexFile, OpenMode::kReadWrite);
-    if (!index_file) FatalError(program, 2);
-    index_file->LockExclusive();
-    if (attempt >= kMaxReopens || (StillNames(files, names.IndexFile, *index_file) &&
-                                   StillNames(files, names.LineFile, *line_file))) {
-      break;
-    }
+void CheckDatabaseFiles(Program& program) {
+  if (!program.files.Open(program.names.LineFile, OpenMode::kRead))
+    FatalError(program, FatalCode::kDatabaseFileNotFound);
+  if (!program.files.Open(program.names.IndexFile, OpenMode::kRead))
+    FatalError(program, FatalCode::kIndexFileNotFound);
+}
+
+void CheckIndexWritable(Program& program) {
+  std::string cause;
+  if (!program.files.MayWrite(program.names.IndexFile, &cause)) {
+    FatalErrorWithCause(program, kIndexNotUpdated, program.names.IndexFile + ": " + cause);
   }
+}
+
+Tagline ReadTagline(Program& program, int32_t record) {
+  std::unique_ptr<File> line_file;
+  std::unique_ptr<File> index_file = OpenLockedIndex(program, OpenMode::kRead, &line_file);
   RecordFile lines(std::move(line_file), kLineRecordSize);
   RecordFile index(std::move(index_file), kIndexRecordSize);
 
-  // Everything is read and checked under the lock, so the count written back is the one on
-  // disk now, not one read before another run raised it.
   Tagline tagline;
   const int64_t index_count = index.Count();
-  if (record >= 0 && record < index_count) {
-    index.Seek(record);
-    tagline.index = index.ReadIndex();
-  }
-  if (auto fault = CheckTaglineRecord(record, index_count, tagline.index, lines.Count())) {
-    FatalReport(program, *fault);
-  }
+  if (auto fault = CheckTaglineRecord(record, index_count)) FatalReport(program, *fault);
+  index.Seek(record);
+  tagline.index = index.ReadIndex();
+  CheckTaglineLines(program.names.LineFile, record, tagline.index, lines.Count());
   program.IndexBuffer = tagline.index;
   lines.Seek(tagline.index.FirstLine);
   for (int i = 0; i < tagline.index.LineCount; ++i) {
     program.LineBuffer = lines.ReadLine();
     tagline.lines.push_back(program.LineBuffer);
   }
+  index.Close();
+  lines.Close();
+  return tagline;
+}
+
+void CountTagline(Program& program, int32_t record, const Tagline& tagline) {
+  FileSystem& files = program.files;
+  const FileNames& names = program.names;
+  RecordFile index(OpenLockedIndex(program, OpenMode::kReadWrite, nullptr), kIndexRecordSize);
+
+  // Read again under the lock, so the count written back is the one on disk now, not one read
+  // before another run raised it.
+  if (record >= index.Count()) return;
+  index.Seek(record);
+  IndexRecord current = index.ReadIndex();
+  if (!SameTagline(current, tagline.index)) return;
   // A count at its limit stays there rather than wrapping to a negative number.
-  if (tagline.index.UseCount < INT32_MAX) ++tagline.index.UseCount;
-  program.IndexBuffer = tagline.index;
+  if (current.UseCount < INT32_MAX) ++current.UseCount;
+  program.IndexBuffer = current;
   // Raising a count dates the index now; an index dated later than that (as new as a source
   // text dated ahead of the clock) keeps its time, or the next run would find the source newer,
   // compile it again and reset every count.
   const std::optional<FileTime> dated = files.LastWriteTime(names.IndexFile);
   index.Seek(record);
-  index.WriteIndex(tagline.index);
+  index.WriteIndex(current);
   // Closing writes the record out and only then lets the next run in.
   index.file().Flush();
   std::optional<FileTime> written = files.LastWriteTime(names.IndexFile);
   if (dated && written && *written < *dated) files.SetLastWriteTime(names.IndexFile, *dated);
   index.Close();
-  lines.Close();
-  return tagline;
 }
 
 }  // namespace quipster

@@ -1,7 +1,7 @@
 // Reading the one tagline that is about to be put out, with the checks that must pass before a
 // message is rewritten: the database has taglines, the record lies inside the index file, and
-// its lines lie inside the line file. Each failure ends the run with a clear one-line report,
-// before anything has been written. A record damaged in itself (a negative field, a line of an
+// its lines lie inside the line file. Each failure ends the run with a clear report before
+// anything has been written. A record damaged in itself (a negative field, a line of an
 // impossible length) is refused earlier, by the record file, with the input/output report.
 #pragma once
 
@@ -21,24 +21,39 @@ struct Tagline {
   std::vector<LineRecord> lines;  // LineCount records from FirstLine, each checked
 };
 
-// The report for a tagline that cannot be put out, or none when the record and its lines are
-// sound. `index_count` and `line_count` are the whole records in the two files.
-std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index_count,
-                                                   const IndexRecord& index, int64_t line_count);
+// The report for a record that names no tagline, or none when it names one: the database has
+// no taglines, or `record` lies outside the index file of `index_count` whole records.
+std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index_count);
 
 // The reports: one line each, outside the numbered fatal error table.
 inline constexpr std::string_view kEmptyDatabase = "No taglines in this database.";
 inline constexpr std::string_view kRecordOutsideIndex = "Tagline not found in Index File.";
-inline constexpr std::string_view kLinesOutsideData = "Index File points outside Data File.";
 
-// Makes sure LineFile (FatalError 3) and IndexFile (FatalError 2) can be opened.
+// Refuses a sound record whose lines run past the end of the line file of `line_count` records:
+// damage, reported as a read past the end of the line file is (I/O error 100).
+void CheckTaglineLines(const std::string& line_file, int32_t record, const IndexRecord& index,
+                       int64_t line_count);
+
+// Makes sure LineFile (FatalError(kDatabaseFileNotFound)) and IndexFile
+// (FatalError(kIndexFileNotFound)) can be opened.
 void CheckDatabaseFiles(Program& program);
 
-// Puts out the tagline `record` as far as the database is concerned: opens LineFile (FatalError
-// 3 when it cannot) and IndexFile (FatalError 2), reads the record and its lines, checks them,
-// and raises its UseCount by one. The read, the check and the write-back happen under an
-// exclusive lock on the index file, so two runs at once never lose a count. A failed check is
-// reported with FatalReport before anything is written.
-Tagline ReadAndCountTagline(Program& program, int32_t record);
+// Ends the run with FatalError(kUpdatingIndexFile) and the cause when the index file may not be
+// written: the use count of a tagline put out could not be raised. Asked before anything is
+// written.
+void CheckIndexWritable(Program& program);
+
+// Reads the tagline `record` that is about to be put out: opens LineFile
+// (FatalError(kDatabaseFileNotFound) when it cannot) and IndexFile
+// (FatalError(kIndexFileNotFound)), reads the record and its lines and checks them. A failed check
+// is reported with FatalReport; nothing is written.
+Tagline ReadTagline(Program& program, int32_t record);
+
+// Raises the UseCount of the tagline `record` by one, once it has been put out whole (the new
+// message is in place): a run that fails before that counts nothing. The record is read again
+// and written back under an exclusive lock on the index file, so two runs at once never lose a
+// count. A record that no longer describes the tagline read (the database was compiled again
+// meanwhile) is left as it is.
+void CountTagline(Program& program, int32_t record, const Tagline& tagline);
 
 }  // namespace quipster

@@ -27,8 +27,8 @@ std::vector<std::string> SplitCommandTail(const std::vector<std::string>& argume
 
 namespace {
 
-constexpr int8_t kSyntaxError = 7;
-constexpr int8_t kLineNumberError = 9;
+constexpr FatalCode kSyntaxError = FatalCode::kParameterSyntax;
+constexpr FatalCode kLineNumberError = FatalCode::kLineNumber;
 
 // The four value options; each may be given once.
 enum ValueKind { kDatabaseValue, kMessageValue, kHardReturnValue, kTagGapValue, kValueKinds };
@@ -66,8 +66,8 @@ bool BeginsBareWord(unsigned char c) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// One call's parser state. The scan position is a full-width count, not the original's signed
-// byte: arguments on this system can be far longer than 127 characters, and they are read to
+// One call's parser state. The scan position is a full-width count, not a signed byte:
+// arguments on this system can be far longer than 127 characters, and they are read to
 // their end like short ones.
 class CommandLineParser {
  public:
@@ -82,7 +82,7 @@ class CommandLineParser {
   }
 
  private:
-  [[noreturn]] void Refuse(int8_t code) {
+  [[noreturn]] void Refuse(FatalCode code) {
     FatalError(program_, code);
     throw ProgramEnd{kFatalExitCode};  // not reached: FatalError ends the run below 99
   }

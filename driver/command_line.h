@@ -8,8 +8,8 @@
 
 namespace quipster {
 
-// The command tail as the original system saw it: the arguments joined by single blanks and
-// split again at every character of code 32 or less.
+// The command tail as a DOS program sees it: the arguments joined by single blanks and split
+// again at every character of code 32 or less.
 std::vector<std::string> SplitCommandTail(const std::vector<std::string>& arguments);
 
 void ParseCommandLine(Program& program);

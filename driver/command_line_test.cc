@@ -48,7 +48,7 @@ const std::string k85 = std::string(40, 'a') + std::string(45, 'b');
 const std::string kLongMessage = std::string(78, 'm');
 const std::string kDeepDirectory = "/home/" + std::string(90, 'h') + "/mail";
 const std::string kDeepDirectoryDos = "\\home\\" + std::string(90, 'h') + "\\mail";
-// Longer than the original's signed-byte scan position could count, and longer than 255.
+// Longer than a signed-byte scan position could count, and longer than 255.
 std::string LongArgument() {
   std::string argument = "/F" + std::string(300, 'z') + "/M";
   for (int i = 0; i < 60; ++i) argument += "/X";

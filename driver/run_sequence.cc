@@ -64,10 +64,9 @@ int RunProgram(Program& program) {
   } catch (const IoError& error) {
     ScreenModel& screen = program.screen();
     if (screen.CursorColumn() != 1) screen.NewLine();
-    // The rows may hold a screen's text: what the report does not cover is cleared.
-    screen.Write(error.Report());
-    if (screen.CursorColumn() != 1) screen.ClearToEndOfLine();
-    screen.NewLine();
+    // The rows may hold a screen's text: what the report does not cover is cleared. A report
+    // naming a long path is cut to its row, and the whole of it goes to standard error.
+    WriteReportLine(program.console, error.Report());
     return error.code();
   }
 }

@@ -103,20 +103,23 @@ TEST(RunProgramTest, AnInputOutputErrorClearsTheRestOfItsRows) {
   const std::string long_name = "C:\\" + std::string(60, 'd') + "\\Test1.txt";
   const struct {
     std::string file;
-    int rows;
-  } cases[] = {{"GOLDED.MSG", 1}, {long_name, 2}};
+    bool cut;  // the report is longer than a row
+  } cases[] = {{"GOLDED.MSG", false}, {long_name, true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
     ScreenFullConsole console(c.file);
     FileSystem files("/TAGS");
     Program program(console, files, {"/N"});
     EXPECT_EQ(RunProgram(program), kIoWriteFailed);
     const std::string report =
         "I/O error 101: write failed on " + c.file + ": No space left on device";
-    std::string shown = console.Screen().Row(4, false);
-    if (c.rows == 2) shown += console.Screen().Row(5);
-    EXPECT_EQ(shown.substr(0, report.size()), report);
-    EXPECT_EQ(shown.find_first_not_of(' ', report.size()), std::string::npos) << shown;
-    EXPECT_EQ(console.Screen().Row(4 + c.rows), std::string(78, 'o') + "e:")
+    // A report longer than its row is cut to it, never running on into the next, and kept
+    // whole for standard error.
+    const std::string shown = c.cut ? report.substr(0, kScreenColumns - 3) + "..." : report;
+    EXPECT_EQ(console.Screen().Row(4), shown);
+    EXPECT_EQ(console.KeptWhole(),
+              c.cut ? std::vector<std::string>{report} : std::vector<std::string>{});
+    EXPECT_EQ(console.Screen().Row(5), std::string(78, 'o') + "e:")
         << "the row below is not the report's";
   }
 }

@@ -73,7 +73,7 @@ void RepaintCursorRowAndNext(Program& program) {
 
 void RefuseKey(Program& program) {
   program.screen().GotoXY(program.editor.CursorColumn, program.editor.CursorRow);
-  FatalError(program, 99);
+  FatalError(program, FatalCode::kRefusalTone);
 }
 
 bool BringLineOnScreen(Program& program, int32_t record, int line_no, int cursor_line_no) {

@@ -37,8 +37,8 @@ void RepaintRow(Program& program, int row);
 // Repaints the cursor row and the row below it (the last row in use at most).
 void RepaintCursorRowAndNext(Program& program);
 
-// The refusal tone (FatalError 99), sounded with the screen cursor at the editing cursor so that
-// its empty line never scrolls the screen.
+// The refusal tone (FatalError(kRefusalTone)), sounded with the screen cursor at the editing cursor
+// so that its empty line never scrolls the screen.
 void RefuseKey(Program& program);
 
 // Moves the display on, one tagline at a time from CurrentRecord, until line `line_no` of tagline

@@ -31,7 +31,8 @@ std::unique_ptr<DirectoryLock> LockDatabase(Program& program) {
 }
 
 // A working copy of a compiled file: an unfinished replacement of it, filled with its bytes.
-std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name, int8_t code) {
+std::unique_ptr<FileReplacement> MakeCopy(Program& program, const std::string& name,
+                                          FatalCode code) {
   std::unique_ptr<File> original = program.files.Open(name, OpenMode::kRead);
   if (!original) FatalError(program, code);
   std::unique_ptr<FileReplacement> copy = program.files.BeginReplace(name);
@@ -89,8 +90,8 @@ void BeginEditing(Program& program) {
       SourceIsNewer(program)) {
     CompileDatabase(program);
   }
-  editor.LineCopy = MakeCopy(program, names.LineFile, 13);
-  editor.IndexCopy = MakeCopy(program, names.IndexFile, 14);
+  editor.LineCopy = MakeCopy(program, names.LineFile, FatalCode::kCreatingDataFile);
+  editor.IndexCopy = MakeCopy(program, names.IndexFile, FatalCode::kCreatingIndexFile);
   editor.WorkLineFile = editor.LineCopy->CopyName();
   editor.WorkIndexFile = editor.IndexCopy->CopyName();
 }
@@ -125,7 +126,7 @@ void KeepEdits(Program& program) {
   // refused before anything changes, as a source text that cannot be made.
   std::string cause;
   if (!files.MayWrite(names.SourceFile, &cause)) {
-    FatalErrorWithCause(program, 1, names.SourceFile + ": " + cause);
+    FatalErrorWithCause(program, FatalCode::kSourceFileNotFound, names.SourceFile + ": " + cause);
   }
   CloseWindowFiles(editor, /*report=*/true);
   // The copies hold their final contents from here on (only their dates change): the disk writes

@@ -30,8 +30,9 @@ namespace quipster {
 
 // Brings the database up to date by the freshness rule (compiling when the compiled files are
 // missing or older than the source text), then makes the working copies and names them in
-// program.editor (WorkLineFile, WorkIndexFile). A copy that cannot be made is FatalError(13)
-// for the line file and FatalError(14) for the index file, with the database untouched.
+// program.editor (WorkLineFile, WorkIndexFile). A copy that cannot be made is
+// FatalError(kCreatingDataFile) for the line file and FatalError(kCreatingIndexFile) for the index
+// file, with the database untouched.
 void BeginEditing(Program& program);
 // Called once a turn: from the first edit on, the working copies will probably be kept, so the
 // disk starts writing them out (once, without waiting) while the user goes on. ^K D must force
@@ -45,8 +46,8 @@ void StartKeepingCopies(Program& program);
 // files the next freshness check rebuilds from it (old ones older than it, or no index) — never
 // an index over another line file, never a source text older than compiled files that differ.
 // Nothing waits for the clock: the new text is dated after the old compiled files, even when
-// they are dated ahead of the clock. A source text the user may not write is FatalError(1) with
-// a line naming the cause, before anything changes.
+// they are dated ahead of the clock. A source text the user may not write is
+// FatalError(kSourceFileNotFound) with a line naming the cause, before anything changes.
 void KeepEdits(Program& program);
 // Esc, or an end without edits: removes the working copies; the compiled files and the source
 // text are as they were when the editor started. CurrentRecord, the tagline chosen, gets back

@@ -27,7 +27,8 @@ inline constexpr int kUndeleteSlots = 51;  // UndeleteStack 0..50, 50 the newest
 inline constexpr int kFirstTaglineRows = 16;
 
 // A counted line of up to 80 characters with all 80 cells: cells after the length hold blanks
-// (or, on the screen, whatever the Parts leave there; PaintScreen shows all 80).
+// (or, on the screen, whatever the screen builder and the commands left there; PaintScreen
+// shows all 80).
 struct EditLine {
   uint8_t length = 0;
   std::array<char, kLineCells> cells = Blanks();

@@ -17,6 +17,7 @@
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
 #include "editor/tagline_editor.h"
+#include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
@@ -89,25 +90,11 @@ class EditorTest : public ProgramTest {
   // compiler lays them out, dated after the source text (when there is one) so that the
   // freshness check keeps them.
   void WriteCompiled(const std::vector<Tagline>& taglines, const std::string& base = "Test1") {
-    RecordFile index(files.Open(base + ".idx", OpenMode::kCreate), kIndexRecordSize);
-    RecordFile lines(files.Open(base + ".dta", OpenMode::kCreate), kLineRecordSize);
-    int32_t first = 0;
+    std::vector<CompiledTagline> compiled;
     for (const Tagline& tagline : taglines) {
-      IndexRecord record;
-      record.FirstLine = first;
-      record.LineCount = static_cast<int16_t>(tagline.lines.size());
-      record.DateAdded = tagline.added;
-      record.UseCount = tagline.uses;
-      index.WriteIndex(record);
-      for (const std::string& text : tagline.lines) {
-        LineRecord line;
-        line.SetText(text);
-        lines.WriteLine(line);
-      }
-      first += static_cast<int32_t>(tagline.lines.size());
+      compiled.push_back({tagline.lines, tagline.uses, tagline.added});
     }
-    index.Close();
-    lines.Close();
+    WriteDatabaseFiles(files, base, EncodeDatabase(compiled));
     AgeSource();
   }
 

@@ -40,7 +40,7 @@ void CloseFiles(EditorState& editor) {
 
 // Opens both working files for reading and writing; false when either cannot be opened (the
 // other is then closed again), with the code of the one that failed.
-bool OpenFiles(Program& program, int8_t index_code, int8_t line_code, int8_t* failed) {
+bool OpenFiles(Program& program, FatalCode index_code, FatalCode line_code, FatalCode* failed) {
   EditorState& editor = program.editor;
   CloseFiles(editor);
   std::unique_ptr<File> index = program.files.Open(editor.WorkIndexFile, OpenMode::kReadWrite);
@@ -58,8 +58,8 @@ bool OpenFiles(Program& program, int8_t index_code, int8_t line_code, int8_t* fa
   return true;
 }
 
-void OpenOrFail(Program& program, int8_t index_code, int8_t line_code) {
-  int8_t failed = 0;
+void OpenOrFail(Program& program, FatalCode index_code, FatalCode line_code) {
+  FatalCode failed = index_code;
   if (!OpenFiles(program, index_code, line_code, &failed)) FatalError(program, failed);
 }
 
@@ -67,7 +67,7 @@ void OpenOrFail(Program& program, int8_t index_code, int8_t line_code) {
 // record counts are current.
 void Reopen(Program& program) {
   CloseFiles(program.editor);
-  OpenOrFail(program, 11, 11);
+  OpenOrFail(program, FatalCode::kBufferProcedure, FatalCode::kBufferProcedure);
 }
 
 void MarkEmpty(LineSlot& slot) {
@@ -242,14 +242,14 @@ void FillWindow(Program& program) {
 }
 
 void LoadWindowAt(Program& program) {
-  OpenOrFail(program, 2, 3);
+  OpenOrFail(program, FatalCode::kIndexFileNotFound, FatalCode::kDatabaseFileNotFound);
   program.editor.IndexFile->Seek(std::max<int32_t>(program.run.CurrentRecord, 0));
   FillWindow(program);
 }
 
 void LoadWindowFromStart(Program& program) {
   ShowWorking(program);
-  OpenOrFail(program, 2, 3);
+  OpenOrFail(program, FatalCode::kIndexFileNotFound, FatalCode::kDatabaseFileNotFound);
   program.editor.IndexFile->Seek(0);
   FillWindow(program);
   Reopen(program);

@@ -33,7 +33,7 @@ inline constexpr int kReadOnlyLines = 16;
 
 // Opens both files and fills the window starting at the tagline CurrentRecord (record 0 when it
 // is below 0; an empty window when it is past the end). Shows nothing. A missing index file is
-// FatalError(2), a missing line file FatalError(3).
+// FatalError(kIndexFileNotFound), a missing line file FatalError(kDatabaseFileNotFound).
 void LoadWindowAt(Program& program);
 // "Working ..." on row 5 while it opens both files and fills the window from the first tagline.
 // Called once, when the editor starts, after BeginEditing.

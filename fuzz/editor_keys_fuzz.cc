@@ -148,19 +148,9 @@ std::string SourceText(const std::vector<Tagline>& taglines) {
 
 // The compiled files, laid out as the compiler lays them out, with the taglines' counts and dates.
 testing::DatabaseBytes Compiled(const std::vector<Tagline>& taglines) {
-  testing::DatabaseBytes db;
-  int32_t first = 0;
-  for (const Tagline& t : taglines) {
-    IndexRecord record;
-    record.FirstLine = first;
-    record.LineCount = static_cast<int16_t>(t.lines.size());
-    record.DateAdded = t.added;
-    record.UseCount = t.uses;
-    db.index += testing::IndexBytes(record);
-    for (const std::string& line : t.lines) db.lines += testing::LineBytes(line);
-    first += record.LineCount;
-  }
-  return db;
+  std::vector<testing::CompiledTagline> compiled;
+  for (const Tagline& t : taglines) compiled.push_back({t.lines, t.uses, t.added});
+  return testing::EncodeDatabase(compiled);
 }
 
 // The taglines' lines in compiled files, an empty line read as the single blank a compile stores

@@ -27,7 +27,7 @@ void ReleaseOldDatabase(Program& program) {
     int error = 0;
     std::unique_ptr<File> file = program.files.Open(*name, OpenMode::kRead, &error);
     if (!file && error == kIoFileNotFound) continue;
-    if (!file) FatalError(program, 16);
+    if (!file) FatalError(program, FatalCode::kClosingPreviousDatabase);
     file->Close();
   }
 }

@@ -46,8 +46,8 @@ void ShowTitleLines(Program& program) {
   screen.WriteAt(1, 1, version);
   screen.WriteAt(1, 2, SlashRow('\\', '/'));
   screen.WriteAt(1, 4, SlashRow('/', '\\'));
-  // The path shows as the original showed its 80-character one, running on into row 4 at
-  // most; a deeper directory is cut there rather than overwriting the rows below.
+  // A long path runs on into row 4 at most; a deeper directory is cut there rather than
+  // overwriting the rows below.
   const NameString shown_path = program.run.DatabaseDir.view();
   std::string title = "Current Database: " + RightAligned(program.run.DatabaseBase, 8) +
                       "        Current Path: " + shown_path.str();

@@ -1,8 +1,11 @@
 #include "program/fatal_error.h"
 
+#include <iterator>
+
 namespace quipster {
 
 std::string_view FatalErrorMessage(int code) {
+  // Indexed by FatalCode.
   static constexpr std::string_view kMessages[] = {
       "",
       "Source file not found",
@@ -24,7 +27,8 @@ std::string_view FatalErrorMessage(int code) {
       "Error updating Index File.",
       "Pathname Specification Error.",
   };
-  if (code < 1 || code > 18) return "";
+  static_assert(std::size(kMessages) == static_cast<size_t>(FatalCode::kPathnameSpecification) + 1);
+  if (code < 1 || code > static_cast<int>(FatalCode::kPathnameSpecification)) return "";
   return kMessages[code];
 }
 
@@ -36,19 +40,22 @@ void Report(Program& program, std::string_view message, std::string_view cause =
   screen.NewLine();
   program.console.StartTone(150);
   if (!message.empty()) screen.WriteLine(message);
-  if (!cause.empty()) screen.WriteLine(cause);
+  // A cause naming a long path is cut to its row; the whole of it goes to standard error.
+  if (!cause.empty()) WriteReportLine(program.console, cause);
   program.console.Delay(100);
   program.console.StopTone();
 }
 
 }  // namespace
 
-void FatalError(Program& program, int8_t code) {
+void FatalError(Program& program, FatalCode code) {
   Report(program, FatalErrorMessage(code));
-  if (code < 99) throw ProgramEnd{kFatalExitCode};
+  if (static_cast<int>(code) < static_cast<int>(FatalCode::kRefusalTone)) {
+    throw ProgramEnd{kFatalExitCode};
+  }
 }
 
-void FatalErrorWithCause(Program& program, int8_t code, std::string_view cause) {
+void FatalErrorWithCause(Program& program, FatalCode code, std::string_view cause) {
   Report(program, FatalErrorMessage(code), cause);
   throw ProgramEnd{kFatalExitCode};
 }

@@ -12,16 +12,43 @@ namespace quipster {
 
 inline constexpr int kFatalExitCode = 9;
 
+// The failures the program reports by code, 1 to 18 each with its message (FatalErrorMessage),
+// and the tone-only code the editor refuses a key with.
+enum class FatalCode : int8_t {
+  kSourceFileNotFound = 1,
+  kIndexFileNotFound = 2,
+  kDatabaseFileNotFound = 3,  // the line file
+  kMessageFileNotFound = 4,
+  kDiskError = 5,
+  kTaglineAlreadyInstalled = 6,
+  kParameterSyntax = 7,
+  kEmbeddedCommandSyntax = 8,
+  kLineNumber = 9,
+  kSourceLineTooLong = 10,
+  kBufferProcedure = 11,
+  kCreatingMessageTemplate = 12,
+  kCreatingDataFile = 13,  // the line file
+  kCreatingIndexFile = 14,
+  kCreatingOutboundMessage = 15,
+  kClosingPreviousDatabase = 16,
+  kUpdatingIndexFile = 17,
+  kPathnameSpecification = 18,
+  kRefusalTone = 99,  // no message; FatalError returns
+};
+
 // The message for a code, or "" when the code has none.
 std::string_view FatalErrorMessage(int code);
+inline std::string_view FatalErrorMessage(FatalCode code) {
+  return FatalErrorMessage(static_cast<int>(code));
+}
 
 // Returns only for codes 99 and above; otherwise throws ProgramEnd{9}.
-void FatalError(Program& program, int8_t code);
+void FatalError(Program& program, FatalCode code);
 
 // FatalError for a code below 99, with one more line after the message naming the cause: for a
 // failure the user mends outside the program (permissions, say), which the message alone does
 // not tell.
-[[noreturn]] void FatalErrorWithCause(Program& program, int8_t code, std::string_view cause);
+[[noreturn]] void FatalErrorWithCause(Program& program, FatalCode code, std::string_view cause);
 
 // Ends the run exactly as FatalError does, with a message of its own: for failures that no
 // numbered code names, such as a damaged database.

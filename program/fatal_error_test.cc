@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/memory_console.h"
@@ -39,7 +41,7 @@ TEST(FatalErrorTest, Table) {
     console.Screen().Write("before");
     int exit_code = -1;
     try {
-      FatalError(program, c.code);
+      FatalError(program, static_cast<FatalCode>(c.code));
     } catch (const ProgramEnd& end) {
       exit_code = end.exit_code;
     }
@@ -54,12 +56,69 @@ TEST(FatalErrorTest, Table) {
   }
 }
 
+// The cause line below the message: one that fits stands whole on its row; a longer one (a
+// deep path) is cut to the row, never running on into the next, and kept whole.
+TEST(FatalErrorTest, CauseLongerThanItsRowIsCutAndKeptWhole) {
+  const std::string deep = "C:\\" + std::string(90, 'p') + "\\GOLDED.MSG: Permission denied";
+  const struct {
+    std::string cause;
+    std::string row;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"GOLDED.MSG: Permission denied", "GOLDED.MSG: Permission denied", {}},
+      {std::string(80, 'x'), std::string(80, 'x'), {}},
+      {deep, deep.substr(0, 77) + "...", {deep}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    MemoryConsole console;
+    FileSystem files("/");
+    Program program(console, files, {});
+    console.Screen().WriteAt(1, 4, "the row below stays");
+    console.Screen().GotoXY(1, 1);
+    EXPECT_THROW(FatalErrorWithCause(program, FatalCode::kCreatingOutboundMessage, c.cause),
+                 ProgramEnd);
+    EXPECT_EQ(console.Screen().Row(2), "Error creating Outbound Message.");
+    EXPECT_EQ(console.Screen().Row(3), c.row);
+    EXPECT_EQ(console.Screen().Row(4), "the row below stays");
+    EXPECT_EQ(console.KeptWhole(), c.kept);
+  }
+}
+
 TEST(FatalErrorTest, MessagesOnlyForOneToEighteen) {
   EXPECT_EQ(FatalErrorMessage(9), "Line Number error");
   EXPECT_EQ(FatalErrorMessage(6), "Tagline all ready installed in this message");
   EXPECT_EQ(FatalErrorMessage(0), "");
   EXPECT_EQ(FatalErrorMessage(19), "");
   EXPECT_EQ(FatalErrorMessage(-5), "");
+}
+
+// Each code's name says what its message does.
+TEST(FatalErrorTest, EachNamedCodeHasItsMessage) {
+  const std::pair<FatalCode, const char*> kNamed[] = {
+      {FatalCode::kSourceFileNotFound, "Source file not found"},
+      {FatalCode::kIndexFileNotFound, "Index file not found"},
+      {FatalCode::kDatabaseFileNotFound, "Database file not found"},
+      {FatalCode::kMessageFileNotFound, "Message file not found"},
+      {FatalCode::kDiskError, "Read/Write disk error"},
+      {FatalCode::kTaglineAlreadyInstalled, "Tagline all ready installed in this message"},
+      {FatalCode::kParameterSyntax, "Command line parameter syntax error"},
+      {FatalCode::kEmbeddedCommandSyntax, "Embedded Command Sequence Syntax Error"},
+      {FatalCode::kLineNumber, "Line Number error"},
+      {FatalCode::kSourceLineTooLong, "Error in Source (Text) File - Line too long."},
+      {FatalCode::kBufferProcedure, "Error in Buffer Procedure."},
+      {FatalCode::kCreatingMessageTemplate, "Error creating Message Template."},
+      {FatalCode::kCreatingDataFile, "Error creating Data File."},
+      {FatalCode::kCreatingIndexFile, "Error creating Index File."},
+      {FatalCode::kCreatingOutboundMessage, "Error creating Outbound Message."},
+      {FatalCode::kClosingPreviousDatabase, "Error closing previous database."},
+      {FatalCode::kUpdatingIndexFile, "Error updating Index File."},
+      {FatalCode::kPathnameSpecification, "Pathname Specification Error."},
+      {FatalCode::kRefusalTone, ""},
+  };
+  for (const auto& [code, message] : kNamed) {
+    EXPECT_EQ(FatalErrorMessage(code), message) << static_cast<int>(code);
+  }
 }
 
 }  // namespace

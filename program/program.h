@@ -46,7 +46,7 @@ struct RunState {
   bool RecompileWanted = false;
 };
 
-// The names the five files are associated with (paths in the original syntax).
+// The names the five files are associated with (DOS-style paths).
 struct FileNames {
   std::string MessageFile;
   std::string TempFile;

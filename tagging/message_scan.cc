@@ -75,11 +75,11 @@ void ObeyCommand(Program& program, ScannedLine& line, ScanState& scan) {
   switch (line.head[4]) {
     case '#':
       screen.WriteLine("Was using database: " + run.DatabaseName.str());
-      if (line.head.size() < 6) FatalError(program, 8);
+      if (line.head.size() < 6) FatalError(program, FatalCode::kEmbeddedCommandSyntax);
       run.DatabaseName.Clear();
       ReadArgument(line, h, [&](unsigned char c) {
         if (c == '"') return;
-        if (c < 48 || c > 126 || c == '?') FatalError(program, 8);
+        if (c < 48 || c > 126 || c == '?') FatalError(program, FatalCode::kEmbeddedCommandSyntax);
         if (run.DatabaseName.size() < PathString::kTypedMax) {
           run.DatabaseName.Append(static_cast<char>(c));
         }
@@ -91,10 +91,10 @@ void ObeyCommand(Program& program, ScannedLine& line, ScanState& scan) {
       break;
     case '*':
       run.TagGap = 0;
-      if (line.head.size() < 6) FatalError(program, 8);
+      if (line.head.size() < 6) FatalError(program, FatalCode::kEmbeddedCommandSyntax);
       ReadArgument(line, h, [&](unsigned char c) {
-        if (c < '0' || c > '9') FatalError(program, 8);
-        if (run.TagGap > 9999) FatalError(program, 9);
+        if (c < '0' || c > '9') FatalError(program, FatalCode::kEmbeddedCommandSyntax);
+        if (run.TagGap > 9999) FatalError(program, FatalCode::kLineNumber);
         run.TagGap = run.TagGap * 10 + (c - '0');
       });
       screen.WriteLine("Now Inserting with " + std::to_string(run.TagGap) +
@@ -126,10 +126,10 @@ void ScanMessage(Program& program) {
   RunState& run = program.run;
   std::unique_ptr<File> message_file =
       program.files.Open(program.names.MessageFile, OpenMode::kRead);
-  if (!message_file) FatalError(program, 4);
+  if (!message_file) FatalError(program, FatalCode::kMessageFileNotFound);
   program.TempCopy.reset();
   std::unique_ptr<File> temp = CreateTempCopy(program);
-  if (!temp) FatalError(program, 12);
+  if (!temp) FatalError(program, FatalCode::kCreatingMessageTemplate);
 
   // The copy is written with the message's own line ends, and so is the message later.
   program.MessageLineEnds = LineEndsOf(*message_file);
@@ -159,7 +159,7 @@ void ScanMessage(Program& program) {
       }
       scan.tear_seen = true;
     }
-    if (tagged) FatalError(program, 6);
+    if (tagged) FatalError(program, FatalCode::kTaglineAlreadyInstalled);
     if (command) {
       program.screen().WriteLine("Deleting Embedded Command @ Line " +
                                  std::to_string(run.MessageLineNo));

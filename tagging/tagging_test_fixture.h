@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/record_file.h"
+#include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
@@ -24,25 +25,11 @@ struct FixtureTagline {
 inline void WriteDatabase(const ScratchDirectory& scratch, FileSystem& files,
                           const std::string& base, const std::vector<FixtureTagline>& taglines) {
   scratch.WriteFile(base + ".txt", "written by the test\r\n");
-  RecordFile lines(files.Open(base + ".dta", OpenMode::kCreate), kLineRecordSize);
-  RecordFile index(files.Open(base + ".idx", OpenMode::kCreate), kIndexRecordSize);
-  int32_t first = 0;
+  std::vector<CompiledTagline> compiled;
   for (const FixtureTagline& tagline : taglines) {
-    for (const std::string& text : tagline.lines) {
-      LineRecord record;
-      record.SetText(text);
-      lines.WriteLine(record);
-    }
-    IndexRecord record;
-    record.FirstLine = first;
-    record.LineCount = static_cast<int16_t>(tagline.lines.size());
-    record.DateAdded = {2026, 12, 22, 2};
-    record.UseCount = tagline.use_count;
-    index.WriteIndex(record);
-    first += record.LineCount;
+    compiled.push_back({tagline.lines, tagline.use_count, {2026, 12, 22, 2}});
   }
-  lines.Close();
-  index.Close();
+  WriteDatabaseFiles(files, base, EncodeDatabase(compiled));
   auto past =
       std::filesystem::last_write_time(scratch.path() / (base + ".dta")) - std::chrono::hours(1);
   std::filesystem::last_write_time(scratch.path() / (base + ".txt"), past);

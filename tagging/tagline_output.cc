@@ -14,7 +14,7 @@ namespace quipster {
 namespace {
 
 // "Error creating Outbound Message.": the rewritten message cannot be made.
-constexpr int8_t kMessageNotRewritten = 15;
+constexpr FatalCode kMessageNotRewritten = FatalCode::kCreatingOutboundMessage;
 
 // The tagline's lines as they go into the message and onto the console.
 std::vector<std::string> TaglineLines(const Tagline& tagline, std::string_view hard_return) {
@@ -33,7 +33,7 @@ std::vector<std::string> TaglineLines(const Tagline& tagline, std::string_view h
 std::unique_ptr<TextReader> OpenTempCopy(Program& program) {
   std::unique_ptr<File> temp = std::move(program.TempCopy);
   if (!temp) temp = program.files.Open(program.names.TempFile, OpenMode::kRead);
-  if (!temp) FatalError(program, 15);
+  if (!temp) FatalError(program, FatalCode::kCreatingOutboundMessage);
   temp->Seek(0);
   return std::make_unique<TextReader>(std::move(temp));
 }
@@ -71,8 +71,10 @@ void OutputTagline(Program& program) {
 
   if (!run.InsertWanted) {
     if (!run.EchoToConsole) return;
-    Tagline tagline = ReadAndCountTagline(program, run.CurrentRecord);
+    CheckIndexWritable(program);
+    Tagline tagline = ReadTagline(program, run.CurrentRecord);
     for (const std::string& line : TaglineLines(tagline, run.HardReturn)) screen.WriteLine(line);
+    CountTagline(program, run.CurrentRecord, tagline);
     return;
   }
 
@@ -80,16 +82,20 @@ void OutputTagline(Program& program) {
   // the tagline is read and checked before that: any failure leaves the message as it was.
   // A message the user may not write is not replaced either, although the rename could.
   const int64_t target = int64_t{run.MessageLineNo} - run.TagGap + 1;
+  const bool putting_out = target >= 1 && target <= lines + 1;
   const std::string& name = program.names.MessageFile;
   std::string cause;
   if (!program.files.MayWrite(name, &cause)) {
     FatalErrorWithCause(program, kMessageNotRewritten, name + ": " + cause);
   }
+  if (putting_out) CheckIndexWritable(program);
   std::unique_ptr<FileReplacement> message = program.files.BeginReplace(name, nullptr, &cause);
   if (!message) FatalErrorWithCause(program, kMessageNotRewritten, name + ": " + cause);
+  std::optional<Tagline> tagline;
   std::vector<std::string> tagline_lines;
-  if (target >= 1 && target <= lines + 1) {
-    tagline_lines = TaglineLines(ReadAndCountTagline(program, run.CurrentRecord), run.HardReturn);
+  if (putting_out) {
+    tagline = ReadTagline(program, run.CurrentRecord);
+    tagline_lines = TaglineLines(*tagline, run.HardReturn);
   }
 
   TextWriter out(message->file(), program.MessageLineEnds);
@@ -112,6 +118,9 @@ void OutputTagline(Program& program) {
   // The new message is on the disk before it takes the old one's place; the rename is not waited
   // for, since a crash that loses it leaves the old message whole, as a failed run does.
   message->Commit(Durability::kContents);
+  // Counted only now that the message holds the tagline: a run that fails, or is killed, before
+  // this counts nothing; a kill in the moment between loses one count, the lesser harm.
+  if (tagline) CountTagline(program, run.CurrentRecord, *tagline);
   DeleteTempCopy(program, std::move(temp));
 }
 

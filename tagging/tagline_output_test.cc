@@ -318,6 +318,35 @@ TEST_F(OutputTest, WithoutTheScansHandleTheCopyIsReadByName) {
   EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), Lines({"From the file", "|_| One-liner", "---"}));
 }
 
+// The count is raised on the index as it is once the message is in place: a count another run
+// raised meanwhile is kept and one more added; a record that no longer describes the tagline
+// put out (the database compiled again in between) is left alone.
+TEST_F(OutputTest, TheCountFollowsTheIndexAsItIsAfterTheMessage) {
+  const struct {
+    const char* name;
+    IndexRecord meanwhile;  // record 2 as another run leaves it between the read and the count
+    int32_t expected;       // its use count afterwards
+  } cases[] = {
+      {"RaisedByAnotherRun", {2, 1, {2026, 12, 22, 2}, 6}, 7},
+      {"CompiledAgain", {2, 1, {2026, 12, 25, 5}, 0}, 0},
+      {"OtherLines", {1, 2, {2026, 12, 22, 2}, 3}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDatabase(scratch, files, "Test1", kTaglines);
+    Prepare();
+    Tagline tagline = ReadTagline(*program, 2);
+    ASSERT_EQ(tagline.lines.size(), 1u);
+    WriteIndexRecord(files, "Test1", 2, c.meanwhile);
+    CountTagline(*program, 2, tagline);
+    const std::vector<IndexRecord> records = ReadIndexFile(files, "Test1");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].UseCount, c.expected);
+    EXPECT_EQ(records[2].FirstLine, c.meanwhile.FirstLine);
+    EXPECT_EQ(records[0].UseCount, 5);
+  }
+}
+
 // Every failure: its report, a non-zero exit code, and the message and the index as they were.
 struct FailureCase {
   const char* name;
@@ -370,10 +399,6 @@ const FailureCase kFailures[] = {
      [](OutputTest&, Program& p, const ScratchDirectory&, FileSystem&) {
        p.run.CurrentRecord = -1;
      }},
-    {"IndexPointsPastTheLineFile", std::string(kLinesOutsideData),
-     [](OutputTest&, Program&, const ScratchDirectory&, FileSystem& f) { SetRecord(f, 2, 3, 1); }},
-    {"LineCountRunsPastTheLineFile", std::string(kLinesOutsideData),
-     [](OutputTest&, Program&, const ScratchDirectory&, FileSystem& f) { SetRecord(f, 2, 2, 2); }},
 };
 
 class OutputFailureTest : public OutputTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -403,13 +428,14 @@ TEST_P(OutputFailureTest, LeavesTheMessageAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Damage, OutputFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A record damaged in itself (a negative FirstLine or LineCount, a length byte above 80) is
-// refused by the record file as it is read, with the input/output error report, before anything
-// is written.
-TEST_F(OutputTest, RecordDamagedInItselfLeavesTheMessageAsItWas) {
+// A record damaged in itself (a negative FirstLine or LineCount, a length byte above 80), or a
+// sound one whose lines run past the end of the line file, is refused with the input/output
+// error report as a read past the end would be, before anything is written.
+TEST_F(OutputTest, DamagedRecordLeavesTheMessageAsItWas) {
   struct {
     const char* name;
     void (*damage)(FileSystem& files);
+    std::string report = "";  // the report, when the case checks it whole
   } cases[] = {
       {"NegativeFirstLine", [](FileSystem& f) { SetRecord(f, 2, -1, 1); }},
       {"NegativeLineCount", [](FileSystem& f) { SetRecord(f, 2, 0, -1); }},
@@ -422,6 +448,12 @@ TEST_F(OutputTest, RecordDamagedInItselfLeavesTheMessageAsItWas) {
          lines.WriteLine(record);
          lines.Close();
        }},
+      {"FirstLinePastTheLineFile", [](FileSystem& f) { SetRecord(f, 2, 3, 1); },
+       "I/O error 100: read failed on Test1.dta: damaged file: tagline 3 names lines 3 to 3 but "
+       "the line file holds 3 lines"},
+      {"LineCountRunsPastTheLineFile", [](FileSystem& f) { SetRecord(f, 2, 2, 2); },
+       "I/O error 100: read failed on Test1.dta: damaged file: tagline 3 names lines 2 to 3 but "
+       "the line file holds 3 lines"},
   };
   const std::string message = Lines({"Body", "--- Ed", " * Origin: X"});
   for (const auto& c : cases) {
@@ -432,7 +464,17 @@ TEST_F(OutputTest, RecordDamagedInItselfLeavesTheMessageAsItWas) {
     const std::string index = scratch.ReadFile("Test1.idx");
     c.damage(files);
     const std::string damaged = scratch.ReadFile("Test1.idx");
-    EXPECT_EQ(RunStage(OutputTagline), kIoReadPastEnd);
+    std::string report;
+    try {
+      OutputTagline(*program);
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.code(), kIoReadPastEnd);
+      report = error.Report();
+    }
+    EXPECT_FALSE(report.empty()) << "not refused";
+    if (!c.report.empty()) {
+      EXPECT_EQ(report, c.report);
+    }
     EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), message);
     EXPECT_EQ(scratch.ReadFile("Test1.idx"), damaged);
     scratch.WriteFile("Test1.idx", index);
@@ -440,7 +482,8 @@ TEST_F(OutputTest, RecordDamagedInItselfLeavesTheMessageAsItWas) {
 }
 
 // Every open that can fail, one at a time: the run reports it and the message stays as it was,
-// or the run succeeds.
+// or the run succeeds. Only the opens that raise the count come after the new message is in
+// place: those failures leave it, uncounted.
 TEST_F(OutputTest, EveryFailedOpenLeavesTheMessage) {
   const std::string message = Lines({"Body", "---"});
   const std::string tagged = Lines({"Body", "|_| One-liner", "--- Quipster 1.02"});
@@ -455,6 +498,7 @@ TEST_F(OutputTest, EveryFailedOpenLeavesTheMessage) {
   ASSERT_EQ(attempt(0), 0);
   const int opens = files.OperationCount(FaultKind::kOpen);
   std::set<std::string> reports;
+  bool past_the_message = false;
   for (int countdown = 1; countdown <= opens; ++countdown) {
     int code = attempt(countdown);
     files.SetFaultPlan({});
@@ -463,8 +507,10 @@ TEST_F(OutputTest, EveryFailedOpenLeavesTheMessage) {
       continue;
     }
     EXPECT_EQ(code, 9);
-    EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), message) << "open " << countdown;
-    EXPECT_EQ(UseCounts(files, "Test1"), (std::vector<int32_t>{5, 7, 0}));
+    if (scratch.ReadFile("GOLDED.MSG") == tagged) past_the_message = true;
+    EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), past_the_message ? tagged : message)
+        << "open " << countdown;
+    EXPECT_EQ(UseCounts(files, "Test1"), (std::vector<int32_t>{5, 7, 0})) << "open " << countdown;
     reports.insert(ReportRow());
   }
   // The scan's open of the message, and the output's making of its new version.
@@ -484,19 +530,26 @@ TEST_F(OutputTest, EveryFailedWriteLeavesTheMessageWhole) {
     return Tag();
   };
   ASSERT_EQ(attempt(0), 0);
+  const std::string tagged = scratch.ReadFile("GOLDED.MSG");
+  ASSERT_NE(tagged, message);
   const int writes = files.OperationCount(FaultKind::kWrite);
-  ASSERT_GE(writes, 3);  // the copy, the use count, the message
+  ASSERT_GE(writes, 3);  // the copy, the message, the use count
   for (int countdown = 1; countdown <= writes; ++countdown) {
     int code = attempt(countdown);
     files.SetFaultPlan({});
     EXPECT_EQ(code, kIoWriteFailed) << "write " << countdown;
-    EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), message) << "write " << countdown;
+    // Only the last write, the use count's, comes after the new message is in place.
+    EXPECT_EQ(scratch.ReadFile("GOLDED.MSG"), countdown == writes ? tagged : message)
+        << "write " << countdown;
     EXPECT_NE(LastRow().find("No space left on device"), std::string::npos) << LastRow();
+    // A run that fails counts nothing, however many times it is tried.
+    EXPECT_EQ(UseCounts(files, "Test1"), (std::vector<int32_t>{5, 7, 0})) << "write " << countdown;
   }
 }
 
 // Any other input/output failure on the way (a read, the rename into place, a close) ends the
-// run with its report and the message as it was, or does not hurt the run at all.
+// run with its report and the message as it was, or does not hurt the run at all. The failures
+// of the count, the last step, leave the new message in place, counted at most once.
 TEST_F(OutputTest, EveryOtherFailureLeavesTheMessageWhole) {
   const std::string message = Lines({"Body", "--- Ed"});
   const std::string tagged = Lines({"Body", "|_| One-liner", "|X| Quipster 1.04", "--- Ed"});
@@ -511,15 +564,25 @@ TEST_F(OutputTest, EveryOtherFailureLeavesTheMessageWhole) {
     ASSERT_EQ(attempt(0), 0);
     const int operations = files.OperationCount(kind);
     int failures = 0;
+    bool past_the_message = false;
     for (int countdown = 1; countdown <= operations; ++countdown) {
       int code = attempt(countdown);
       files.SetFaultPlan({});
       const std::string after = scratch.ReadFile("GOLDED.MSG");
       if (code == 0) {
         EXPECT_EQ(after, tagged);
+        EXPECT_EQ(UseCounts(files, "Test1"), (std::vector<int32_t>{5, 7, 1}));
       } else {
         ++failures;
-        EXPECT_EQ(after, message) << "kind " << static_cast<int>(kind) << ", " << countdown;
+        if (after == tagged) past_the_message = true;
+        EXPECT_EQ(after, past_the_message ? tagged : message)
+            << "kind " << static_cast<int>(kind) << ", " << countdown;
+        // Counted only with the message in place (a close that fails after the count was
+        // written still ends the run with its report).
+        const std::vector<int32_t> counts = UseCounts(files, "Test1");
+        EXPECT_TRUE(counts == (std::vector<int32_t>{5, 7, 0}) ||
+                    (after == tagged && counts == (std::vector<int32_t>{5, 7, 1})))
+            << "kind " << static_cast<int>(kind) << ", " << countdown << ": " << counts[2];
       }
     }
     EXPECT_GT(failures, 0) << "kind " << static_cast<int>(kind);

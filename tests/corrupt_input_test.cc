@@ -260,7 +260,7 @@ class CorruptInputTest : public ProgramTest, public ::testing::WithParamInterfac
   // The screen shows an input/output error report or a fatal error's message as a line.
   static bool ShowsReport(const std::string& screen) {
     if (screen.find("\nI/O error ") != std::string::npos) return true;
-    for (std::string_view report : {kEmptyDatabase, kRecordOutsideIndex, kLinesOutsideData}) {
+    for (std::string_view report : {kEmptyDatabase, kRecordOutsideIndex}) {
       if (screen.find("\n" + std::string(report) + "\n") != std::string::npos) return true;
     }
     for (int code = 1; code < 99; ++code) {

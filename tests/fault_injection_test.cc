@@ -3,8 +3,8 @@
 // n-th operation fails (once, and from then on, as a full disk would), and after every such run
 // the files are checked. A run may end with any code, but the message must be byte for byte the
 // original or the completely tagged one, the compiled files the old ones or the complete new
-// compile (its use counts up by at most the one tagline put out), the source untouched, and no
-// half-written replacement left behind.
+// compile (its use counts up by at most the one tagline put out, and only when the message holds
+// it), the source untouched, and no half-written replacement left behind.
 //
 // Prints "reliability fault-injection points=... damaged=..." for tools/reliability.
 #include <chrono>
@@ -86,8 +86,9 @@ class FaultInjectionTest : public ProgramTest, public ::testing::WithParamInterf
 
   // The compiled files are as they were (the old ones, or none), or the new compile with at most
   // one use more, or the index is missing beside a whole line file (old or new), which the next
-  // run compiles anew.
+  // run compiles anew. The use is counted only once the message holds the tagline.
   bool CompiledFilesWhole(const FileState& s, const FileState& good) const {
+    const bool tagged = s.message == good.message;
     if (CompiledBefore() && s.index == kOldDatabase.index && s.lines == kOldDatabase.lines) {
       return true;
     }
@@ -106,7 +107,7 @@ class FaultInjectionTest : public ProgramTest, public ::testing::WithParamInterf
       }
       uses += got[i].UseCount;
     }
-    return uses == 0 || uses == 1;
+    return uses == 0 || (uses == 1 && tagged);
   }
 };
 

@@ -3,7 +3,9 @@
 // write it all reported rather than ignored.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,62 @@ TEST_P(NoTerminalRunTest, AWrittenScreenIsNoFailure) {
   EXPECT_EQ(Run({"/O", "/N"}), 0);
   EXPECT_FALSE(console->WriteFailed());
   EXPECT_NE(written.find("|_| Plenty of room."), std::string::npos) << written;
+}
+
+// The report's screen goes out as it is shown, with the run's lines before it and what the run
+// shows after it (a tagline on the console) after it; the analysis' progress screen does not.
+TEST_P(NoTerminalRunTest, ReportScreensGoOutAsTheyAreShown) {
+  WriteDatabase(scratch, files, "Test1", {{{"Reported on."}, 4}, {{"Reported too."}, 0}});
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;  // in this order, each once
+  } cases[] = {
+      {{"/R", "/D"},
+       {"Using file: Test1.*", "Insert to : ----", "Statistical Breakdown",
+        "Total number of records:            2", "Total number of calls  :            4",
+        "Number with 0 calls    :            1 (50%)", "Evaluation complete"}},
+      {{"/R", "/O", "/N"},
+       {"Using file: Test1.*", "Statistical Breakdown", "Evaluation complete", "|_| Reported"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    written.clear();
+    if (out != nullptr) std::fclose(out);
+    out = nullptr;
+    EXPECT_EQ(Run(c.arguments), 0);
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      size_t found = written.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " missing or out of order in\n" << written;
+      EXPECT_EQ(written.find(line, found + 1), std::string::npos) << line << " twice";
+      at = found + line.size();
+    }
+    EXPECT_EQ(written.find("% Complete"), std::string::npos) << written;
+  }
+}
+
+// An error line longer than a row: the row shows it cut, and the whole line follows the rows.
+TEST_P(NoTerminalRunTest, AnErrorLongerThanItsRowFollowsWhole) {
+  const std::string directory(70, 'd');
+  std::filesystem::create_directory(scratch.path() / directory);
+  scratch.WriteFile(directory + "/Test1.txt", "Cut to fit.\r\n");
+  scratch.WriteFile(directory + "/Test1.dta", std::string(kLineRecordSize, ' '));
+  scratch.WriteFile(directory + "/Test1.idx", "not a whole number of records");
+  // Compiled after its source text, so the damaged index is read as it is.
+  const auto source = scratch.path() / directory / "Test1.txt";
+  std::filesystem::last_write_time(
+      source, std::filesystem::last_write_time(source) - std::chrono::hours(1));
+  EXPECT_EQ(Run({"/O", "/N", "/F" + directory + "\\Test1"}), kIoReadPastEnd);
+  const std::string report = "I/O error 100: read failed on " + directory + "\\Test1.idx";
+  const size_t whole = written.find("\n" + report);
+  ASSERT_NE(whole, std::string::npos) << written;
+  EXPECT_NE(written.find("damaged file", whole), std::string::npos) << written;
+  // The row before it is the same line, cut.
+  const size_t cut = written.rfind("\n" + report.substr(0, 40), whole - 1);
+  ASSERT_NE(cut, std::string::npos) << written;
+  const std::string row = written.substr(cut + 1, written.find('\n', cut + 1) - cut - 1);
+  EXPECT_EQ(row.size(), size_t{kScreenColumns});
+  EXPECT_TRUE(row.ends_with("...")) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, NoTerminalRunTest, ::testing::Values(true, false),

@@ -54,7 +54,7 @@ void CutFile(Program& program, std::unique_ptr<RecordFile>& file, const std::str
   }
   file->Close();
   std::unique_ptr<File> reopened = program.files.Open(name, OpenMode::kReadWrite);
-  if (!reopened) FatalError(program, 17);
+  if (!reopened) FatalError(program, FatalCode::kUpdatingIndexFile);
   file = std::make_unique<RecordFile>(std::move(reopened), record_size);
 }
 

@@ -9,8 +9,7 @@ set -uo pipefail
 quipster="$(realpath "$1")"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib/fail.sh"
 
 # Four components of 60 characters below the scratch directory.
 deep="$scratch"

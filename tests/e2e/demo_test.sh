@@ -10,8 +10,7 @@ export LC_ALL=C.UTF-8
 scratch=$(mktemp -d)
 tmux=(tmux -u -L "quipster-demo-$$" -f /dev/null)
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib/fail.sh"
 
 if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
   echo "not a git checkout; nothing to clone"

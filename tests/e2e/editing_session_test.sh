@@ -13,18 +13,6 @@ source "$(dirname "$0")/lib/tmux_session.sh"
 scratch_directory quipster-session-e2e
 use_tmux_server "quipster-session-$$"
 
-# row_is <row> <text> <what>: the screen row reads the text (trailing blanks left out).
-row_is() {
-  local got
-  for _ in $(seq 50); do
-    got=$(screen_text | sed -n "$1p" | sed 's/ *$//')
-    [[ "$got" == "$2" ]] && return 0
-    sleep 0.1
-  done
-  fail "row $1 reads '$got', want '$2' after: $3"
-  return 1
-}
-
 # A row of 74 characters ending in a word: typing on at its end passes column 80.
 long="Bravo: rows fill up quickly when a writer keeps on typing, on and on, past"
 dir="$work/db"

@@ -10,38 +10,43 @@
 # then that the next run works (a /O /N run ends with 0 and leaves compiled files that agree
 # with the source text and are not older than it), and that a later editing session clears the
 # working copies the killed run left behind and leaves none of its own. SIGTERM leaves no copy.
-# Usage: editor_kill_test.sh <quipster> [build-dir]. QUIPSTER_EDITOR_KILL_TAGLINES sets the size
+# Usage: editor_kill_test.sh <quipster> [build-dir [case | begin | end]]. Without a case every
+# case runs, one after another. ctest runs each case as a test of its own, side by side (the
+# names below); "begin" clears the states they record under the build directory and "end" checks
+# the sweep over them once they are all done. QUIPSTER_EDITOR_KILL_TAGLINES sets the size
 # (default 200000).
+# ctest-shards: kd-kill-0 kd-kill-0.03 kd-kill-0.08 kd-kill-0.15 kd-kill-0.3 kd-kill-0.6 kd-kill-1.2 kd-kill-3 kd-term-0.1 esc-kill-0 esc-kill-0.05
 set -uo pipefail
 bin="$(realpath "$1")"
+build="${2:-}"
+only="${3:-}"
+states="${build:+$(realpath "$build")/e2e-shards/editor_kill_test}"
 taglines=${QUIPSTER_EDITOR_KILL_TAGLINES:-200000}
 export LC_ALL=C.UTF-8
 work="$(mktemp -d "${TMPDIR:-/tmp}/quipster-editor-kill.XXXXXX")"
 socket="quipster-kill-$$"
 tmux=(tmux -u -L "$socket" -f /dev/null)
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/fail.sh"
+fail_context=setup
 cd "$work"
-failures=0
-case_name=setup
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
 
 # The database: every third tagline has two lines; compiled, then a few use counts raised so
 # that losing them would show.
-mkdir base
-awk -v n="$taglines" 'BEGIN {
-  for (i = 1; i <= n; i++) {
-    printf "Tagline %d has something to say.\r\n", i
-    if (i % 3 == 0) printf "  and a second line, %d.\r\n", i
-    printf "\r\n"
-  }
-}' >base/Test1.txt
-(cd base && "$bin" /M /O /N </dev/null >/dev/null 2>&1) || { echo "FAIL: compile"; exit 1; }
-for _ in 1 2 3; do (cd base && "$bin" /O /N </dev/null >/dev/null 2>&1); done
-touch -d '10 minutes ago' base/Test1.txt
-touch -d '5 minutes ago' base/Test1.idx base/Test1.dta
+make_base() {
+  mkdir base
+  awk -v n="$taglines" 'BEGIN {
+    for (i = 1; i <= n; i++) {
+      printf "Tagline %d has something to say.\r\n", i
+      if (i % 3 == 0) printf "  and a second line, %d.\r\n", i
+      printf "\r\n"
+    }
+  }' >base/Test1.txt
+  (cd base && "$bin" /M /O /N </dev/null >/dev/null 2>&1) || { echo "FAIL: compile"; exit 1; }
+  for _ in 1 2 3; do (cd base && "$bin" /O /N </dev/null >/dev/null 2>&1); done
+  touch -d '10 minutes ago' base/Test1.txt
+  touch -d '5 minutes ago' base/Test1.idx base/Test1.dta
+}
 # The edit: typed over the start of the first line (the editor starts in overwrite mode).
 edit="KILLTEST"
 first_line="Tagline 1 has something to say."
@@ -151,7 +156,7 @@ start_editor() {  # in directory case: quipster /D, menu item 1; sets pid
 seen=()
 run_case() {  # run_case KEYS SIGNAL DELAY [session]: with "session", a later session too
   local keys="$1" signal="$2" delay="$3" session="${4:-}"
-  case_name="$keys $signal after ${delay}s"
+  fail_context="$keys $signal after ${delay}s"
   rm -rf case
   mkdir case
   cp -p base/Test1.txt base/Test1.idx base/Test1.dta case/
@@ -199,17 +204,58 @@ run_case() {  # run_case KEYS SIGNAL DELAY [session]: with "session", a later se
   fi
 }
 
-# The last moment comes after ^K D has ended even in a sanitizer build on a loaded machine.
-for delay in 0 0.03 0.08 0.15 0.3 0.6 1.2 3; do run_case "^K D" KILL "$delay" session; done
-run_case "^K D" TERM 0.1
-for delay in 0 0.05; do run_case "Esc" KILL "$delay"; done
+# The cases, one a line: name|keys|signal|delay|session. The last moment comes after ^K D has
+# ended even in a sanitizer build on a loaded machine.
+case_table() {
+  local delay
+  for delay in 0 0.03 0.08 0.15 0.3 0.6 1.2 3; do echo "kd-kill-$delay|^K D|KILL|$delay|session"; done
+  echo "kd-term-0.1|^K D|TERM|0.1|"
+  for delay in 0 0.05; do echo "esc-kill-$delay|Esc|KILL|$delay|"; done
+}
 
 # The sweep must have reached both sides of the moment the new text goes in place.
-printf '%s\n' "${seen[@]}" | grep -qx old || fail "no kill came before the new text"
-printf '%s\n' "${seen[@]}" | grep -qx new || fail "no kill came after the session ended"
-echo "reliability kills editor: ${#seen[@]} kills, states: $(printf '%s\n' "${seen[@]}" | sort | uniq -c | tr -s ' \n' ' ')"
+check_sweep() {
+  printf '%s\n' "${seen[@]}" | grep -qx old || fail "no kill came before the new text"
+  printf '%s\n' "${seen[@]}" | grep -qx new || fail "no kill came after the session ended"
+  echo "reliability kills editor: ${#seen[@]} kills, states: $(printf '%s\n' "${seen[@]}" | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
+case "$only" in
+  "")
+    make_base
+    while IFS='|' read -r -u 3 name keys signal delay session; do
+      run_case "$keys" "$signal" "$delay" "$session"
+    done 3< <(case_table)
+    check_sweep
+    ;;
+  begin)
+    rm -rf "$states"
+    mkdir -p "$states" || { echo "FAIL: cannot make $states"; exit 1; }
+    ;;
+  end)
+    fail_context=sweep
+    while IFS='|' read -r name _; do
+      if [[ -f "$states/$name" ]]; then
+        seen+=("$(cat "$states/$name")")
+      else
+        fail "case $name recorded no state (every case runs between begin and end)"
+      fi
+    done < <(case_table)
+    check_sweep
+    ;;
+  *)
+    line="$(case_table | awk -F'|' -v name="$only" '$1 == name')"
+    [[ -n "$line" ]] || { echo "FAIL: no case $only"; exit 1; }
+    [[ -n "$states" && -d "$states" ]] || { echo "FAIL: no directory for the states (a build directory, begin first)"; exit 1; }
+    rm -f "$states/$only"
+    make_base
+    IFS='|' read -r name keys signal delay session <<<"$line"
+    run_case "$keys" "$signal" "$delay" "$session"
+    ((${#seen[@]})) && echo "${seen[0]}" >"$states/$only"
+    ;;
+esac
 if ((failures)); then
-  echo "editor_kill_test: $failures failures"
+  echo "editor_kill_test${only:+ $only}: $failures failures"
   exit 1
 fi
-echo "editor_kill_test: passed"
+echo "editor_kill_test${only:+ $only}: passed"

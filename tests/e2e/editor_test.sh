@@ -19,15 +19,10 @@ scratch_directory quipster-editor-e2e
 # edit_row <row> <text> <keys...>: after the keys, the screen row reads the text (trailing
 # blanks left out), within 5 seconds.
 edit_row() {
-  local row="$1" want="$2" got
+  local row="$1" want="$2"
   shift 2
   keys "$@"
-  for _ in $(seq 50); do
-    got=$(screen_text | sed -n "${row}p" | sed 's/ *$//')
-    [[ "$got" == "$want" ]] && return 0
-    sleep 0.1
-  done
-  fail "row $row reads '$got', want '$want' after: $*"
+  row_is "$row" "$want" "$*"
 }
 # keys, then the cursor's column and row.
 move() {
@@ -37,20 +32,16 @@ move() {
   cursor_at "$column" "$row" "$*"
 }
 
-index_record() {  # first count uses
-  printf "$(le32 "$1")$(le16 "$2")$(le16 1994)$(le16 3)$(le16 7)$(le16 1)$(le32 "$3")"
-}
-
 # Tags: a tagline of two lines, then 29 one-liners; the source is older than the compiled files.
 make_database() {
   local dir="$1" i
   mkdir -p "$dir"
   printf 'The quick brown fox\r\njumps over the lazy dog\r\n\r\n' >"$dir/Tags.txt"
-  index_record 0 2 5 >"$dir/Tags.idx"
+  index_record 0 2 5 1994 3 7 1 >"$dir/Tags.idx"
   { line_record "The quick brown fox"; line_record "jumps over the lazy dog"; } >"$dir/Tags.dta"
   for i in $(seq 1 29); do
     printf 'Tagline number %s\r\n\r\n' "$i" >>"$dir/Tags.txt"
-    index_record $((i + 1)) 1 0 >>"$dir/Tags.idx"
+    index_record $((i + 1)) 1 0 1994 3 7 1 >>"$dir/Tags.idx"
     line_record "Tagline number $i" >>"$dir/Tags.dta"
   done
   touch -d '2 minutes ago' "$dir/Tags.txt"

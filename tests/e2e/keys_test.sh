@@ -8,9 +8,8 @@ keyecho="$2/quipster_keyecho"
 export LC_ALL=C.UTF-8
 tmux=()
 trap '[[ ${#tmux[@]} -gt 0 ]] && "${tmux[@]}" kill-server 2>/dev/null' EXIT
-failures=0
+source "$(dirname "$0")/lib/fail.sh"
 
-fail() { echo "FAIL [$term]: $*"; failures=$((failures + 1)); }
 pane() { "${tmux[@]}" capture-pane -p -t keys; }
 key_count() { pane | sed -n 's/^Keys: \([0-9]*\).*/\1/p'; }
 last_codes() { pane | sed -n 's/^Last: //p'; }
@@ -42,6 +41,7 @@ expect() {
 control_keys=(a:1 c:3 d:4 e:5 f:6 g:7 k:11 l:12 n:14 q:17 r:18 s:19 t:20 u:21 v:22 w:23 x:24 y:25 z:26)
 
 for term in tmux-256color screen xterm-256color; do
+  fail_context="$term"
   # A server of our own for each terminal description, so no other session is touched.
   tmux=(tmux -u -L "quipster-keys-$$-$term" -f /dev/null)
   "${tmux[@]}" new-session -d -s keys -x 80 -y 25 "env TERM=$term $keyecho; sleep 60"

@@ -7,8 +7,7 @@ set -uo pipefail
 quipster="$(realpath "$1")"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib/fail.sh"
 
 # case <name> <source text> <message> <expected message>: one /N run in a directory of its own.
 case_() {

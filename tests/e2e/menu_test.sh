@@ -13,10 +13,6 @@ use_tmux_server "quipster-menu-e2e-$$"
 tmux_session=menu
 fail_stops=1
 
-index_record() {  # first count uses
-  printf "$(le32 "$1")$(le16 "$2")$(le16 1995)$(le16 6)$(le16 15)$(le16 4)$(le32 "$3")"
-}
-
 # Two databases whose sources are older than their compiled files, so nothing is compiled.
 make_database() {  # base, then one line per tagline
   local base="$1" i=0 first=0

@@ -15,10 +15,6 @@ use_tmux_server "quipster-merge-e2e-$$"
 tmux_session=merge
 fail_stops=1
 
-index_record() {  # first count uses year
-  printf "$(le32 "$1")$(le16 "$2")$(le16 "$4")$(le16 6)$(le16 15)$(le16 4)$(le32 "$3")"
-}
-
 # A database of one-line taglines "text:uses", its source older than its compiled files.
 make_database() {  # base year tagline...
   local base="$1" year="$2" i=0

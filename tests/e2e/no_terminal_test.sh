@@ -6,9 +6,8 @@ set -uo pipefail
 quipster="$(realpath "$1")"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/lib/fail.sh"
 cd "$scratch" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # run <name> <arguments...>: runs the program, leaves its exit code in $code.
 run() {
@@ -63,6 +62,19 @@ sys.exit(subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subproce
                          stderr=w) % 256)' "$quipster" /O /N /FCtrl
 code=$?
 [[ $code -eq 101 ]] || fail "standard error into a closed pipe: exit code $code"
+
+# The report from a script: its screen goes out as it is shown, so a report taken into a file is
+# the report, though the run clears it from the screen before it ends.
+printf 'Reported in a file.\r\n\r\nAnd another.\r\n' >Report.txt
+# /M compiles it first: the report comes before the compile of a pick.
+timeout 30 "$quipster" /M /R /D /FReport </dev/null >report.out 2>&1
+code=$?
+[[ $code -eq 0 ]] || fail "report: exit code $code"
+[[ -s report.out ]] || fail "report: nothing written"
+for line in "Using file: Report.*" "Statistical Breakdown" \
+  "Total number of records:            2" "Evaluation complete"; do
+  [[ $(grep -cxF -- "$line" report.out) -eq 1 ]] || fail "report: not once: $line"
+done
 
 run bad /Fbad.name
 [[ $code -eq 9 ]] || fail "bad parameter: exit code $code"

@@ -10,9 +10,8 @@ export LC_ALL=C.UTF-8
 scratch=$(mktemp -d)
 tmux=(tmux -u -L "quipster-terminal-$$" -f /dev/null)
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
-failures=0
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib/fail.sh"
 pane() { "${tmux[@]}" capture-pane -p -t term; }
 # wait_for <fixed text> [seconds]: true once the pane shows the text.
 wait_for() {

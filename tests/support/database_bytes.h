@@ -1,14 +1,20 @@
 // Compiled database files built byte by byte, for tests that need a database (sound or damaged)
-// without running the compiler, and a reader that checks one written by the program.
+// without running the compiler, and a reader that checks one written by the program. Every
+// test that lays out a compiled database builds it here.
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "console/files.h"
 #include "database/records.h"
 
 namespace quipster::testing {
+
+// The date added of a test's tagline when it names none: Thursday, 15 June 1995.
+inline constexpr CalendarDate kTestDateAdded{1995, 6, 15, 4};
 
 inline std::string IndexBytes(const IndexRecord& record) {
   uint8_t bytes[kIndexRecordSize];
@@ -20,7 +26,7 @@ inline std::string IndexBytes(int32_t first_line, int16_t line_count, int32_t us
   IndexRecord record;
   record.FirstLine = first_line;
   record.LineCount = line_count;
-  record.DateAdded = {1995, 6, 15, 4};
+  record.DateAdded = kTestDateAdded;
   record.UseCount = uses;
   return IndexBytes(record);
 }
@@ -39,17 +45,67 @@ struct DatabaseBytes {
   std::string index, lines;
 };
 
+// One tagline of a compiled database: its lines, use count and date added.
+struct CompiledTagline {
+  std::vector<std::string> lines;
+  int32_t uses = 0;
+  CalendarDate added = kTestDateAdded;
+};
+
+// The files a compile of these taglines gives: each tagline's lines right after the previous
+// one's, from line 0.
+inline DatabaseBytes EncodeDatabase(const std::vector<CompiledTagline>& taglines) {
+  DatabaseBytes db;
+  int32_t first = 0;
+  for (const CompiledTagline& tagline : taglines) {
+    IndexRecord record;
+    record.FirstLine = first;
+    record.LineCount = static_cast<int16_t>(tagline.lines.size());
+    record.DateAdded = tagline.added;
+    record.UseCount = tagline.uses;
+    db.index += IndexBytes(record);
+    for (const std::string& line : tagline.lines) db.lines += LineBytes(line);
+    first += record.LineCount;
+  }
+  return db;
+}
+
 // The files a compile of these taglines gives (every use count `uses`).
 inline DatabaseBytes EncodeTaglines(const std::vector<std::vector<std::string>>& taglines,
                                     int32_t uses = 0) {
-  DatabaseBytes db;
-  int32_t first = 0;
-  for (const auto& tagline : taglines) {
-    db.index += IndexBytes(first, static_cast<int16_t>(tagline.size()), uses);
-    for (const std::string& line : tagline) db.lines += LineBytes(line);
-    first += static_cast<int32_t>(tagline.size());
-  }
-  return db;
+  std::vector<CompiledTagline> compiled;
+  for (const auto& lines : taglines) compiled.push_back({lines, uses});
+  return EncodeDatabase(compiled);
+}
+
+// Writes a file holding these bytes, through the program's file layer.
+inline void WriteFileBytes(FileSystem& files, const std::string& name, const std::string& bytes) {
+  auto file = files.Open(name, OpenMode::kCreate);
+  if (!file) throw std::runtime_error("the test cannot create " + name);
+  file->Write(bytes);
+  file->Close();
+}
+
+// Writes `base`.idx and `base`.dta holding these bytes.
+inline void WriteDatabaseFiles(FileSystem& files, const std::string& base,
+                               const DatabaseBytes& db) {
+  WriteFileBytes(files, base + ".idx", db.index);
+  WriteFileBytes(files, base + ".dta", db.lines);
+}
+
+// An index file or a line file of these records in this order, for layouts other than the
+// compiler's.
+inline void WriteIndexFile(FileSystem& files, const std::string& name,
+                           const std::vector<IndexRecord>& records) {
+  std::string bytes;
+  for (const IndexRecord& record : records) bytes += IndexBytes(record);
+  WriteFileBytes(files, name, bytes);
+}
+inline void WriteLineFile(FileSystem& files, const std::string& name,
+                          const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& text : lines) bytes += LineBytes(text);
+  WriteFileBytes(files, name, bytes);
 }
 
 // Decoded index records; false when the bytes are not a consistent compiled database (a whole

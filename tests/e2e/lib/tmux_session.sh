@@ -5,14 +5,11 @@
 # server the script used) and use_tmux_server <socket> before start_session <command>.
 # Settings a script may change after sourcing:
 #   tmux_session  the session the helpers talk to (edit)
-#   fail_context  shown as "FAIL [context]:" when set (e.g. the terminal description)
-#   fail_stops    1: fail reports on stderr and ends the script at once; otherwise it counts
-#                 into $failures and the script goes on, to end with finish
+# and those of fail (lib/fail.sh), whose reports show the screen.
+
+source "$(dirname "${BASH_SOURCE[0]}")/fail.sh"
 
 tmux_session=edit
-fail_context=""
-fail_stops=0
-failures=0
 tmux=()
 tmux_sockets=()
 
@@ -41,19 +38,9 @@ start_session() {
 
 screen_text() { "${tmux[@]}" capture-pane -p -t "$tmux_session" 2>/dev/null; }
 keys() { "${tmux[@]}" send-keys -t "$tmux_session" "$@"; }
-fail() {
-  if [[ "$fail_stops" == 1 ]]; then
-    {
-      echo "FAIL${fail_context:+ [$fail_context]}: $*"
-      echo "--- screen ---"
-      screen_text || true
-    } >&2
-    exit 1
-  fi
-  echo "FAIL${fail_context:+ [$fail_context]}: $*"
+fail_details() {
   echo "--- screen ---"
   screen_text
-  failures=$((failures + 1))
 }
 # Waits until the screen shows a text (grep -F), up to 10 seconds.
 wait_for() {
@@ -76,6 +63,18 @@ cursor_at() {
   fail "cursor at $got (from 0), want $want after: $3"
   return 1
 }
+# row_is <row> <text> <what>: waits until the screen row reads the text (trailing blanks left out),
+# up to 5 seconds.
+row_is() {
+  local got
+  for _ in $(seq 50); do
+    got=$(screen_text | sed -n "$1p" | sed 's/ *$//')
+    [[ "$got" == "$2" ]] && return 0
+    sleep 0.1
+  done
+  fail "row $1 reads '$got', want '$2' after: $3"
+  return 1
+}
 header() {  # record size: the start of its header row as the editor shows it
   printf '☻ Record: %12d    Size: %3d' "$1" "$2"
 }
@@ -92,13 +91,4 @@ files_are() {
 exit_code_is() {
   for _ in $(seq 100); do [[ -f "$2" ]] && break; sleep 0.1; done
   [[ "$(cat "$2" 2>/dev/null)" == "$1" ]] || fail "${3:+$3: }exit code $(cat "$2" 2>/dev/null)"
-}
-
-# finish <what>: the count of failures and exit 1, or PASS.
-finish() {
-  if [[ $failures -gt 0 ]]; then
-    echo "$failures failures"
-    exit 1
-  fi
-  echo "PASS: $1"
 }
