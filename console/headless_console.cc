@@ -62,6 +62,7 @@ int NoTerminalConsole::FirstUnheldRow() const {
 }
 
 void NoTerminalConsole::Put(const std::vector<std::string>& rows) {
+  if (out_ == nullptr) return;  // the silent console shows nothing
   std::string text;
   for (const std::string& row : rows) text += row + "\n";
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) write_failed_ = true;
@@ -103,6 +104,12 @@ std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {
   bool utf8 = codeset != nullptr &&
               (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   return std::make_unique<NoTerminalConsole>(stderr, utf8);
+}
+
+std::unique_ptr<PlatformConsole> OpenSilentConsole() {
+  // The reader of the answer may stop reading; the write then fails and is reported.
+  signal(SIGPIPE, SIG_IGN);
+  return std::make_unique<NoTerminalConsole>(nullptr, false);
 }
 
 }  // namespace quipster

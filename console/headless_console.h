@@ -19,7 +19,8 @@ std::string ShownRow(const ScreenModel& screen, int row, bool utf8);
 
 class NoTerminalConsole : public PlatformConsole {
  public:
-  // The rows go to `out`; `utf8` chooses the glyphs over the ASCII stand-ins.
+  // The rows go to `out` (nowhere when it is null); `utf8` chooses the glyphs over the ASCII
+  // stand-ins.
   NoTerminalConsole(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
 
   bool KeyPressed() override { return true; }
@@ -57,5 +58,8 @@ class NoTerminalConsole : public PlatformConsole {
 
 // The console without a terminal on standard error, with glyphs as the locale allows.
 std::unique_ptr<PlatformConsole> OpenNoTerminalConsole();
+// The console without a terminal that shows nothing at all, for a run whose standard output
+// is its whole answer.
+std::unique_ptr<PlatformConsole> OpenSilentConsole();
 
 }  // namespace quipster

@@ -18,7 +18,15 @@ class PlatformConsole : public Console {
   virtual bool WriteFailed() const { return false; }
 };
 
-// Null, with a message on standard error, when the terminal is too small for the screen.
-std::unique_ptr<PlatformConsole> OpenPlatformConsole();
+// What the run wants of the console.
+enum class ConsoleUse {
+  kInteractive,  // the menu or a pause may read keys: a terminal too small is refused
+  kNoKeys,       // reads no key: a terminal too small is run as no terminal at all
+  kSilent,       // never the terminal, and no last screen anywhere (--print)
+};
+
+// Null, with a message on standard error, when the terminal is too small for the screen and
+// the run may read keys.
+std::unique_ptr<PlatformConsole> OpenPlatformConsole(ConsoleUse use = ConsoleUse::kInteractive);
 
 }  // namespace quipster

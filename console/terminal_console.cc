@@ -434,10 +434,11 @@ void StayOnNormalScreen() {
 
 void SetTerminalClock(TerminalClock now) { g_clock = now; }
 
-std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
+std::unique_ptr<PlatformConsole> OpenPlatformConsole(ConsoleUse use) {
   // With a terminal or without, a termination signal removes the unfinished copies on its way
   // out. Installed before ncurses starts so that it leaves SIGINT and SIGTERM to us.
   InstallSignalHandlers();
+  if (use == ConsoleUse::kSilent) return OpenSilentConsole();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return OpenNoTerminalConsole();
   }
@@ -449,6 +450,8 @@ std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
   int width = 0;
   int height = 0;
   if (TerminalSize(width, height) && (width < kMinimumColumns || height < kMinimumRows)) {
+    // A split pane is no reason to refuse a run that needs nobody at the keyboard.
+    if (use == ConsoleUse::kNoKeys) return OpenNoTerminalConsole();
     ReportTooSmall(width, height);
     return nullptr;
   }
@@ -475,6 +478,7 @@ std::unique_ptr<PlatformConsole> OpenPlatformConsole() {
     endwin();
     delscreen(screen);
     RescueTerminal();
+    if (use == ConsoleUse::kNoKeys) return OpenNoTerminalConsole();
     ReportTooSmall(too_small_columns, too_small_rows);
     return nullptr;
   }

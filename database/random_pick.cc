@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "database/compiler.h"
+#include "database/random_pick_shape.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
 
@@ -88,6 +89,12 @@ void PickTagline(Program& program) {
     source.reset();
     CompileDatabase(program);
     index = Reopen(files, names.IndexFile);
+  }
+
+  const PickShape& shape = program.linux_options.shape;
+  if (shape.Narrows()) {
+    ShapedPick(program, shape);
+    return;
   }
 
   const uint64_t count = index->Size() / kIndexRecordSize;

@@ -2,8 +2,11 @@
 // and the refusal of anything malformed.
 #include "driver/command_line.h"
 
+#include <cstdlib>
 #include <string_view>
 
+#include "console/memory_console.h"
+#include "driver/linux_options.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -75,9 +78,14 @@ class CommandLineParser {
 
   void Parse() {
     SetInitialValues();
-    for (const std::string& argument : SplitCommandTail(program_.arguments)) {
+    // The Linux options come out first, whole, so that blanks and "/" in their values never
+    // reach the split below.
+    std::vector<std::string> rest = TakeLinux();
+    for (const std::string& argument : SplitCommandTail(rest)) {
       ParseArgument(argument);
     }
+    if (linux_.message) run_.MessagePath = *linux_.message;
+    if (linux_.database) run_.DatabaseName = *linux_.database;
     CompleteMessagePath();
   }
 
@@ -85,6 +93,33 @@ class CommandLineParser {
   [[noreturn]] void Refuse(FatalCode code) {
     FatalError(program_, code);
     throw ProgramEnd{kFatalExitCode};  // not reached: FatalError ends the run below 99
+  }
+
+  // The syntax error with a second line that names the argument at fault.
+  [[noreturn]] void RefuseArgument(std::string_view argument) {
+    FatalErrorWithCause(program_, kSyntaxError, "Argument: " + std::string(argument));
+  }
+
+  std::vector<std::string> TakeLinux() {
+    linux_ = LinuxOptions{};
+    const char* home = std::getenv("HOME");
+    try {
+      return TakeLinuxOptions(program_.arguments, program_.files.CurrentDirectory(),
+                              home ? home : "", linux_);
+    } catch (const LinuxOptionError& error) {
+      RefuseArgument(error.argument);
+    } catch (const LinuxPathRefused& refused) {
+      // main refuses such a path before the run begins; this is the same end for a run made
+      // in the program itself.
+      program_.failure = {0, refused.Report(), ""};
+      program_.screen().WriteLine(refused.Report());
+      throw ProgramEnd{kPathRefusedExitCode};
+    }
+  }
+
+  // A print run neither reads nor writes a message, so every option about one is refused.
+  static bool IsMessageOption(char letter) {
+    return std::string_view("IAONDRLCH?").find(letter) != std::string_view::npos;
   }
 
   void SetInitialValues() {
@@ -115,6 +150,7 @@ class CommandLineParser {
   }
 
   void Option(char letter) {
+    if (linux_.print && IsMessageOption(letter)) RefuseArgument(arg_);
     switch (letter) {
       case 'N':
         run_.MenuWanted = false;
@@ -142,10 +178,12 @@ class CommandLineParser {
       case '?':
         ShowHelp(program_);
       case 'F':
+        if (linux_.database) RefuseArgument(arg_);  // --database names it already
         BeginValue(kDatabaseValue);
         ReadText(kDatabaseValue, run_.DatabaseName, PathString::kTypedMax);
         break;
       case 'I':
+        if (linux_.message) RefuseArgument(arg_);  // --message names it already
         BeginValue(kMessageValue);
         ReadText(kMessageValue, run_.MessagePath, PathString::kTypedMax);
         break;
@@ -165,6 +203,7 @@ class CommandLineParser {
   // A bare word is the database name, read like the value of /F from its first character on.
   void BareWord(char first) {
     if (!BeginsBareWord(static_cast<unsigned char>(first))) Refuse(kSyntaxError);
+    if (linux_.database) RefuseArgument(arg_);
     if (marks_[kDatabaseValue]) Refuse(kSyntaxError);
     marks_[kDatabaseValue] = true;
     --p_;
@@ -223,6 +262,7 @@ class CommandLineParser {
 
   Program& program_;
   RunState& run_;
+  LinuxOptions& linux_ = program_.linux_options;
   std::string_view arg_;
   size_t p_ = 0;  // characters of arg_ consumed so far
   bool marks_[kValueKinds] = {};
@@ -278,6 +318,18 @@ constexpr std::string_view kHelpAfterPause[] = {
 }  // namespace
 
 void ParseCommandLine(Program& program) { CommandLineParser(program).Parse(); }
+
+bool ReadsNoKeys(const std::vector<std::string>& arguments, FileSystem& files) {
+  MemoryConsole quiet;  // the parse's screen lines and tones go nowhere
+  Program program(quiet, files, arguments);
+  try {
+    ParseCommandLine(program);
+  } catch (...) {
+    return false;
+  }
+  const RunState& run = program.run;
+  return program.linux_options.print || (!run.MenuWanted && run.TaggingWanted && !run.ReportWanted);
+}
 
 void ShowHelp(Program& program) {
   ScreenModel& screen = program.screen();

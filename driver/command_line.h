@@ -12,7 +12,12 @@ namespace quipster {
 // again at every character of code 32 or less.
 std::vector<std::string> SplitCommandTail(const std::vector<std::string>& arguments);
 
+// Takes the Linux options out (driver/linux_options.h), then parses the rest.
 void ParseCommandLine(Program& program);
+// True when these arguments ask for a run that reads no key: a tagline put out without the
+// menu and without the report's pause. A command line in error, or one asking for help, may
+// read keys. Parses quietly; nothing is touched.
+bool ReadsNoKeys(const std::vector<std::string>& arguments, FileSystem& files);
 // Writes the help text in its two blocks with a pause for a key between them, then ends the
 // run with exit code 0 (throws ProgramEnd{0}).
 [[noreturn]] void ShowHelp(Program& program);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/memory_console.h"
+#include "driver/linux_options.h"
 #include "program/fatal_error.h"
 #include "tests/support/test_program.h"
 
@@ -333,6 +334,155 @@ TEST_F(HelpTest, HelpFromTheCommandLineEndsTheRunWithZero) {
   EXPECT_EQ(Row(23), "         casually curious.");
   EXPECT_EQ(Row(22), "         Nice for those who wish to watch the program work, or just");
   EXPECT_EQ(console.KeysLeft(), 1u);
+}
+
+}  // namespace
+}  // namespace quipster
+
+namespace quipster {
+namespace {
+
+// The Linux options beside the program's own: what they set, and the syntax errors they add,
+// each with a second line naming the argument.
+struct LinuxCommandLineCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_code = kParsed;
+  const char* argument = "";  // row 3 after a syntax error: "Argument: ..."
+  std::string database = "Test1";
+  std::string message = "C:\\TAGS\\GOLDED.MSG";
+  const char* flags = "IMT";
+};
+
+const LinuxCommandLineCase kLinuxCases[] = {
+    {.name = "--message in place of /I",
+     .args = {"/N", "--message", "/tmp/mutt-host-1000-1234"},
+     .message = "C:\\tmp\\mutt-host-1000-1234",
+     .flags = "IT"},
+    {.name = "a message path with a blank and a slash",
+     .args = {"--message=/tmp/my mail/draft"},
+     .message = "C:\\tmp\\my mail\\draft"},
+    {.name = "--database in place of /F",
+     .args = {"--database=/home/ann/tags/cookies", "/M"},
+     .database = "C:\\home\\ann\\tags\\cookies",
+     .flags = "IMTC"},
+    {.name = "a database name longer than 80 is kept whole",
+     .args = {"--database=/" + std::string(100, 'd')},
+     .database = "C:\\" + std::string(100, 'd')},
+    {.name = "--print with /M and a database",
+     .args = {"--print", "/M", "--database=x"},
+     .database = "C:\\TAGS\\x",
+     .flags = "IMTC"},
+    {.name = "--print with /X, an unknown letter, ignored", .args = {"--print", "/X"}},
+
+    {.name = "an unknown option",
+     .args = {"--colour"},
+     .exit_code = 9,
+     .argument = "Argument: --colour"},
+    {.name = "an unknown option after /H is still refused first",
+     .args = {"/H", "--colour"},
+     .exit_code = 9,
+     .argument = "Argument: --colour"},
+    {.name = "--message with /I",
+     .args = {"--message=a", "/Ib"},
+     .exit_code = 9,
+     .argument = "Argument: /Ib"},
+    {.name = "--database with /F",
+     .args = {"/N/Fcookies", "--database", "x"},
+     .exit_code = 9,
+     .argument = "Argument: /N/Fcookies"},
+    {.name = "--database with a bare name",
+     .args = {"cookies", "--database=x"},
+     .exit_code = 9,
+     .argument = "Argument: cookies"},
+};
+
+// Every option about a message, refused with --print.
+const char* const kMessageOptions[] = {"/I", "/Ix", "/A",  "/O", "/N", "/D",
+                                       "/R", "/L2", "/C~", "/H", "/?", "/M/n"};
+
+int ParseToEnd(Program& program) {
+  try {
+    ParseCommandLine(program);
+  } catch (const ProgramEnd& end) {
+    return end.exit_code;
+  }
+  return kParsed;
+}
+
+TEST(CommandLineTest, LinuxOptionsTable) {
+  for (const LinuxCommandLineCase& c : kLinuxCases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole console;
+    FileSystem files("/TAGS");
+    Program program(console, files, c.args);
+    EXPECT_EQ(ParseToEnd(program), c.exit_code);
+    if (c.exit_code == kFatalExitCode) {
+      EXPECT_EQ(console.Screen().Row(2), kSyntax);
+      EXPECT_EQ(console.Screen().Row(3), c.argument);
+      continue;
+    }
+    EXPECT_EQ(Flags(program.run), c.flags);
+    EXPECT_EQ(program.run.DatabaseName.view(), c.database);
+    EXPECT_EQ(program.run.MessagePath.view(), c.message);
+  }
+}
+
+TEST(CommandLineTest, PrintRefusesEveryMessageOption) {
+  for (const char* option : kMessageOptions) {
+    SCOPED_TRACE(option);
+    for (bool print_first : {true, false}) {
+      MemoryConsole console;
+      FileSystem files("/TAGS");
+      std::vector<std::string> args = {"--print", option};
+      if (!print_first) std::swap(args[0], args[1]);
+      Program program(console, files, args);
+      EXPECT_EQ(ParseToEnd(program), kFatalExitCode);
+      EXPECT_EQ(console.Screen().Row(2), kSyntax);
+      EXPECT_EQ(console.Screen().Row(3), "Argument: " + std::string(option));
+    }
+  }
+  MemoryConsole console;
+  FileSystem files("/TAGS");
+  Program program(console, files, {"--print", "--message=m"});
+  EXPECT_EQ(ParseToEnd(program), kFatalExitCode);
+  EXPECT_EQ(console.Screen().Row(3), "Argument: --message=m");
+}
+
+TEST(CommandLineTest, ABackslashPathEndsWithCodeOneBeforeAnythingElse) {
+  MemoryConsole console;
+  FileSystem files("/TAGS");
+  Program program(console, files, {"--database=a\\b", "/Fx.txt"});
+  EXPECT_EQ(ParseToEnd(program), kPathRefusedExitCode);
+  EXPECT_EQ(console.Screen().Row(1),
+            "quipster: a path with a backslash cannot be named here: a\\b");
+}
+
+TEST(CommandLineTest, ReadsNoKeysOnlyForATaglinePutOutWithoutMenuOrReport) {
+  struct {
+    std::vector<std::string> args;
+    bool no_keys;
+  } cases[] = {
+      {{"/N"}, true},
+      {{"/O", "/N"}, true},
+      {{"/N", "/M", "/Fx"}, true},
+      {{"--print"}, true},
+      {{"--print", "--max-lines=2"}, true},
+      {{}, false},
+      {{"/D"}, false},
+      {{"/N", "/D"}, false},
+      {{"/D", "/N"}, true},
+      {{"/N", "/R"}, false},  // the report waits for a key
+      {{"/N", "/H"}, false},  // so does the help
+      {{"/N", "x"}, false},   // a syntax error is shown where it can be read
+      {{"/N", "--bogus"}, false},
+      {{"/Fnd"}, false},  // the letters of a value are no options
+  };
+  FileSystem files("/TAGS");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(ReadsNoKeys(c.args, files), c.no_keys);
+  }
 }
 
 }  // namespace

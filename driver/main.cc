@@ -1,12 +1,19 @@
 // quipster: puts a random tagline into the message a mail editor has just written.
 #include <malloc.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/files.h"
 #include "console/platform_console.h"
+#include "driver/command_line.h"
+#include "driver/linux_options.h"
+#include "driver/print_run.h"
 #include "driver/run_sequence.h"
 #include "program/program.h"
 
@@ -16,6 +23,18 @@ namespace {
 // holds a backslash, the separator paths are written with, so a path completed from it would
 // lead somewhere else. Nothing has been touched when the run ends with this code.
 constexpr int kUnnameableDirectory = 1;
+
+// Writes all of `text` to `out`; false when it could not.
+bool WriteAll(std::FILE* out, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0 &&
+         !std::ferror(out);
+}
+
+int WriteFailedOn(const char* what) {
+  std::fprintf(stderr, "quipster: I/O error %d: write failed on %s: %s\n", quipster::kIoWriteFailed,
+               what, std::strerror(errno));
+  return quipster::kIoWriteFailed;
+}
 
 }  // namespace
 
@@ -37,10 +56,50 @@ int main(int argc, char** argv) {
                  directory.c_str());
     return kUnnameableDirectory;
   }
-  std::unique_ptr<quipster::PlatformConsole> console = quipster::OpenPlatformConsole();
-  if (!console) return 1;
   quipster::FileSystem files(directory);
+
+  // The Linux options are looked at before the console opens: a path that cannot be named is
+  // refused and --help and --version answered on a plain standard output. Any other fault in
+  // them is the run's syntax error, reported as the run reports it.
+  bool print = false;
+  for (const std::string& argument : arguments) print = print || argument == "--print";
+  quipster::LinuxOptions options;
+  bool options_sound = true;
+  try {
+    const char* home = std::getenv("HOME");
+    quipster::TakeLinuxOptions(arguments, files.CurrentDirectory(), home ? home : "", options);
+  } catch (const quipster::LinuxPathRefused& refused) {
+    std::fprintf(stderr, "%s\n", refused.Report().c_str());
+    return quipster::kPathRefusedExitCode;
+  } catch (const quipster::LinuxOptionError&) {
+    options_sound = false;
+  }
+  if (options_sound && options.help) {
+    return WriteAll(stdout, quipster::LinuxUsage()) ? 0 : WriteFailedOn("standard output");
+  }
+  if (options_sound && options.version) {
+    return WriteAll(stdout, "quipster 1.04\n") ? 0 : WriteFailedOn("standard output");
+  }
+
+  quipster::ConsoleUse use = quipster::ConsoleUse::kInteractive;
+  if (print) {
+    use = quipster::ConsoleUse::kSilent;
+  } else if (options_sound && quipster::ReadsNoKeys(arguments, files)) {
+    use = quipster::ConsoleUse::kNoKeys;
+  }
+  std::unique_ptr<quipster::PlatformConsole> console = quipster::OpenPlatformConsole(use);
+  if (!console) return 1;
   quipster::Program program(*console, files, std::move(arguments));
+
+  if (print) {
+    quipster::PrintResult result = quipster::RunPrint(program, [](std::string_view text) {
+      return WriteAll(stdout, text) ? std::string() : std::string(std::strerror(errno));
+    });
+    console->Finish();
+    if (result.exit_code != 0) WriteAll(stderr, result.error);
+    return result.exit_code;
+  }
+
   int code = quipster::RunProgram(program);
   console->Finish();
   // A run that did its work but could not leave its last screen has not ended well either.

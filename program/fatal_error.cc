@@ -1,6 +1,7 @@
 #include "program/fatal_error.h"
 
 #include <iterator>
+#include <string>
 
 namespace quipster {
 
@@ -35,7 +36,9 @@ std::string_view FatalErrorMessage(int code) {
 namespace {
 
 // An empty line, the message (if any) and its cause (if any) with the 150 Hz tone for 100 ms.
-void Report(Program& program, std::string_view message, std::string_view cause = {}) {
+void Report(Program& program, int code, std::string_view message, std::string_view cause = {}) {
+  if (code < static_cast<int>(FatalCode::kRefusalTone))
+    program.failure = {code, std::string(message), std::string(cause)};
   ScreenModel& screen = program.screen();
   screen.NewLine();
   program.console.StartTone(150);
@@ -49,19 +52,19 @@ void Report(Program& program, std::string_view message, std::string_view cause =
 }  // namespace
 
 void FatalError(Program& program, FatalCode code) {
-  Report(program, FatalErrorMessage(code));
+  Report(program, static_cast<int>(code), FatalErrorMessage(code));
   if (static_cast<int>(code) < static_cast<int>(FatalCode::kRefusalTone)) {
     throw ProgramEnd{kFatalExitCode};
   }
 }
 
 void FatalErrorWithCause(Program& program, FatalCode code, std::string_view cause) {
-  Report(program, FatalErrorMessage(code), cause);
+  Report(program, static_cast<int>(code), FatalErrorMessage(code), cause);
   throw ProgramEnd{kFatalExitCode};
 }
 
 void FatalReport(Program& program, std::string_view message) {
-  Report(program, message);
+  Report(program, 0, message);
   throw ProgramEnd{kFatalExitCode};
 }
 

@@ -12,6 +12,7 @@
 #include "console/files.h"
 #include "database/records.h"
 #include "database/text_file.h"
+#include "driver/linux_options.h"
 #include "editor/editor_state.h"
 #include "program/counted_string.h"
 
@@ -55,6 +56,14 @@ struct FileNames {
   std::string IndexFile;
 };
 
+// The last failure the run reported itself, kept for a run that tells it on one line of standard
+// error (--print) rather than on the screen.
+struct FailureReport {
+  int code = 0;  // the fatal error's code; 0 for a report outside the table
+  std::string message;
+  std::string cause;
+};
+
 class Program {
  public:
   Program(Console& console, FileSystem& files, std::vector<std::string> arguments)
@@ -65,6 +74,7 @@ class Program {
   std::vector<std::string> arguments;  // the process's arguments, without the program name
 
   RunState run;
+  LinuxOptions linux_options;  // the "--" options, taken out by ParseCommandLine
   FileNames names;
   LineRecord LineBuffer;
   IndexRecord IndexBuffer;
@@ -76,6 +86,7 @@ class Program {
   std::unique_ptr<File> TempCopy;
   // The message's line ends, found by the scan: its copy and the rewritten message keep them.
   LineEnds MessageLineEnds = LineEnds::kCrLf;
+  FailureReport failure;
 
   ScreenModel& screen() { return console.Screen(); }
 };

@@ -1,0 +1,32 @@
+// A run for a mail program's signature command (--print): the tagline alone, as text for
+// standard output, or one line saying what failed. No message is read or written.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "program/program.h"
+
+namespace quipster {
+
+struct PrintResult {
+  int exit_code = 0;
+  std::string output;  // the tagline's lines, each ending in LF; empty after a failure
+  std::string error;   // one line with its LF after a failure; empty otherwise
+};
+
+// Puts the tagline's text out (on standard output); returns the cause when it could not, or
+// an empty string when all of it went out.
+using PrintSink = std::function<std::string(std::string_view text)>;
+
+// Parses the command line, names the database, compiles it when /M asks or the freshness rule
+// wants, picks a tagline as /O /N does, puts it out through `sink` (when given) and then raises
+// its use count. A sink that fails ends the run with I/O error 101, nothing counted. Never throws.
+PrintResult RunPrint(Program& program, const PrintSink& sink = {});
+
+// The one line that tells a failure the run reported (program.failure), naming the file the
+// code is about: "quipster: Source file not found: /home/ann/tags/cookies.txt".
+std::string FailureLine(Program& program);
+
+}  // namespace quipster
