@@ -342,8 +342,10 @@ void BlankPadding(uint8_t* record) {
 // The engine behind CopyTaglines and the merge: the destination's new line and index files (and,
 // with `text`, its new source text) hold its own taglines and then every source's; they go in
 // place only when all is written. Returns the destination's number of taglines.
+// `made`, when given, are taglines appended after the named sources' (an import's).
 int64_t Copy(Program& program, const std::vector<std::string>& sources,
-             std::string_view destination, const SourceText* text) {
+             std::string_view destination, const SourceText* text,
+             const MadeTaglines* made = nullptr) {
   FileSystem& files = program.files;
 
   // Every file is opened before anything is written, so a missing one changes nothing.
@@ -405,6 +407,10 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       lines += source.lines.Count();
       taglines += source.index.Count();
     }
+    if (made) {
+      lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
+      taglines += static_cast<int64_t>(made->line_counts.size());
+    }
     new_lines.Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
     index_file->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
   }
@@ -464,6 +470,9 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       }
       new_index.Put(entry);
       pass_lines(*old_lines, entry.FirstLine, entry.LineCount, /*write=*/false);
+      if (made && made->seen && entry.LineCount > 0 && entry.LineCount <= kChunkLines) {
+        made->seen(chunk.data(), entry.LineCount);
+      }
       end_record();
     }
     old_lines->Seek(0);
@@ -475,6 +484,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     }
   }
 
+  if (made) source_lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
   CheckLineRoom(line_name, lines_written, source_lines);
 
   // A source's taglines whose lines follow one another (as the compiler lays them out) are moved
@@ -535,6 +545,31 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     flush_run(source.lines);
   }
 
+  if (made) {
+    // Laid out as the compiler lays them out, after everything else.
+    IndexRecord entry;
+    entry.DateAdded = made->date;
+    entry.UseCount = 0;
+    const uint8_t* lines = made->lines.data();
+    for (size_t i = 0; i < made->line_counts.size(); ++i) {
+      const int16_t count = made->line_counts[i];
+      const size_t size = static_cast<size_t>(count) * kLineRecordSize;
+      if (made->left_out && (*made->left_out)[i]) {
+        lines += size;
+        continue;
+      }
+      entry.FirstLine = static_cast<int32_t>(lines_written);
+      entry.LineCount = count;
+      new_index.Put(entry);
+      if (text_out) text_out->AppendLines(lines, count);
+      new_lines.Write(lines, size);
+      lines += size;
+      lines_written += count;
+      end_record();
+    }
+    program.IndexBuffer = entry;
+  }
+
   new_index.Flush();
   new_lines.Truncate();
   index_file->file().Truncate();
@@ -565,6 +600,15 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination) {
   return Copy(program, sources, destination, nullptr);
+}
+
+int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
+                       std::string_view base) {
+  SourceText text;
+  text.heading = "Saving Source in: " + std::string(base.substr(0, 8)) + ".TXT";
+  // Made from no other database: a new text has the default line ends.
+  text.made_from = std::string(destination);
+  return Copy(program, {}, destination, &text, &made);
 }
 
 void CopyTaglines(Program& program, std::string_view source, std::string_view destination) {

@@ -2,6 +2,8 @@
 // behind it.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +29,26 @@ void CopyTaglines(Program& program, std::string_view source, std::string_view de
 // with every source's taglines, never with some. Returns the destination's number of taglines.
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination);
+
+// Taglines made in memory (an import's): their line records, kLineRecordSize bytes each and
+// each padded with blanks, one tagline after the other; the number of lines of each; the date
+// they are added on. Each gets a use count of 0.
+struct MadeTaglines {
+  std::span<const uint8_t> lines;
+  std::span<const int16_t> line_counts;
+  CalendarDate date;
+  // When given, called with the line records of each of the destination's own taglines (of at
+  // most 16,384 lines) as the copy passes them, before any of these is written; a tagline of
+  // these marked in `left_out` by then is not written.
+  std::function<void(const uint8_t* records, int64_t count)> seen;
+  const std::vector<bool>* left_out = nullptr;
+};
+
+// Appends `made` to `destination` and writes its source text as the export would, the three
+// files put in place whole as the merge puts them; `base` is the base name for the export's
+// screen lines. A destination without an index file starts empty. Returns the destination's
+// number of taglines.
+int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
+                       std::string_view base);
 
 }  // namespace quipster

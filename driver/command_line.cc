@@ -117,7 +117,8 @@ class CommandLineParser {
     }
   }
 
-  // A print run neither reads nor writes a message, so every option about one is refused.
+  // A print, import or export run neither reads nor writes a message, so every option about one
+  // is refused.
   static bool IsMessageOption(char letter) {
     return std::string_view("IAONDRLCH?").find(letter) != std::string_view::npos;
   }
@@ -150,7 +151,9 @@ class CommandLineParser {
   }
 
   void Option(char letter) {
-    if (linux_.print && IsMessageOption(letter)) RefuseArgument(arg_);
+    if ((linux_.print || linux_.import_file || linux_.export_file) && IsMessageOption(letter)) {
+      RefuseArgument(arg_);
+    }
     switch (letter) {
       case 'N':
         run_.MenuWanted = false;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "database/import.h"
+
 namespace quipster {
 namespace {
 
@@ -75,6 +77,29 @@ bool TakeLeastUsed(LinuxOptions& options, std::string_view, std::string_view, st
   return true;
 }
 
+bool TakeImport(LinuxOptions& options, std::string_view value, std::string_view directory,
+                std::string_view home) {
+  options.import_file = ProgramPathOrRefuse(value, directory, home);
+  return true;
+}
+
+bool TakeExport(LinuxOptions& options, std::string_view value, std::string_view directory,
+                std::string_view home) {
+  if (value == "-") {
+    options.export_to_standard_output = true;
+    options.export_file.emplace(1, '-');
+  } else {
+    options.export_file = ProgramPathOrRefuse(value, directory, home);
+  }
+  return true;
+}
+
+bool TakeFormat(LinuxOptions& options, std::string_view value, std::string_view, std::string_view) {
+  if (!ImportFormatNamed(value)) return false;
+  options.format = std::string(value);
+  return true;
+}
+
 bool TakeHelp(LinuxOptions& options, std::string_view, std::string_view, std::string_view) {
   options.help = true;
   return true;
@@ -96,6 +121,12 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
     {"max-width", Value::kRequired, TakeMaxWidth, "=N",
      "pick only taglines whose lines are at most N wide (1 to 80)"},
     {"least-used", Value::kNone, TakeLeastUsed, "", "pick only among the taglines used least"},
+    {"import", Value::kRequired, TakeImport, "=FILE",
+     "add the taglines of FILE to the database, then end"},
+    {"format", Value::kRequired, TakeFormat, "=F",
+     "the import's format: fortune, lines or quipster"},
+    {"export", Value::kRequired, TakeExport, "=FILE",
+     "write the database as a fortune file (- for standard output)"},
     {"help", Value::kNone, TakeHelp, "", "this summary"},
     {"version", Value::kNone, TakeVersion, "", "the program's name and version"},
 };
@@ -107,6 +138,21 @@ struct Exclusive {
 };
 constexpr Exclusive kExclusive[] = {
     {"print", "message"},  // a print run has no message
+    // An import or an export is a run of its own: no message, no pick.
+    {"import", "export"},
+    {"import", "print"},
+    {"import", "message"},
+    {"import", "max-lines"},
+    {"import", "max-width"},
+    {"import", "least-used"},
+    {"export", "print"},
+    {"export", "message"},
+    {"export", "max-lines"},
+    {"export", "max-width"},
+    {"export", "least-used"},
+    {"export", "format"},
+    {"format", "print"},
+    {"format", "message"},
 };
 
 const LinuxOptionSpec* FindOption(std::string_view name) {
@@ -155,6 +201,7 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
                                           LinuxOptions& options) {
   std::vector<std::string> rest;
   bool seen[kOptionCount] = {};
+  std::string format_given;  // the --format argument, for its refusal below
   for (size_t a = 0; a < arguments.size(); ++a) {
     std::string_view argument = arguments[a];
     if (argument.substr(0, 2) != "--") {
@@ -185,6 +232,7 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
     }
     if (seen[which]) throw LinuxOptionError{named};
     seen[which] = true;
+    if (spec->name == "format") format_given = named;
     if (spec->value == Value::kRequired && value->empty()) throw LinuxOptionError{named};
     if (!spec->handler(options, value.value_or(""), current_directory, home)) {
       throw LinuxOptionError{named};
@@ -197,6 +245,10 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
         throw LinuxOptionError{named};
       }
     }
+  }
+  // The format is the import's alone.
+  if (seen[Which("format")] && !seen[Which("import")]) {
+    throw LinuxOptionError{format_given};
   }
   return rest;
 }

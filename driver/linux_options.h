@@ -22,6 +22,12 @@ struct LinuxOptions {
   bool help = false;
   bool version = false;
   PickShape shape;
+  // --import=FILE and --export=FILE, in the program's syntax; "-" as the export's file is
+  // standard output. --format is the import's format by its name, checked as it is taken.
+  std::optional<std::string> import_file;
+  std::optional<std::string> export_file;
+  bool export_to_standard_output = false;
+  std::optional<std::string> format;
   // Another option adds its field here and its row to kLinuxOptions in linux_options.cc.
 
   // True when any option was given at all.

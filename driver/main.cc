@@ -15,6 +15,7 @@
 #include "driver/linux_options.h"
 #include "driver/print_run.h"
 #include "driver/run_sequence.h"
+#include "driver/transfer_run.h"
 #include "program/program.h"
 
 namespace {
@@ -81,8 +82,9 @@ int main(int argc, char** argv) {
     return WriteAll(stdout, "quipster 1.04\n") ? 0 : WriteFailedOn("standard output");
   }
 
+  const bool transfer = quipster::IsTransferRun(arguments);
   quipster::ConsoleUse use = quipster::ConsoleUse::kInteractive;
-  if (print) {
+  if (print || transfer) {
     use = quipster::ConsoleUse::kSilent;
   } else if (options_sound && quipster::ReadsNoKeys(arguments, files)) {
     use = quipster::ConsoleUse::kNoKeys;
@@ -95,6 +97,23 @@ int main(int argc, char** argv) {
     quipster::PrintResult result = quipster::RunPrint(program, [](std::string_view text) {
       return WriteAll(stdout, text) ? std::string() : std::string(std::strerror(errno));
     });
+    console->Finish();
+    if (result.exit_code != 0) WriteAll(stderr, result.error);
+    return result.exit_code;
+  }
+
+  if (transfer) {
+    quipster::TransferResult result = quipster::RunTransfer(program, [](std::string_view text) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        throw quipster::IoError(quipster::kIoWriteFailed, "write", "standard output",
+                                std::strerror(errno));
+      }
+    });
+    if (result.exit_code == 0 && std::fflush(stdout) != 0) {
+      const quipster::IoError failed(quipster::kIoWriteFailed, "write", "standard output",
+                                     std::strerror(errno));
+      result = {failed.code(), "quipster: " + failed.Report() + "\n"};
+    }
     console->Finish();
     if (result.exit_code != 0) WriteAll(stderr, result.error);
     return result.exit_code;

@@ -1,0 +1,93 @@
+#include "database/fortune_export.h"
+
+#include <memory>
+#include <string>
+
+#include "database/compiler.h"
+#include "database/database_names.h"
+#include "database/random_pick.h"
+#include "database/record_file.h"
+#include "program/fatal_error.h"
+
+namespace quipster {
+namespace {
+
+// Pieces of the file are handed on at about this size.
+constexpr size_t kPiece = 1 << 16;
+
+}  // namespace
+
+int64_t WriteFortunes(Program& program, const std::function<void(std::string_view)>& out) {
+  FileSystem& files = program.files;
+  SplitDatabaseName(program);
+  NameDatabaseFiles(program);
+  std::unique_ptr<DirectoryLock> lock = files.LockDirectory(program.run.DatabaseDir.view());
+  if (files.Exists(program.names.SourceFile) && SourceIsNewer(program)) CompileDatabase(program);
+
+  std::unique_ptr<File> index_file = files.Open(program.names.IndexFile, OpenMode::kRead);
+  if (!index_file) FatalError(program, FatalCode::kIndexFileNotFound);
+  RecordFile index(std::move(index_file), kIndexRecordSize);
+  std::unique_ptr<File> line_file = files.Open(program.names.LineFile, OpenMode::kRead);
+  if (!line_file) FatalError(program, FatalCode::kDatabaseFileNotFound);
+  RecordFile lines(std::move(line_file), kLineRecordSize);
+
+  std::string text;
+  text.reserve(kPiece + 128);
+  int64_t entries = 0;
+  for (int64_t record = 0; !index.AtEnd(); ++record) {
+    program.IndexBuffer = index.ReadIndex();
+    const IndexRecord& entry = program.IndexBuffer;
+    if (entry.LineCount < 1) continue;
+    if (int64_t{entry.FirstLine} + entry.LineCount > lines.Count()) {
+      throw IoError(kIoReadPastEnd, "export", program.names.LineFile,
+                    "tagline " + std::to_string(record + 1) + " names lines " +
+                        std::to_string(entry.FirstLine) + " to " +
+                        std::to_string(int64_t{entry.FirstLine} + entry.LineCount - 1) +
+                        " but the line file holds " + std::to_string(lines.Count()) + " lines");
+    }
+    if (lines.Position() != entry.FirstLine) lines.Seek(entry.FirstLine);
+    for (int line = 0; line < entry.LineCount; ++line) {
+      program.LineBuffer = lines.ReadLine();
+      std::string_view stored = program.LineBuffer.Text();
+      // A blank line as the compiler stores it (or a code 0 kept as it was read).
+      if (stored == " " || stored == std::string_view("\0", 1)) stored = {};
+      text += stored;
+      if (stored == "%") text += ' ';
+      text += '\n';
+    }
+    text += "%\n";
+    ++entries;
+    if (text.size() >= kPiece) {
+      out(text);
+      text.clear();
+    }
+  }
+  if (!text.empty()) out(text);
+  return entries;
+}
+
+int64_t ExportFortunes(Program& program, std::string_view file) {
+  FileSystem& files = program.files;
+  SplitDatabaseName(program);
+  NameDatabaseFiles(program);
+  // Written over its own source text (or a compiled file) the database would be lost.
+  if (std::optional<FileIdentity> target = files.Identity(file)) {
+    for (const std::string* own :
+         {&program.names.SourceFile, &program.names.LineFile, &program.names.IndexFile}) {
+      if (files.Identity(*own) == target) {
+        throw IoError(kIoAccessDenied, "export", std::string(file),
+                      "is a file of the database being exported");
+      }
+    }
+  }
+  int error = 0;
+  std::string cause;
+  std::unique_ptr<FileReplacement> replacement = files.BeginReplace(file, &error, &cause);
+  if (!replacement) throw IoError(error, "create", std::string(file), cause);
+  File& out = replacement->file();
+  const int64_t entries = WriteFortunes(program, [&](std::string_view piece) { out.Write(piece); });
+  replacement->Commit(Durability::kContents);
+  return entries;
+}
+
+}  // namespace quipster

@@ -1,0 +1,803 @@
+#include "database/import.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "database/compiler.h"
+#include "database/database_names.h"
+#include "database/fortune_export.h"
+#include "database/random_pick.h"
+#include "menu/menu_screens.h"
+#include "menu/test_databases.h"
+#include "program/fatal_error.h"
+#include "tests/support/database_bytes.h"
+#include "tests/support/test_program.h"
+#include "tests/support/unprivileged.h"
+
+namespace quipster::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Taglines = std::vector<std::vector<std::string>>;
+
+const std::string k80(80, 'w');
+
+// ---- Reading the file: the format, the entries and the conversions ----
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  std::optional<ImportFormat> format;  // nothing: found from the file
+  ImportFormat found;
+  Taglines taglines;
+  ImportCounts counts;  // added and duplicates stay 0: the reading alone does not count them
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+ImportCounts Counts(ImportFormat format, int64_t too_long, int64_t empty, int64_t wrapped,
+                    int64_t tabs, int64_t blanks, int64_t blank_lines) {
+  ImportCounts c;
+  c.format = format;
+  c.too_long = too_long;
+  c.empty = empty;
+  c.wrapped = wrapped;
+  c.tabs_expanded = tabs;
+  c.blanks_dropped = blanks;
+  c.blank_lines = blank_lines;
+  return c;
+}
+
+constexpr auto kFortune = ImportFormat::kFortune;
+constexpr auto kLines = ImportFormat::kLines;
+constexpr auto kQuipster = ImportFormat::kQuipster;
+
+std::string Repeated(const std::string& line, int n, const std::string& end = "\n") {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += line + std::to_string(i) + end;
+  return text;
+}
+std::vector<std::string> RepeatedLines(const std::string& line, int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back(line + std::to_string(i));
+  return lines;
+}
+
+class ReadImportFileTest : public ProgramTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadImportFileTest, GivesTheEntriesConvertedAndCounted) {
+  const ReadCase& c = GetParam();
+  scratch.WriteFile("in", c.text);
+  std::unique_ptr<File> file = files.Open("in", OpenMode::kRead);
+  ASSERT_TRUE(file);
+  ImportCounts counts;
+  Taglines got;
+  ReadImportFile(*file, c.format, counts,
+                 [&](std::span<const std::string> t) { got.emplace_back(t.begin(), t.end()); });
+  EXPECT_EQ(counts.format, c.found);
+  EXPECT_EQ(got, c.taglines);
+  ImportCounts want = c.counts;
+  want.format = c.found;
+  EXPECT_EQ(counts, want) << ImportReportLine(counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadImportFileTest,
+    ::testing::Values(
+        // The format found from the file.
+        ReadCase{"FortuneByAPercentLine",
+                 "one\n%\ntwo\nlines\n%\n",
+                 {},
+                 kFortune,
+                 {{"one"}, {"two", "lines"}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 0)},
+        ReadCase{"QuipsterByAnEmptyLine",
+                 "a\nb\n\nc\n",
+                 {},
+                 kQuipster,
+                 {{"a", "b"}, {"c"}},
+                 Counts(kQuipster, 0, 0, 0, 0, 0, 0)},
+        ReadCase{"LinesOtherwise",
+                 "first\nsecond\n",
+                 {},
+                 kLines,
+                 {{"first"}, {"second"}},
+                 Counts(kLines, 0, 0, 0, 0, 0, 0)},
+        // "% " is not a line of just "%", and a line of blanks is not empty.
+        ReadCase{"APercentWithABlankIsText",
+                 "50 %\n% \n   \nx\n",
+                 {},
+                 kLines,
+                 {{"50 %"}, {"%"}, {"x"}},
+                 Counts(kLines, 0, 1, 0, 0, 2, 0)},
+        ReadCase{"AnEmptyLineBeforeAPercentStillMakesAFortuneFile",
+                 "a\n\nb\n%\nc\n",
+                 {},
+                 kFortune,
+                 {{"a", "", "b"}, {"c"}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 1)},
+        ReadCase{"AnEmptyFileHasNoEntries", "", {}, kLines, {}, Counts(kLines, 0, 0, 0, 0, 0, 0)},
+        // Line ends: CR LF, CR alone, LF alone, mixed, none at the end.
+        ReadCase{"CrLf",
+                 "one\r\n%\r\ntwo\r\n\r\nthree\r\n%\r\n",
+                 {},
+                 kFortune,
+                 {{"one"}, {"two", "", "three"}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 1)},
+        ReadCase{"CrAlone",
+                 "one\r%\rtwo\r%\r",
+                 {},
+                 kFortune,
+                 {{"one"}, {"two"}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 0)},
+        ReadCase{"Mixed",
+                 "one\r\n%\rtwo\n%\n\rthree",
+                 {},
+                 kFortune,
+                 {{"one"}, {"two"}, {"", "three"}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 1)},
+        ReadCase{"NoEndOnTheLastLine",
+                 "a\n%\nb",
+                 {},
+                 kFortune,
+                 {{"a"}, {"b"}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 0)},
+        ReadCase{"ACode26EndsTheText",
+                 "a\n%\nb\x1a"
+                 "c\n%\nd\n",
+                 {},
+                 kFortune,
+                 {{"a"}, {"b"}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 0)},
+        // Fortune entries: empty lines inside are blank lines, wherever they are; entries with
+        // nothing in them are skipped, the text before the first "%" and after the last only
+        // when it has lines.
+        ReadCase{"BlankLinesInsideAnEntryAreKept",
+                 "\nfirst\n\n\nlast\n\n%\n",
+                 {},
+                 kFortune,
+                 {{"", "first", "", "", "last", ""}},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 4)},
+        ReadCase{"EmptyEntriesAreSkipped",
+                 "%\na\n%\n%\n\n  \n%\nb\n%\n\n",
+                 {},
+                 kFortune,
+                 {{"a"}, {"b"}},
+                 Counts(kFortune, 0, 3, 0, 0, 1, 0)},
+        // Conversions.
+        ReadCase{"TabsToTheNextMultipleOf8",
+                 "a\tb\nabcdefgh\tx\n\t\t-- Ann\n%\n",
+                 {},
+                 kFortune,
+                 {{"a       b", "abcdefgh        x", "                -- Ann"}},
+                 Counts(kFortune, 0, 0, 0, 3, 0, 0)},
+        ReadCase{"TrailingBlanksDropped",
+                 "abc   \n  indented  \nplain\n",
+                 {},
+                 kLines,
+                 {{"abc"}, {"  indented"}, {"plain"}},
+                 Counts(kLines, 0, 0, 0, 0, 2, 0)},
+        ReadCase{"EightyCharactersStayOneLine",
+                 k80 + "\n",
+                 {},
+                 kLines,
+                 {{k80}},
+                 Counts(kLines, 0, 0, 0, 0, 0, 0)},
+        ReadCase{
+            "WrappedAtTheLastBlank",
+            std::string(70, 'a') + " " + std::string(5, 'b') + " " + std::string(20, 'c') + "\n",
+            {},
+            kLines,
+            {{std::string(70, 'a') + " " + std::string(5, 'b'), std::string(20, 'c')}},
+            Counts(kLines, 0, 0, 1, 0, 0, 0)},
+        // A blank right after the 80th character leaves the 80 on the first line.
+        ReadCase{"ABlankAfterThe80th",
+                 "x " + std::string(77, 'a') + " tail\n",
+                 {},
+                 kLines,
+                 {{"x " + std::string(77, 'a'), "tail"}},
+                 Counts(kLines, 0, 0, 1, 0, 0, 0)},
+        ReadCase{"AWordOver80IsCutAt80",
+                 std::string(200, 'z') + "\n",
+                 {},
+                 kLines,
+                 {{std::string(80, 'z'), std::string(80, 'z'), std::string(40, 'z')}},
+                 Counts(kLines, 0, 0, 1, 0, 0, 0)},
+        // Indentation alone is no place to wrap.
+        ReadCase{"IndentationIsNoPlaceToWrap",
+                 "    " + std::string(90, 'q') + "\n",
+                 {},
+                 kLines,
+                 {{"    " + std::string(76, 'q'), std::string(14, 'q')}},
+                 Counts(kLines, 0, 0, 1, 0, 0, 0)},
+        // The cut moves back before a UTF-8 character it would split; a Latin-1 byte is cut
+        // after as any other.
+        ReadCase{"NeverInsideAUtf8Character",
+                 std::string(79, 'a') + "\xc3\xa9" + "bbb\n",
+                 {},
+                 kLines,
+                 {{std::string(79, 'a'),
+                   "\xc3\xa9"
+                   "bbb"}},
+                 Counts(kLines, 0, 0, 1, 0, 0, 0)},
+        ReadCase{"Latin1BytesAreCutAsAnyOther",
+                 std::string(79, 'a') + "\xe9" + "bbb\n",
+                 {},
+                 kLines,
+                 {{std::string(79, 'a') + "\xe9", "bbb"}},
+                 Counts(kLines, 0, 0, 1, 0, 0, 0)},
+        ReadCase{"Utf8IsKeptAsItIs",
+                 "caf\xc3\xa9 \xe2\x80\x94 na\xc3\xafve\n",
+                 {},
+                 kLines,
+                 {{"caf\xc3\xa9 \xe2\x80\x94 na\xc3\xafve"}},
+                 Counts(kLines, 0, 0, 0, 0, 0, 0)},
+        // The editor takes 100 lines.
+        ReadCase{"HundredLinesAreTaken",
+                 Repeated("l", 100) + "%\n",
+                 {},
+                 kFortune,
+                 {RepeatedLines("l", 100)},
+                 Counts(kFortune, 0, 0, 0, 0, 0, 0)},
+        ReadCase{"MoreThan100LinesAreSkipped",
+                 Repeated("l", 101) + "%\nnext\n%\n",
+                 {},
+                 kFortune,
+                 {{"next"}},
+                 Counts(kFortune, 1, 0, 0, 0, 0, 0)},
+        // Past a million characters the rest of the line is read past, not kept.
+        ReadCase{"ALineOfOverAMillionCharacters",
+                 "a\r\n" + std::string((1 << 20) + 100, 'y') + "\r\nnext\r\n",
+                 {},
+                 kLines,
+                 {{"a"}, {"next"}},
+                 Counts(kLines, 1, 0, 1, 0, 0, 0)},
+        ReadCase{"WrappingPast100LinesIsSkipped",
+                 std::string(8100, 'y') + "\nnext\n",
+                 {},
+                 kLines,
+                 {{"next"}},
+                 Counts(kLines, 1, 0, 1, 0, 0, 0)},
+        // One a line: empty lines are no entries; "... " in front is kept.
+        ReadCase{"OneALine",
+                 "... One.\n\n... Two.\n",
+                 {},
+                 kQuipster,
+                 {{"... One."}, {"... Two."}},
+                 Counts(kQuipster, 0, 0, 0, 0, 0, 0)},
+        ReadCase{"OneALineAsAsked",
+                 "... One.\n\n... Two.\n",
+                 kLines,
+                 kLines,
+                 {{"... One."}, {"... Two."}},
+                 Counts(kLines, 0, 0, 0, 0, 0, 0)},
+        // Paragraphs as the compiler reads them: each empty line ends a tagline, even one of no
+        // lines; the code-0 mark is a blank line; a line of blanks is one too.
+        ReadCase{"Paragraphs",
+                 std::string("\n\na\n\0\nb\n\n\nc\n   \nd\n\n", 20),
+                 {},
+                 kQuipster,
+                 {{"a", "", "b"}, {"c", "", "d"}},
+                 Counts(kQuipster, 0, 4, 0, 0, 1, 0)},
+        ReadCase{"AFortuneFileReadAsLines",
+                 "a\n%\nb\n",
+                 kLines,
+                 kLines,
+                 {{"a"}, {"%"}, {"b"}},
+                 Counts(kLines, 0, 0, 0, 0, 0, 0)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The import into a database ----
+
+struct Tag {
+  std::vector<std::string> lines;
+  int32_t uses = 0;
+  CalendarDate date{1994, 3, 7, 1};
+};
+
+class ImportTest : public ProgramTest {
+ protected:
+  ImportTest() { UseDatabase("Test1"); }
+
+  void UseDatabase(const std::string& base) {
+    NewProgram();
+    program->run.DatabaseName = base;
+    SplitDatabaseName(*program);
+    NameDatabaseFiles(*program);
+  }
+
+  // Compiled files written record by record, a source text of the same taglines older than them.
+  void MakeDatabase(const std::string& base, const std::vector<Tag>& tags, bool text = true) {
+    std::vector<IndexRecord> records;
+    std::vector<std::string> lines, source;
+    for (const Tag& tag : tags) {
+      IndexRecord record;
+      record.FirstLine = static_cast<int32_t>(lines.size());
+      record.LineCount = static_cast<int16_t>(tag.lines.size());
+      record.UseCount = tag.uses;
+      record.DateAdded = tag.date;
+      records.push_back(record);
+      for (const std::string& line : tag.lines) {
+        lines.push_back(line);
+        source.push_back(line == " " ? std::string(1, '\0') : line);
+      }
+      source.push_back("");
+    }
+    WriteIndexFile(files, base + ".idx", records);
+    WriteLineFile(files, base + ".dta", lines);
+    if (text) {
+      scratch.WriteFile(base + ".txt", Lines(source));
+      SetAge(base + ".txt", -20);
+    }
+    SetAge(base + ".idx", -10);
+    SetAge(base + ".dta", -10);
+  }
+  void SetAge(const std::string& name, int seconds) {
+    fs::last_write_time(scratch.path() / name,
+                        fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+  }
+
+  ImportCounts Import(const std::string& text, std::optional<ImportFormat> format = {}) {
+    scratch.WriteFile("import.in", text);
+    return ImportTaglines(*program, "import.in", format);
+  }
+
+  struct Stored {
+    std::vector<std::string> lines;
+    int32_t uses;
+    CalendarDate date;
+  };
+  std::vector<Stored> Database(const std::string& base) {
+    std::vector<Stored> taglines;
+    RecordFile index(files.Open(base + ".idx", OpenMode::kRead), kIndexRecordSize);
+    RecordFile lines(files.Open(base + ".dta", OpenMode::kRead), kLineRecordSize);
+    while (!index.AtEnd()) {
+      IndexRecord record = index.ReadIndex();
+      Stored s{{}, record.UseCount, record.DateAdded};
+      if (record.LineCount > 0) lines.Seek(record.FirstLine);
+      for (int i = 0; i < record.LineCount; ++i) s.lines.emplace_back(lines.ReadLine().Text());
+      taglines.push_back(s);
+    }
+    return taglines;
+  }
+  Taglines LinesOf(const std::string& base) {
+    Taglines all;
+    for (const Stored& s : Database(base)) all.push_back(s.lines);
+    return all;
+  }
+
+  // Every file of the directory with its bytes, unfinished copies included.
+  std::map<std::string, std::string> Contents() {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      if (entry.is_regular_file()) {
+        contents[entry.path().filename().string()] =
+            scratch.ReadFile(entry.path().filename().string());
+      }
+    }
+    return contents;
+  }
+
+  // The source text and the compiled files agree: compiling the text (as another database)
+  // gives the same lines and the same layout; and the compiled files are fresh.
+  void ExpectAgreement(const std::string& base) {
+    SCOPED_TRACE("agreement of " + base);
+    UseDatabase(base);
+    EXPECT_FALSE(SourceIsNewer(*program)) << "the next run would compile";
+    scratch.WriteFile("Check.txt", scratch.ReadFile(base + ".txt"));
+    UseDatabase("Check");
+    CompileDatabase(*program);
+    EXPECT_EQ(scratch.ReadFile("Check.dta"), scratch.ReadFile(base + ".dta"));
+    std::vector<IndexRecord> compiled, imported;
+    EXPECT_TRUE(ConsistentDatabase(scratch.ReadFile("Check.idx"), scratch.ReadFile("Check.dta"),
+                                   &compiled));
+    EXPECT_TRUE(ConsistentDatabase(scratch.ReadFile(base + ".idx"), scratch.ReadFile(base + ".dta"),
+                                   &imported));
+    ASSERT_EQ(compiled.size(), imported.size());
+    for (size_t i = 0; i < compiled.size(); ++i) {
+      EXPECT_EQ(compiled[i].FirstLine, imported[i].FirstLine) << i;
+      EXPECT_EQ(compiled[i].LineCount, imported[i].LineCount) << i;
+    }
+    for (const char* ext : {".txt", ".dta", ".idx"})
+      fs::remove(scratch.path() / ("Check" + std::string(ext)));
+    UseDatabase(base);
+  }
+};
+
+TEST_F(ImportTest, AddsAtTheEndKeepingEveryUseCountAndDate) {
+  MakeDatabase("Test1", {{{"Old one."}, 4, {1993, 1, 2, 6}},
+                         {{"Old", " ", "two."}, 0, {1993, 2, 3, 3}},
+                         {{"Old three."}, 9, {1996, 5, 6, 1}}});
+  const std::string old_index = scratch.ReadFile("Test1.idx");
+  const std::string old_lines = scratch.ReadFile("Test1.dta");
+  console.SetToday({2026, 12, 25, 5});
+  // The second equals a tagline there (its blank line as an empty line), the fourth one taken
+  // just before it.
+  ImportCounts counts = Import("New one.\n%\nOld\n\ntwo.\n%\nNew\ntwo.\n%\nNew one.\n%\n");
+  EXPECT_EQ(counts.added, 2);
+  EXPECT_EQ(counts.duplicates, 2);
+  const std::vector<Stored> db = Database("Test1");
+  ASSERT_EQ(db.size(), 5u);
+  // The old records and lines byte for byte, the new ones after them.
+  EXPECT_EQ(scratch.ReadFile("Test1.idx").substr(0, old_index.size()), old_index);
+  EXPECT_EQ(scratch.ReadFile("Test1.dta").substr(0, old_lines.size()), old_lines);
+  EXPECT_EQ(db[3].lines, std::vector<std::string>{"New one."});
+  EXPECT_EQ(db[4].lines, (std::vector<std::string>{"New", "two."}));
+  for (int i : {3, 4}) {
+    EXPECT_EQ(db[i].uses, 0);
+    EXPECT_EQ(db[i].date.year, 2026);
+    EXPECT_EQ(db[i].date.month, 12);
+    EXPECT_EQ(db[i].date.day, 25);
+    EXPECT_EQ(db[i].date.day_of_week, 5);
+  }
+  EXPECT_EQ(scratch.ReadFile("Test1.txt"),
+            Lines({"Old one.", "", "Old", " ", "two.", "", "Old three.", "", "New one.", "", "New",
+                   "two.", ""}));
+  ExpectAgreement("Test1");
+}
+
+// Blank lines are compared as blank lines however they are stored; other lines exactly.
+TEST_F(ImportTest, DuplicatesAreWholeTaglinesOfEqualLines) {
+  struct Case {
+    std::vector<std::string> stored;
+    std::string imported;
+    bool duplicate;
+  };
+  const Case cases[] = {
+      {{"Same."}, "Same.\n", true},
+      {{"Same."}, "Same.  \n", true},  // the trailing blanks are dropped first
+      {{"Same."}, "same.\n", false},
+      {{"Two", "lines"}, "Two\n", false},
+      {{"Two"}, "Two\nlines\n", false},
+      {{"A", " ", "B"}, "A\n\nB\n", true},
+      {{"A", "", "B"}, "A\n\nB\n", true},  // the editor's empty line
+      {{"A", "  ", "B"}, "A\n\nB\n", false},
+      {{"Tab   x"}, "Tab\tx\n", false},
+      {{"Tab     x"}, "Tab\tx\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.imported);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    MakeDatabase("Test1", {{c.stored, 3}});
+    UseDatabase("Test1");
+    ImportCounts counts = Import(c.imported + "%\n", kFortune);
+    EXPECT_EQ(counts.duplicates, c.duplicate ? 1 : 0);
+    EXPECT_EQ(counts.added, c.duplicate ? 0 : 1);
+    EXPECT_EQ(Database("Test1").size(), c.duplicate ? 1u : 2u);
+    EXPECT_EQ(Database("Test1")[0].uses, 3);
+  }
+}
+
+// However the database stands before, afterwards its text and compiled files agree and the
+// compiled files are fresh.
+TEST_F(ImportTest, TheSourceTextAndTheCompiledFilesAgreeAfterwards) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    Taglines before;  // the taglines the import finds
+  };
+  const Case cases[] = {
+      {"NoFilesYet", [] {}, {}},
+      {"CompiledAndOlderText",
+       [this] {
+         MakeDatabase("Test1", {{{"Kept"}, 2}, {{"Also", "kept"}, 1}});
+       },
+       {{"Kept"}, {"Also", "kept"}}},
+      // Edited since: compiled first, as every reader does.
+      {"TextNewerThanTheCompiledFiles",
+       [this] {
+         MakeDatabase("Test1", {{{"Gone"}, 2}});
+         scratch.WriteFile("Test1.txt", Lines({"Edited", "", "Again", ""}));
+       },
+       {{"Edited"}, {"Again"}}},
+      {"TextOnly",
+       [this] {
+         scratch.WriteFile("Test1.txt", Lines({"Text", "only", ""}));
+       },
+       {{"Text", "only"}}},
+      {"CompiledOnly",
+       [this] {
+         MakeDatabase("Test1", {{{"No text"}, 5}}, false);
+       },
+       {{"No text"}}},
+      // The compiled files changed after the text was written (the editor's window, say):
+      // they are the database, and the text is written from them.
+      {"CompiledFilesNewerThanAnotherText",
+       [this] {
+         MakeDatabase("Test1", {{{"Compiled"}, 5}});
+         scratch.WriteFile("Test1.txt", Lines({"Other", ""}));
+         SetAge("Test1.txt", -20);
+       },
+       {{"Compiled"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    c.make();
+    UseDatabase("Test1");
+    ImportCounts counts = Import("Brand\nnew\n%\nSecond\n%\n");
+    EXPECT_EQ(counts.added, 2);
+    Taglines want = c.before;
+    want.push_back({"Brand", "new"});
+    want.push_back({"Second"});
+    EXPECT_EQ(LinesOf("Test1"), want);
+    ExpectAgreement("Test1");
+    // Nothing is left beside the files.
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      EXPECT_FALSE(entry.path().filename().string().ends_with("~")) << entry.path();
+    }
+  }
+}
+
+// The source text keeps its line ends, whatever the file's; a new one has CR LF.
+TEST_F(ImportTest, TheSourceTextKeepsItsLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text;  // the database's source text before, or none
+    std::string file;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"Lf", "Old\n\n", "New\r\n%\r\n", "Old\n\nNew\n\n"},
+      {"CrLf", "Old\r\n\r\n", "New\n%\n", "Old\r\n\r\nNew\r\n\r\n"},
+      {"New", "", "New\n%\n", "New\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    if (!c.text.empty()) scratch.WriteFile("Test1.txt", c.text);
+    UseDatabase("Test1");
+    Import(c.file);
+    EXPECT_EQ(scratch.ReadFile("Test1.txt"), c.after);
+    ExpectAgreement("Test1");
+  }
+}
+
+TEST_F(ImportTest, ANewDatabaseInAnotherDirectory) {
+  fs::create_directories(scratch.path() / "tags");
+  UseDatabase("tags\\cookies");
+  ImportCounts counts = Import("One\nTwo\n");
+  EXPECT_EQ(counts.added, 2);
+  EXPECT_EQ(scratch.ReadFile("tags/cookies.txt"), Lines({"One", "", "Two", ""}));
+  EXPECT_EQ(LinesOf("tags\\cookies"), (Taglines{{"One"}, {"Two"}}));
+}
+
+// Bad input changes nothing: every file of the directory stays as it was.
+TEST_F(ImportTest, BadInputChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* file;
+    int code;            // the exit code: an I/O error's number, or 9
+    const char* report;  // in the error's report, or on the screen
+    FaultPlan plan{};
+  };
+  const Case cases[] = {
+      {"MissingFile", [] {}, "missing.txt", kIoFileNotFound, "missing.txt: no such file"},
+      {"MissingDirectory", [] {}, "nowhere\\x.txt", kIoPathNotFound, "no such directory"},
+      {"ADirectory", [this] { fs::create_directories(scratch.path() / "dir"); }, "dir",
+       kIoAccessDenied, "not a file that may be read"},
+      {"Unreadable", [this] { scratch.WriteFile("locked", "a\n"); }, "locked", kIoAccessDenied,
+       "not a file that may be read", FaultPlan{FaultKind::kOpen, 1, false, EACCES}},
+      {"EmptyFile", [this] { scratch.WriteFile("empty", ""); }, "empty", 9,
+       "No taglines to import"},
+      {"OnlyDelimiters", [this] { scratch.WriteFile("pct", "%\n%\n%\n"); }, "pct", 9,
+       "No taglines to import"},
+      {"OnlyBlankLines", [this] { scratch.WriteFile("blank", "\n  \n\t\n\n"); }, "blank", 9,
+       "No taglines to import"},
+      {"ADamagedLineFile",
+       [this] { scratch.WriteFile("Test1.dta", LineBytes("ok") + LineBytes("bad", 81)); }, "good",
+       kIoReadPastEnd, "line record 1 is 81 characters long"},
+      {"LinesPastTheEnd",
+       [this] { scratch.WriteFile("Test1.idx", IndexBytes(0, 1) + IndexBytes(1, 4)); }, "good",
+       kIoReadPastEnd, "tagline 2 names lines 1 to 4 but the line file holds 2 lines"},
+      {"ADamagedIndex", [this] { scratch.WriteFile("Test1.idx", IndexBytes(0, 1) + "xyz"); },
+       "good", kIoReadPastEnd, "is not a whole number of 18-byte records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+    MakeDatabase("Test1", {{{"Kept"}, 2}, {{"Also kept"}, 1}});
+    scratch.WriteFile("good", "Fine\n");
+    c.make();
+    const auto before = Contents();
+    UseDatabase("Test1");
+    ClearRows(screen(), 1, 25);
+    files.SetFaultPlan(c.plan);
+    int code = 0;
+    std::string report;
+    try {
+      ImportTaglines(*program, c.file, std::nullopt);
+    } catch (const IoError& error) {
+      code = error.code();
+      report = error.Report();
+    } catch (const ProgramEnd& end) {
+      code = end.exit_code;
+      report = screen().ToString();
+    }
+    files.SetFaultPlan({});
+    EXPECT_EQ(code, c.code);
+    EXPECT_NE(report.find(c.report), std::string::npos) << report;
+    EXPECT_EQ(Contents(), before);
+  }
+}
+
+// A database file the user may not write is not replaced, though the directory would let a
+// rename through: the import is refused before anything changes.
+TEST_F(ImportTest, ADatabaseFileTheUserMayNotWriteIsRefused) {
+  for (const char* read_only : {"Test1.txt", "Test1.dta", "Test1.idx"}) {
+    SCOPED_TRACE(read_only);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    MakeDatabase("Test1", {{{"Kept"}, 2}});
+    scratch.WriteFile("import.in", "New\n");
+    fs::permissions(scratch.path() / read_only, fs::perms(0444));
+    const auto before = Contents();
+    const int result = RunUnprivileged(scratch.path(), [&] {
+      UseDatabase("Test1");
+      try {
+        ImportTaglines(*program, "import.in", std::nullopt);
+      } catch (const IoError& error) {
+        scratch.WriteFile("report", error.Report());
+        return error.code();
+      }
+      return 0;
+    });
+    EXPECT_EQ(result, kIoAccessDenied);
+    const std::string report = scratch.ReadFile("report");
+    fs::remove(scratch.path() / "report");
+    EXPECT_NE(report.find(std::string(read_only) + ": Permission denied; a database file may not "
+                                                   "be written, nothing was imported"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Contents(), before);
+    fs::permissions(scratch.path() / read_only, fs::perms(0644));
+  }
+}
+
+TEST_F(ImportTest, ExportAndImportIntoAnEmptyDatabaseGiveTheSameTaglines) {
+  const std::vector<Tag> tags = {
+      {{"One line."}, 3},
+      {{"Two", "lines."}, 0},
+      {{"A", " ", "blank line inside"}, 1},
+      {{" ", "blank first and last", " "}, 0},
+      {{k80, "eighty, then more"}, 2},
+      {{"100 %", "%", "%%"}, 0},
+      {{"    indented", "caf\xc3\xa9 \xe2\x80\x94 UTF-8"}, 7},
+      {{}, 0},  // no lines: no entry, and nothing to import
+      {RepeatedLines("line ", 100), 0},
+  };
+  MakeDatabase("Test1", tags);
+  ExportFortunes(*program, "out.fortune");
+  UseDatabase("Copy");
+  ImportCounts counts = ImportTaglines(*program, "out.fortune", std::nullopt);
+  EXPECT_EQ(counts.format, kFortune);
+  EXPECT_EQ(counts.added, 8);
+  // Nothing converted but the "%" line, written "% " so that it does not end its entry.
+  ImportCounts want_counts = Counts(kFortune, 0, 0, 0, 0, 1, 3);
+  want_counts.added = 8;
+  EXPECT_EQ(counts, want_counts) << ImportReportLine(counts);
+  Taglines want;
+  for (const Tag& tag : tags) {
+    if (!tag.lines.empty()) want.push_back(tag.lines);
+  }
+  EXPECT_EQ(LinesOf("Copy"), want);
+  // Importing it again adds nothing.
+  UseDatabase("Copy");
+  counts = ImportTaglines(*program, "out.fortune", std::nullopt);
+  EXPECT_EQ(counts.added, 0);
+  EXPECT_EQ(counts.duplicates, 8);
+}
+
+// A failure at any operation, once or from then on, leaves the database as it was or complete,
+// and nothing beside it but what a failed removal could not remove.
+TEST_F(ImportTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrComplete) {
+  const std::string file = "New one.\n%\nNew\n\ntwo.\n%\nOld one.\n%\n";
+  auto reset = [&] {
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
+    MakeDatabase("Test1", {{{"Old one."}, 4, {1993, 1, 2, 6}}, {{"Old", "two."}, 1}});
+    scratch.WriteFile("import.in", file);
+    UseDatabase("Test1");
+  };
+  reset();
+  const std::string old_index = scratch.ReadFile("Test1.idx");
+  const std::string old_lines = scratch.ReadFile("Test1.dta");
+  const std::string old_text = scratch.ReadFile("Test1.txt");
+  ImportTaglines(*program, "import.in", std::nullopt);
+  const std::string index = scratch.ReadFile("Test1.idx"), lines = scratch.ReadFile("Test1.dta");
+  const std::string text = scratch.ReadFile("Test1.txt");
+  ASSERT_NE(index, old_index);
+  ASSERT_EQ(lines.substr(0, old_lines.size()), old_lines);
+  int walked = 0, failed_runs = 0;
+  for (FaultKind kind : {FaultKind::kOpen, FaultKind::kRead, FaultKind::kWrite, FaultKind::kRename,
+                         FaultKind::kClose, FaultKind::kTruncate, FaultKind::kDelete}) {
+    for (bool sticky : {false, true}) {
+      for (int n = 1;; ++n) {
+        reset();
+        files.SetFaultPlan({kind, n, sticky});
+        bool failed = false;
+        try {
+          ImportTaglines(*program, "import.in", std::nullopt);
+        } catch (const IoError&) {
+          failed = true;
+        } catch (const ProgramEnd&) {
+          failed = true;
+        }
+        const int done = files.OperationCount(kind);
+        files.SetFaultPlan({});
+        SCOPED_TRACE("fault " + std::to_string(static_cast<int>(kind)) + " at " +
+                     std::to_string(n) + (sticky ? " and after" : ""));
+        const std::string now_index = scratch.ReadFile("Test1.idx");
+        const std::string now_lines = scratch.ReadFile("Test1.dta");
+        const std::string now_text = scratch.ReadFile("Test1.txt");
+        const bool compiled_old = now_index == old_index && now_lines == old_lines;
+        const bool compiled_new = now_index == index && now_lines == lines;
+        // Between the two renames the old index stands beside the new line file, whose first
+        // lines are the old ones: the old taglines exactly.
+        const bool old_beside_new = now_index == old_index && now_lines == lines;
+        EXPECT_TRUE(compiled_old || compiled_new || old_beside_new);
+        EXPECT_TRUE(now_text == old_text || now_text == text);
+        if (now_text == text) {
+          EXPECT_TRUE(compiled_new);
+          UseDatabase("Test1");
+          EXPECT_FALSE(SourceIsNewer(*program));
+        }
+        if (!failed) {
+          EXPECT_TRUE(compiled_new && now_text == text);
+        } else {
+          ++failed_runs;
+        }
+        EXPECT_EQ(scratch.ReadFile("import.in"), file);
+        if (kind != FaultKind::kDelete) {
+          for (const auto& entry : fs::directory_iterator(scratch.path())) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with("~")) << entry.path();
+          }
+        }
+        ++walked;
+        if (done < n) break;  // the walk has passed the last operation of this kind
+      }
+    }
+  }
+  EXPECT_GT(walked, 40);
+  EXPECT_GT(failed_runs, 20);
+}
+
+TEST(ImportReportLineTest, SaysWhatWasDone) {
+  struct Case {
+    ImportCounts counts;
+    const char* line;
+  };
+  ImportCounts one = Counts(kLines, 1, 1, 1, 1, 1, 1);
+  one.added = 1;
+  one.duplicates = 1;
+  ImportCounts many = Counts(kFortune, 3, 4, 5, 6, 7, 8);
+  many.added = 12;
+  many.duplicates = 2;
+  const Case cases[] = {
+      {Counts(kQuipster, 0, 0, 0, 0, 0, 0),
+       "Imported 0 taglines (quipster format); skipped 0 duplicates, 0 too long, 0 empty; 0 lines "
+       "wrapped, 0 with tabs expanded, 0 with trailing blanks dropped, 0 blank lines kept"},
+      {one,
+       "Imported 1 tagline (lines format); skipped 1 duplicate, 1 too long, 1 empty; 1 line "
+       "wrapped, 1 with tabs expanded, 1 with trailing blanks dropped, 1 blank line kept"},
+      {many,
+       "Imported 12 taglines (fortune format); skipped 2 duplicates, 3 too long, 4 empty; 5 lines "
+       "wrapped, 6 with tabs expanded, 7 with trailing blanks dropped, 8 blank lines kept"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ImportReportLine(c.counts), c.line);
+}
+
+TEST(ImportFormatTest, ByName) {
+  EXPECT_EQ(ImportFormatNamed("fortune"), kFortune);
+  EXPECT_EQ(ImportFormatNamed("lines"), kLines);
+  EXPECT_EQ(ImportFormatNamed("quipster"), kQuipster);
+  for (const char* other : {"", "Fortune", "line", "tag", "quipster "}) {
+    EXPECT_EQ(ImportFormatNamed(other), std::nullopt) << other;
+  }
+}
+
+}  // namespace
+}  // namespace quipster::testing

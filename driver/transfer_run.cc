@@ -1,0 +1,59 @@
+#include "driver/transfer_run.h"
+
+#include "database/database_names.h"
+#include "database/fortune_export.h"
+#include "database/import.h"
+#include "driver/command_line.h"
+#include "driver/print_run.h"
+#include "program/fatal_error.h"
+
+namespace quipster {
+namespace {
+
+bool Names(std::string_view argument, std::string_view option) {
+  return argument == option ||
+         (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
+          argument[option.size()] == '=');
+}
+
+}  // namespace
+
+bool IsTransferRun(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (Names(argument, "--import") || Names(argument, "--export")) return true;
+  }
+  return false;
+}
+
+TransferResult RunTransfer(Program& program,
+                           const std::function<void(std::string_view)>& standard_output) {
+  try {
+    ParseCommandLine(program);
+    const LinuxOptions& options = program.linux_options;
+    SplitDatabaseName(program);
+    NameDatabaseFiles(program);
+    if (options.import_file) {
+      std::optional<ImportFormat> format;
+      if (options.format) format = ImportFormatNamed(*options.format);
+      ImportCounts counts = ImportTaglines(program, *options.import_file, format);
+      standard_output(ImportReportLine(counts) + "\n");
+    } else if (options.export_to_standard_output) {
+      WriteFortunes(program, standard_output);
+    } else if (options.export_file) {
+      ExportFortunes(program, *options.export_file);
+    }
+    return {};
+  } catch (const ProgramEnd& end) {
+    return {end.exit_code, FailureLine(program)};
+  } catch (const IoError& error) {
+    // The file as the user named it, a Linux path.
+    const std::string file = error.file().empty() || error.file() == "standard output"
+                                 ? error.file()
+                                 : program.files.HostPath(error.file());
+    return {error.code(),
+            "quipster: " + IoError(error.code(), error.operation(), file, error.cause()).Report() +
+                "\n"};
+  }
+}
+
+}  // namespace quipster

@@ -1,0 +1,176 @@
+// Kills an import of a large file into a large database at moments spread over its run and checks
+// what it leaves: the database as it was or complete (never some of the new taglines, never a torn
+// file), its source text the old one or the complete one, and never a complete text beside old
+// compiled files or dated after them. The import runs in a child process, killed with SIGKILL,
+// which nothing can answer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "database/database_names.h"
+#include "database/import.h"
+#include "menu/test_databases.h"
+#include "tests/support/test_program.h"
+
+namespace quipster::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDatabaseTaglines = 100000;
+constexpr int kImportedTaglines = 60000;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ImportKillTest : public ::testing::Test {
+ protected:
+  // The pristine database, Dest, with a source text older than its compiled files, and a fortune
+  // file of new taglines (every tenth one already in Dest).
+  ImportKillTest() {
+    fs::create_directories(pristine());
+    FileSystem files(pristine().string());
+    std::vector<TestTagline> taglines;
+    std::string text;
+    for (int i = 0; i < kDatabaseTaglines; ++i) {
+      TestTagline tagline;
+      for (int line = 0; line <= i % 3; ++line) {
+        tagline.lines.push_back("kept tagline " + std::to_string(i) + ", line " +
+                                std::to_string(line));
+        text += tagline.lines.back() + "\r\n";
+      }
+      text += "\r\n";
+      tagline.uses = i % 17;
+      taglines.push_back(std::move(tagline));
+    }
+    WriteDatabase(files, "Dest", taglines);
+    scratch.WriteFile("pristine/Dest.txt", text);
+    std::string fortunes;
+    for (int i = 0; i < kImportedTaglines; ++i) {
+      if (i % 10 == 0) {
+        fortunes += "kept tagline " + std::to_string(i / 10 * 3) + ", line 0\n%\n";
+        continue;
+      }
+      for (int line = 0; line <= i % 4; ++line) {
+        fortunes += "new tagline " + std::to_string(i) + ",\tline " + std::to_string(line) + "\n";
+      }
+      fortunes += "%\n";
+    }
+    scratch.WriteFile("pristine/import.fortune", fortunes);
+  }
+
+  fs::path pristine() { return scratch.path() / "pristine"; }
+  fs::path CaseDirectory() { return scratch.path() / "case"; }
+
+  void Prepare() {
+    fs::remove_all(CaseDirectory());
+    fs::create_directories(CaseDirectory());
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(pristine())) {
+      fs::path target = CaseDirectory() / entry.path().filename();
+      fs::copy_file(entry.path(), target);
+      fs::last_write_time(target,
+                          now - std::chrono::seconds(entry.path().extension() == ".txt" ? 20 : 10));
+    }
+  }
+
+  pid_t StartImport() {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int code = 0;
+    try {
+      MemoryConsole console;
+      FileSystem files(CaseDirectory().string());
+      Program program(console, files, {});
+      program.run.DatabaseName = "Dest";
+      ImportTaglines(program, "import.fortune", std::nullopt);
+    } catch (...) {
+      code = 1;
+    }
+    _exit(code);
+  }
+
+  struct Files {
+    std::string index, lines, text;
+  };
+  Files Destination() {
+    return {Read(CaseDirectory() / "Dest.idx"), Read(CaseDirectory() / "Dest.dta"),
+            Read(CaseDirectory() / "Dest.txt")};
+  }
+
+  ScratchDirectory scratch;
+};
+
+TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
+  const Files old_files{Read(pristine() / "Dest.idx"), Read(pristine() / "Dest.dta"),
+                        Read(pristine() / "Dest.txt")};
+  // A whole import: how long it takes, and what it leaves.
+  Prepare();
+  const auto start = Clock::now();
+  pid_t pid = StartImport();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const auto duration = Clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import without a kill failed";
+  const Files complete = Destination();
+  ASSERT_EQ(complete.index.size(),
+            (kDatabaseTaglines + kImportedTaglines * 9 / 10) * kIndexRecordSize);
+  ASSERT_EQ(complete.index.substr(0, old_files.index.size()), old_files.index);
+  ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
+
+  std::map<std::string, int> seen;
+  auto kill_at = [&](int percent) {
+    SCOPED_TRACE("killed at " + std::to_string(percent) + "%");
+    Prepare();
+    pid = StartImport();
+    std::this_thread::sleep_for(duration * percent / 100);
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+    const Files now = Destination();
+    const bool compiled_old = now.index == old_files.index && now.lines == old_files.lines;
+    const bool compiled_complete = now.index == complete.index && now.lines == complete.lines;
+    // Between the two renames: the old index beside the new line file, whose first lines are the
+    // old ones, so the old index still names exactly the old taglines.
+    const bool old_beside_new = now.index == old_files.index && now.lines == complete.lines;
+    EXPECT_TRUE(compiled_old || compiled_complete || old_beside_new)
+        << now.index.size() << " index bytes, " << now.lines.size() << " line bytes";
+    EXPECT_TRUE(now.text == old_files.text || now.text == complete.text);
+    if (now.text == complete.text) {
+      EXPECT_TRUE(compiled_complete);
+      const auto text_time = fs::last_write_time(CaseDirectory() / "Dest.txt");
+      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.idx"), text_time);
+      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.dta"), text_time);
+    }
+    EXPECT_EQ(Read(CaseDirectory() / "import.fortune"), Read(pristine() / "import.fortune"));
+    seen[compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
+                           : (old_beside_new ? "old index, new lines" : "old")]++;
+  };
+  for (int percent : {2, 8, 15, 25, 35, 45, 55, 65, 75, 82, 88, 93, 97, 100, 104, 110, 150, 200}) {
+    kill_at(percent);
+  }
+  // On a busy machine the runs may take longer than the one timed: later kills, each checked as
+  // the others, until one finds the import complete (or earlier ones, one before it began).
+  for (int percent = 300; seen["complete"] == 0 && percent <= 3000; percent = percent * 3 / 2) {
+    kill_at(percent);
+  }
+  if (seen["old"] == 0) kill_at(0);
+  for (const auto& [state, count] : seen)
+    std::printf("import killed: %s %d\n", state.c_str(), count);
+  // The kills fell inside the import, not only before or after it.
+  EXPECT_GE(seen["old"], 1);
+  EXPECT_GE(seen["complete"], 1);
+}
+
+}  // namespace
+}  // namespace quipster::testing
