@@ -5,13 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
+#include <ctime>
 #include <utility>
 
 #include "console/abandoned_copies.h"
@@ -153,12 +154,16 @@ struct RecordLock {
 // file operations are not counted by the fault plans: those walk the steps of the commit.
 void WriteRecord(RecordLock& record, const std::string& stem, const std::string& bytes,
                  bool durable) {
-  std::random_device random;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    // From getrandom, as the copies' names are (std::random_device is slow to set up); O_EXCL
+    // retries a name that is taken.
+    uint32_t number =
+        static_cast<uint32_t>(attempt) * 0x9E3779B9u ^ static_cast<uint32_t>(getpid());
+    if (getrandom(&number, sizeof number, GRND_NONBLOCK) != sizeof number) number ^= time(nullptr);
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(number));
     record.path = stem + suffix + std::string(kRecordEnd);
     temp = DirectoryOfHostPath(record.path) + "." + FileNameOf(record.path) + suffix + "~";
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
