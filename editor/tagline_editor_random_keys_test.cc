@@ -400,7 +400,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         queued.push_back([this](const Place&) {
           return Simple(Kind::kAdd, Chance(50) ? "<C-K>ri" : "<C-K>ra");
         });
-        queued.back() = [this, f = queued.back()](const Place& place) {
+        queued.back() = [f = queued.back()](const Place& place) {
           Command c = f(place);
           c.key = c.keys.back();
           return c;
@@ -619,7 +619,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const int p = last_blank == std::string::npos ? 0 : static_cast<int>(last_blank) + 1;
     const int d = 81 - p;
     const bool open =
-        L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + d >= 80;
+        L == static_cast<int>(lines.size()) || static_cast<int>(lines[L].size()) + d >= 80;
     Count(!refused ? (open ? "wrap opening a line" : "wrap")
           : p == 0 ? "wrap refused: no blank"
                    : "wrap refused: 100 lines");
@@ -653,7 +653,9 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   void ApplyWord(const Place& place) {
     std::string& line = LineAt(place);
     const std::string cells = Pad(line, 80);
-    auto cell = [&](int column) { return column >= 1 && column <= 80 ? cells[column - 1] : ' '; };
+    auto cell = [&](int column) {
+      return column >= 1 && column <= 80 ? cells[static_cast<size_t>(column - 1)] : ' ';
+    };
     const int s = place.column;
     int column = s + 1;
     bool on_blank = Blank(cell(column));
