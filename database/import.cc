@@ -305,16 +305,21 @@ class TaglineHashes {
       if (slot.hash == h && same(slot.id - 1)) return slot.id - 1;
     }
   }
-  // False when no tagline of hash `h` is in the table; true when one may be. A look at a small
-  // array of bits that stays in the cache, where a look at the table would miss it for almost
-  // every tagline of a large database.
-  bool MayHold(uint64_t h) const {
-    const uint64_t bit = h >> (64 - kFilterBits);
+  // False when no tagline of quick key `quick` (QuickKey) is in the table; true when one may be.
+  // A look at a small array of bits that stays in the cache, where a look at the table would
+  // miss it for almost every tagline of a large database.
+  bool MayHold(uint64_t quick) const {
+    const uint64_t bit = quick >> (64 - kFilterBits);
     return (filter_[bit / 64] >> (bit % 64)) & 1;
   }
-  void Add(uint64_t h, int64_t id) {
-    const uint64_t bit = h >> (64 - kFilterBits);
+  void Add(uint64_t h, uint64_t quick, int64_t id) {
+    const uint64_t bit = quick >> (64 - kFilterBits);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+    Insert(h, id);
+  }
+
+ private:
+  void Insert(uint64_t h, int64_t id) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       if (slots_[i].id == 0) {
@@ -325,7 +330,6 @@ class TaglineHashes {
     }
   }
 
- private:
   struct Slot {
     uint64_t hash = 0;
     int64_t id = 0;  // the tagline's number plus 1; 0 for a free slot
@@ -336,7 +340,7 @@ class TaglineHashes {
     mask_ = slots_.size() - 1;
     used_ = 0;
     for (const Slot& slot : old) {
-      if (slot.id != 0) Add(slot.hash, slot.id - 1);
+      if (slot.id != 0) Insert(slot.hash, slot.id - 1);
     }
   }
   static constexpr int kFilterBits = 21;  // 256 KB
@@ -357,6 +361,16 @@ uint64_t HashRecords(const uint8_t* records, int64_t count) {
     h = HashLine(h, Comparable(RecordText(records + i * kLineRecordSize)));
   }
   return h;
+}
+
+// A key far cheaper than the hash, for the filter that most of a large database's taglines do
+// not pass: the number of lines, the first line's length and its first 16 characters, as blank
+// lines compare. Equal taglines have equal keys.
+uint64_t QuickKey(const uint8_t* records, int64_t count) {
+  const std::string_view first = Comparable(RecordText(records));
+  uint64_t start[2] = {0, 0};
+  std::memcpy(start, first.data(), std::min<size_t>(first.size(), sizeof start));
+  return Mix(Mix(Mix(static_cast<uint64_t>(count), first.size()), start[0]), start[1]);
 }
 
 bool SameRecords(const uint8_t* a, const uint8_t* b, int64_t count) {
@@ -533,7 +547,7 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
       taken.records.resize(static_cast<size_t>(first) * kLineRecordSize);
       return;
     }
-    taken.hashes.Add(h, static_cast<int64_t>(taken.taglines.size()));
+    taken.hashes.Add(h, QuickKey(out, count), static_cast<int64_t>(taken.taglines.size()));
     taken.taglines.push_back({first, count});
   });
   input.reset();
@@ -552,8 +566,8 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
     made.date = program.console.Today();
     made.left_out = &left_out;
     made.seen = [&](const uint8_t* records, int64_t count) {
+      if (!taken.hashes.MayHold(QuickKey(records, count))) return;
       const uint64_t h = HashRecords(records, count);
-      if (!taken.hashes.MayHold(h)) return;
       const int64_t found = taken.hashes.Find(h, [&](int64_t id) {
         const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
         return t.count == count && SameRecords(taken.Lines(t), records, count);
