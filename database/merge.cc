@@ -475,8 +475,22 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       done += n;
     }
   };
+  // Files that are forced to the disk before they go in place are sent on their way to it as
+  // they grow, a stretch at a time, so that the wait at the end is for the last stretch only.
+  constexpr uint64_t kWriteOutStep = 32 << 20;
+  uint64_t written_out = 0;
+  auto write_out_early = [&] {
+    uint64_t written = new_lines.Position() + index_file->file().Position();
+    if (text_file) written += text_file->file().Position();
+    if (written < written_out + kWriteOutStep) return;
+    written_out = written;
+    line_file->StartWriteBack();
+    index_file->StartWriteBack();
+    if (text_file) text_file->StartWriteBack();
+  };
   auto end_record = [&] {
     ++records;
+    if (durable && records % 4096 == 0) write_out_early();
     if (!text_out) return;
     text_out->EndParagraph();
     // Only the last of a run of numbers can be seen; each is written over the one before.
