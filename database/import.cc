@@ -291,14 +291,14 @@ class TaglineHashes {
   }
   // False when no tagline of quick key `quick` (QuickKey) is in the table; true when one may be.
   // A look at a small array of bits that stays in the cache, where a look at the table would
-  // miss it for almost every tagline of a large database.
+  // miss it for almost every tagline of a large database: three bits of one 64-bit word, so that
+  // few taglines that are not in the table pass and each costs one look.
   bool MayHold(uint64_t quick) const {
-    const uint64_t bit = quick >> (64 - kFilterBits);
-    return (filter_[bit / 64] >> (bit % 64)) & 1;
+    const uint64_t bits = FilterBits(quick);
+    return (filter_[quick >> (64 - kFilterWordsBits)] & bits) == bits;
   }
   void Add(uint64_t h, uint64_t quick, int64_t id) {
-    const uint64_t bit = quick >> (64 - kFilterBits);
-    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+    filter_[quick >> (64 - kFilterWordsBits)] |= FilterBits(quick);
     Insert(h, id);
   }
 
@@ -327,11 +327,15 @@ class TaglineHashes {
       if (slot.id != 0) Insert(slot.hash, slot.id - 1);
     }
   }
-  static constexpr int kFilterBits = 21;  // 256 KB
+  static constexpr int kFilterWordsBits = 15;  // 256 KB
+  static uint64_t FilterBits(uint64_t quick) {
+    return uint64_t{1} << (quick & 63) | uint64_t{1} << (quick >> 6 & 63) |
+           uint64_t{1} << (quick >> 12 & 63);
+  }
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t used_ = 0;
-  std::vector<uint64_t> filter_ = std::vector<uint64_t>((size_t{1} << kFilterBits) / 64);
+  std::vector<uint64_t> filter_ = std::vector<uint64_t>(size_t{1} << kFilterWordsBits);
 };
 
 std::string_view RecordText(const uint8_t* record) {
@@ -360,13 +364,17 @@ uint64_t HashRecords(const uint8_t* records, int64_t count) {
 }
 
 // A key far cheaper than the hash, for the filter that most of a large database's taglines do
-// not pass: the number of lines, the first line's length and its first 16 characters, as blank
-// lines compare. Equal taglines have equal keys.
+// not pass: the number of lines, the length of each and the first line's first 16 characters,
+// as blank lines compare. Equal taglines have equal keys.
 uint64_t QuickKey(const uint8_t* records, int64_t count) {
   const std::string_view first = Comparable(RecordText(records));
   uint64_t start[2] = {0, 0};
   std::memcpy(start, first.data(), std::min<size_t>(first.size(), sizeof start));
-  return Mix(Mix(Mix(static_cast<uint64_t>(count), first.size()), start[0]), start[1]);
+  uint64_t lengths = static_cast<uint64_t>(count);
+  for (int64_t i = 0; i < count; ++i) {
+    lengths = lengths * 131 + Comparable(RecordText(records + i * kLineRecordSize)).size();
+  }
+  return Mix(Mix(Mix(lengths, start[0]), start[1]), 0);
 }
 
 bool SameRecords(const uint8_t* a, const uint8_t* b, int64_t count) {
