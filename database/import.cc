@@ -367,13 +367,19 @@ uint64_t HashRecords(const uint8_t* records, int64_t count) {
 // not pass: the number of lines, the length of each and the first line's first 16 characters,
 // as blank lines compare. Equal taglines have equal keys.
 uint64_t QuickKey(const uint8_t* records, int64_t count) {
-  const std::string_view first = Comparable(RecordText(records));
-  uint64_t start[2] = {0, 0};
-  std::memcpy(start, first.data(), std::min<size_t>(first.size(), sizeof start));
+  // The length of a line as it compares: a blank line (" " or a code 0) is an empty one.
+  auto length = [](const uint8_t* record) -> uint64_t {
+    return record[0] == 1 && (record[1] == ' ' || record[1] == 0) ? 0 : record[0];
+  };
   uint64_t lengths = static_cast<uint64_t>(count);
-  for (int64_t i = 0; i < count; ++i) {
-    lengths = lengths * 131 + Comparable(RecordText(records + i * kLineRecordSize)).size();
-  }
+  for (int64_t i = 0; i < count; ++i)
+    lengths = lengths * 131 + length(records + i * kLineRecordSize);
+  // The first 16 characters, read from the record's 80 and those past the text masked off.
+  const uint64_t first = length(records);
+  uint64_t start[2];
+  std::memcpy(start, records + 1, sizeof start);
+  if (first < 8) start[0] &= (uint64_t{1} << (8 * first)) - 1;
+  if (first < 16) start[1] &= first <= 8 ? 0 : (uint64_t{1} << (8 * (first - 8))) - 1;
   return Mix(Mix(Mix(lengths, start[0]), start[1]), 0);
 }
 

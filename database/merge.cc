@@ -539,10 +539,10 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       if (count > 0 && count <= kChunkLines && first >= window_first) {
         if (first + count > window_end) reach(first, first + count);
         uint8_t* lines = window.data() + (first - window_first) * kLineRecordSize;
+        // Checked, not blanked: the text and the comparison take a line's text alone, and the
+        // new line file has the lines as they were.
         for (int64_t i = 0; i < count; ++i) {
-          uint8_t* record = lines + i * kLineRecordSize;
-          CheckLineRecord(old_lines->file(), first + i, record);
-          BlankPadding(record);
+          CheckLineRecord(old_lines->file(), first + i, lines + i * kLineRecordSize);
         }
         if (text_out) text_out->AppendLines(lines, count);
         if (made && made->seen) made->seen(lines, count);
