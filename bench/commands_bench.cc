@@ -20,9 +20,9 @@
 #include "editor/commands/add_tagline.h"
 #include "editor/commands/delete_line.h"
 #include "editor/commands/quick_commands.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
 
 using namespace quipster;
 
@@ -56,16 +56,16 @@ void OnSecondLine(Program& program) {
   }
   BuildScreen(program);
   PaintScreen(program);
-  editor.CursorRow = 8;
-  editor.CursorColumn = 1;
+  editor.area.PutCursorOn(EditArea::kFirstTextRow + 1);
+  editor.area.CursorColumn = 1;
 }
 
 void OnFirstTagline(Program& program) {
   program.run.CurrentRecord = 0;
   BuildScreen(program);
   PaintScreen(program);
-  program.editor.CursorRow = 7;
-  program.editor.CursorColumn = 1;
+  program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
+  program.editor.area.CursorColumn = 1;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ def main():
     with open(sys.argv[1]) as f:
         for line in f:
             (name, count, compile_json, pick_json, rss_c, rss_s, rss_p, rss_f, size,
-             compile_pairs, pick_pairs) = line.rstrip("\n").split("\t")
+             compile_pairs, pick_pairs, compile_load, pick_load) = line.rstrip("\n").split("\t")
             c, p = medians(compile_json), medians(pick_json)
             cp, pp = pairs(compile_pairs), pairs(pick_pairs)
             floor_ms = cp["commands"]["floor"]["median_ms"]
@@ -54,11 +54,13 @@ def main():
                 ratio(cp, "shown/strfile"), spread(cp, "shown/strfile"),
                 ratio(cp, "quipster/strfile"), spread(cp, "quipster/strfile"),
                 ratio(cp, "alone/strfile"), ratio(cp, "shown/floor"), ratio(cp, "quipster/floor"),
-                ratio(cp, "alone/floor"),
+                ratio(cp, "alone/floor"), compile_load,
             ])
             pick_rows.append([
-                name, f"{p['quipster']:.2f}", f"{p['fortune']:.2f}", f"{p['true']:.2f}",
-                ratio(pp, "fortune"), spread(pp, "fortune"),
+                name, f"{p['quipster']:.2f}", f"{pp['commands']['shown']['median_ms']:.2f}",
+                f"{p['fortune']:.2f}", f"{p['true']:.2f}",
+                ratio(pp, "quipster/fortune"), spread(pp, "quipster/fortune"),
+                ratio(pp, "shown/fortune"), spread(pp, "shown/fortune"), pick_load,
             ])
             memory_rows.append([
                 name, f"{int(rss_c) / 1024:.1f}", f"{int(rss_s) / 1024:.1f}",
@@ -66,10 +68,11 @@ def main():
             ])
     table(["corpus", "taglines", "source MB", "/M /N ms", "strfile ms", "/M /O /N ms", "/M /D ms",
            "floor ms", "/M /O /N / strfile", "all pairs", "/M /N / strfile", "all pairs",
-           "/M /D / strfile", "/M /O /N / floor", "/M /N / floor", "/M /D / floor"],
+           "/M /D / strfile", "/M /O /N / floor", "/M /N / floor", "/M /D / floor", "load"],
           compile_rows)
     print()
-    table(["corpus", "/N ms", "fortune ms", "true ms", "/N / fortune", "all pairs"], pick_rows)
+    table(["corpus", "/N ms", "/O /N ms", "fortune ms", "true ms", "/N / fortune", "all pairs",
+           "/O /N / fortune", "all pairs", "load"], pick_rows)
     print()
     table(["corpus", "RSS compile MB", "RSS strfile MB", "RSS /N MB", "RSS fortune MB"],
           memory_rows)
@@ -81,7 +84,8 @@ def main():
           "Times (ms): medians of hyperfine runs, the commands of a group side by side in one "
           "call; /M /O /N's, /M /D's and the floor's from the pairs. Ratios: the median of the "
           "ratios within pairs run in alternation (bench/pairs.py), the middle half of the pairs "
-          "in brackets, then the lowest and highest pair. RSS: median max RSS (MB).")
+          "in brackets, then the lowest and highest pair. RSS: median max RSS (MB). Load: the "
+          "load average over the last minute before and after the pairs of that row.")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <random>
 
 #include "console/files.h"
 #include "console/host_files.h"
@@ -56,6 +56,19 @@ void RemoveAbandonedCopies(const std::string& dir, const std::string& base) {
     ::close(fd);
   }
   closedir(d);
+}
+
+// The random part of an unfinished copy's name. From getrandom, not std::random_device, whose
+// set-up asks the processor which random sources it has: a question a virtual machine answers
+// slowly, and every run that writes a file paid it. Where getrandom has nothing to give, the
+// clock and the process number still make a name that a retry with O_EXCL can live with.
+uint32_t CopyNameNumber(int attempt) {
+  uint32_t number = 0;
+  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
+         (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
 }
 
 // Holds back SIGINT, SIGTERM and SIGHUP while it lives. A copy is made and then noted for the
@@ -117,14 +130,13 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   RemoveAbandonedCopies(dir, base);
-  std::random_device rd;
   // Held until the FileReplacement returned below has noted the copy.
   TerminationSignalsHeld held;
   int fd = -1;
   std::string temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[16];
-    snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(rd()));
+    snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(CopyNameNumber(attempt)));
     temp = dir + "." + base + suffix;
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) break;

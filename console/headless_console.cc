@@ -34,18 +34,19 @@ void AppendUtf8(std::string& out, char32_t c) {
 }  // namespace
 
 std::string ShownRow(const ScreenModel& screen, int row, bool utf8) {
+  // Up to the last cell that is not a blank: most rows of a last screen are empty or short, and
+  // every run without a terminal writes all 25.
+  int last = kScreenColumns;
+  while (last > 0 && (screen.Cell(last, row) == ' ' || screen.Cell(last, row) == 0)) --last;
   std::string shown;
-  size_t end = 0;  // the length up to the last glyph that is not a blank
-  for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int column = 1; column <= last; ++column) {
     uint8_t code = screen.Cell(column, row);
     if (utf8) {
       AppendUtf8(shown, Cp437Glyph(code));
     } else {
       shown += Cp437AsciiGlyph(code);
     }
-    if (code != ' ' && code != 0) end = shown.size();
   }
-  shown.resize(end);
   return shown;
 }
 

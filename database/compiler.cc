@@ -9,15 +9,13 @@
 #include "database/compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "database/records.h"
 #include "database/text_file.h"
 #include "program/fatal_error.h"
@@ -48,12 +46,18 @@ class Progress {
   // The numbers shown for the source line just read.
   void Set(int32_t working_record, int32_t reading_line) {
     working_record_ = working_record;
-    SetReading(reading_line);
+    reading_line_ = reading_line;
   }
+
+  // The reading numbers start again from 1 after this line: its tagline has ended. Within a
+  // tagline they only go up, so the last of them covers every place the others were written
+  // to, and the digits are worked out once a tagline, from that one, not once a line.
+  void EndTagline() { SetReading(reading_line_); }
 
   // Puts the numbers set so far on the screen (nothing before the first line was read).
   void Show() {
-    if (reading_length_ == 0) return;
+    if (reading_line_ == 0) return;
+    SetReading(reading_line_);  // a later number of the same tagline covers it again
     char working[16];
     auto [end, ec] = std::to_chars(working, working + sizeof working, working_record_);
     static_cast<void>(ec);
@@ -88,62 +92,88 @@ class Progress {
   ScreenModel& screen_;
   bool labels_shown_ = false;
   int32_t working_record_ = 0;
+  int32_t reading_line_ = 0;  // none read yet
   char reading_digits_[16] = {};
   int reading_length_ = 0;  // digits standing on the reading line
 };
 
-// Records are encoded straight into a block and written a block at a time. A block is larger
-// than the file's own buffer, so it goes to the file without another copy, and small enough to
-// stay in the cache while it fills.
+// Records are encoded straight into a block and written a block at a time, straight to the file
+// without passing through its buffer. The writes are whole blocks at offsets that are multiples
+// of the block (a record that runs over the end is carried to the front of the next one): the
+// page cache then takes each write in a few large pieces, where writes of a record multiple,
+// at offsets of no particular alignment, cost it half as much again. A block is small enough
+// to stay in the processor's cache while it fills.
+//
+// Past the first stretch, room on the disk is set aside a stretch ahead of the writes
+// (File::Reserve), so the file system finds it once for the stretch rather than block by block
+// as the pages come; that took writing the line file of a million taglines from about 40 to
+// about 22 ms. A small database's files are left to the file system as before: setting aside
+// room and cutting what was not used made a compile of 10,000 taglines a tenth slower. Finish
+// cuts what was set aside past the last record.
 class RecordBlock {
  public:
-  RecordBlock(File& file, size_t record_size)
+  // block_bytes: a multiple of 64 KB.
+  RecordBlock(File& file, size_t record_size, size_t block_bytes)
       : file_(file),
-        capacity_(kBlockBytes / record_size * record_size),
-        data_(new uint8_t[capacity_]),
+        block_bytes_(block_bytes),
+        data_(new uint8_t[block_bytes + record_size + kScratch]),
         record_size_(record_size) {}
+  // Bytes after the record Next gives that its encoder may write scratch into.
+  static constexpr size_t kScratch = kMaxLineText;
 
   uint8_t* Next() {
-    if (used_ == capacity_) Flush();
+    if (used_ >= block_bytes_) {
+      Write(block_bytes_);
+      used_ -= block_bytes_;
+      std::memcpy(data_.get(), data_.get() + block_bytes_, used_);
+    }
     uint8_t* record = data_.get() + used_;
     used_ += record_size_;
     return record;
   }
-  void Flush() {
-    if (used_ > 0) file_.Write(data_.get(), used_);
+  // Writes what is left and cuts the room set aside past it.
+  void Finish() {
+    if (used_ > 0) Write(used_);
     used_ = 0;
+    if (reserved_ > kReserveAhead) file_.Truncate();
   }
 
  private:
-  static constexpr size_t kBlockBytes = 80 * 1024;
+  static constexpr uint64_t kReserveAhead = 4 << 20;
+
+  void Write(size_t n) {
+    if (file_.Position() + n > reserved_) {
+      file_.Reserve(kReserveAhead);
+      reserved_ = file_.Position() + kReserveAhead;
+    }
+    file_.Write(data_.get(), n);
+  }
+
   File& file_;
-  size_t capacity_;
+  size_t block_bytes_;
   std::unique_ptr<uint8_t[]> data_;  // not zero-filled: every record is written whole
   size_t record_size_;
   size_t used_ = 0;
+  uint64_t reserved_ = kReserveAhead;  // room set aside up to here, or the first stretch
 };
 
 // A line record as LineRecord::SetText and EncodeLineRecord make it: the length byte, the
 // characters, spaces up to 80. `line` holds at most 80 characters, and the 80 bytes from its
-// start can be read (TextReader::kViewSlack); the bytes past its end are replaced by spaces 16
-// at a time, which saves a copy of a different length for every line.
+// start can be read (TextReader::kViewSlack): all 80 are copied, then 80 spaces from the end of
+// the text on, over whatever followed it. Two copies of a fixed length are a few moves each,
+// where a copy of the line's own length, or a blend by its length, costs more than the rest of
+// the line's work. The spaces run up to 80 bytes past the record (RecordBlock::kScratch); the
+// next record is written over them.
 void EncodeLineText(std::string_view line, uint8_t* out) {
   static_assert(TextReader::kViewSlack >= kMaxLineText);
+  static constexpr auto kSpaces = [] {
+    std::array<char, kMaxLineText> spaces{};
+    spaces.fill(' ');
+    return spaces;
+  }();
   out[0] = static_cast<uint8_t>(line.size());
-#ifdef __SSE2__
-  const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const int length = static_cast<int>(line.size());
-  for (int i = 0; i < 5; ++i) {
-    __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * i));
-    __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length - 16 * i)), positions);
-    __m128i bytes = _mm_or_si128(_mm_and_si128(keep, text), _mm_andnot_si128(keep, spaces));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + 16 * i), bytes);
-  }
-#else
-  std::memset(out + 1, ' ', kMaxLineText);
-  std::memcpy(out + 1, line.data(), line.size());
-#endif
+  std::memcpy(out + 1, line.data(), kMaxLineText);
+  std::memcpy(out + 1 + line.size(), kSpaces.data(), kMaxLineText);
 }
 
 // Shows the source lines between two looks at the screen.
@@ -183,8 +213,10 @@ void CompileDatabase(Program& program) {
   int32_t collected = 0;
   int32_t working_record = 0;
   Progress progress(screen);
-  RecordBlock line_block(lines, kLineRecordSize);
-  RecordBlock index_block(index, kIndexRecordSize);
+  // The index's records are a fifth of the lines' size: a smaller block writes them as well, and
+  // a small compile touches fewer new pages of memory for it.
+  RecordBlock line_block(lines, kLineRecordSize, 256 * 1024);
+  RecordBlock index_block(index, kIndexRecordSize, 64 * 1024);
   const uint8_t* last_line = nullptr;
   uint32_t last_first = 0;
   uint16_t last_count = 0;
@@ -209,14 +241,14 @@ void CompileDatabase(Program& program) {
     out[5] = static_cast<uint8_t>(count >> 8);
     last_first = first;
     last_count = count;
+    progress.EndTagline();
     ++records_written;
     working_record = static_cast<int32_t>(records_written - 1);
     collected = 0;
   };
   try {
-    std::string_view line;
     int until_show = 1;  // the first line is shown at once
-    while (source.ReadLineView(line)) {
+    source.ForEachLineView([&](std::string_view line) {
       progress.Set(working_record, collected + 1);
       if (--until_show == 0) {
         progress.Show();
@@ -225,7 +257,7 @@ void CompileDatabase(Program& program) {
       }
       if (line.empty()) {
         close_tagline();
-        continue;
+        return;
       }
       if (line.size() > kMaxLineText) {
         progress.Show();
@@ -249,11 +281,11 @@ void CompileDatabase(Program& program) {
       last_line = out;
       ++lines_written;
       ++collected;
-    }
+    });
     if (collected > 0) close_tagline();
     progress.Show();
-    line_block.Flush();
-    index_block.Flush();
+    line_block.Finish();
+    index_block.Finish();
   } catch (const IoError&) {
     progress.Show();
     throw;

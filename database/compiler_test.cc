@@ -1,6 +1,7 @@
 #include "database/compiler.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -406,12 +407,14 @@ const FailureCase kFailureCases[] = {
      // The first read takes a whole piece of the reading, TextReader::kPieceMax bytes: the
      // lines of 12 bytes wholly inside it.
      "Reading Line # 10922"},
+    // The line records go out in blocks of 256 KB, 3,236 records and a part: the second block
+    // is written when the 6,474th record is begun, the second line of the 1,619th tagline.
     {"a write fails after thousands of lines",
-     {FaultKind::kWrite, 3},
+     {FaultKind::kWrite, 2},
      kIoWriteFailed,
      nullptr,
      FourLineTaglines(2000),
-     "Working Record: 757",
+     "Working Record: 1617",
      "Reading Line # 2"},
 };
 
@@ -468,7 +471,8 @@ TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
 }
 
 TEST_F(CompilerTest, CompilesALargeSourceWhole) {
-  // Large enough to cross the reader's and the writer's buffers many times over.
+  // Large enough to cross the reader's and the writer's buffers many times over, and to have
+  // room on the disk set aside ahead of the writes (past the line file's first 4 MB).
   constexpr int kCount = 100000;
   std::string source;
   for (int i = 0; i < kCount; ++i) source += "Tagline " + std::to_string(i) + "\r\n\r\n";
@@ -479,8 +483,17 @@ TEST_F(CompilerTest, CompilesALargeSourceWhole) {
   EXPECT_EQ(taglines.back(), (Tagline{kCount - 1, 1}));
   std::vector<std::string> lines = StoredLines();
   ASSERT_EQ(lines.size(), static_cast<size_t>(kCount));
-  EXPECT_EQ(lines[54321], "Tagline 54321");
+  // Every record, those that straddle two blocks of the writer included.
+  int wrong = 0;
+  for (int i = 0; i < kCount; ++i) wrong += lines[i] != "Tagline " + std::to_string(i);
+  EXPECT_EQ(wrong, 0);
   EXPECT_EQ(lines.back(), "Tagline 99999");
+  // The room set aside past the last record is given back: the line file holds no more of the
+  // disk than its size, give or take the file system's own blocks.
+  struct stat st;
+  ASSERT_EQ(::stat((scratch.path() / "Test1.dta").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, int64_t{kCount} * kLineRecordSize);
+  EXPECT_LT(int64_t{st.st_blocks} * 512, st.st_size + 64 * 1024);
   // The last progress shown is for the final empty line, read before its tagline was closed.
   EXPECT_EQ(Row(12), std::string(24, ' ') + "Working Record: 99998");
   EXPECT_EQ(Row(13), std::string(24, ' ') + "Reading Line # 2");

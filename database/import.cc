@@ -18,8 +18,8 @@
 
 #include "database/compiler.h"
 #include "database/database_names.h"
+#include "database/freshness.h"
 #include "database/merge.h"
-#include "database/random_pick.h"
 #include "database/record_file.h"
 #include "program/fatal_error.h"
 

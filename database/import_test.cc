@@ -10,7 +10,7 @@
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/fortune_export.h"
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "menu/menu_screens.h"
 #include "menu/test_databases.h"
 #include "program/fatal_error.h"

@@ -23,7 +23,7 @@
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/database_picker.h"
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "database/record_file.h"
 #include "menu/menu_screens.h"
 #include "program/fatal_error.h"

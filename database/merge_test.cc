@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "database/database_names.h"
+#include "database/freshness.h"
 #include "database/random_pick.h"
 #include "database/record_file.h"
 #include "database/source_export.h"

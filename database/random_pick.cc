@@ -3,13 +3,12 @@
 // drawn from the index records.
 #include "database/random_pick.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "database/compiler.h"
+#include "database/freshness.h"
 #include "database/random_pick_shape.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
@@ -26,34 +25,7 @@ std::unique_ptr<File> Reopen(FileSystem& files, const std::string& name) {
   return file;
 }
 
-// True when the source text was written strictly after the compiled file. Times are compared
-// at the file system's full precision; equal times do not count as newer.
-bool NewerThan(std::optional<FileTime> source, std::optional<FileTime> compiled) {
-  if (!compiled) return true;
-  return source && *source > *compiled;
-}
-
 }  // namespace
-
-bool SourceIsNewer(Program& program) {
-  FileSystem& files = program.files;
-  std::optional<FileTime> source = files.LastWriteTime(program.names.SourceFile);
-  return NewerThan(source, files.LastWriteTime(program.names.LineFile)) ||
-         NewerThan(source, files.LastWriteTime(program.names.IndexFile));
-}
-
-void LeaveCompiledFresh(Program& program, std::optional<FileTime> source_time) {
-  FileSystem& files = program.files;
-  std::optional<FileTime> source =
-      source_time ? source_time : files.LastWriteTime(program.names.SourceFile);
-  if (!source) return;
-  for (const std::string* name : {&program.names.LineFile, &program.names.IndexFile}) {
-    std::optional<FileTime> compiled = files.LastWriteTime(*name);
-    if (compiled && *compiled < *source && !files.SetLastWriteTime(*name, *source)) {
-      throw IoError(FileSystem::ErrorCode(errno), "set the time of", *name, std::strerror(errno));
-    }
-  }
-}
 
 void PickTagline(Program& program) {
   FileSystem& files = program.files;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/freshness.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
 #include "tests/support/test_program.h"

@@ -14,27 +14,6 @@ namespace {
 // line there is room for a read that goes from the file straight into it.
 constexpr size_t kCapacity = TextReader::kPieceMax;
 
-// The CRs and LFs among the 64 bytes at p, one bit each (bit i for p[i]). Lines are short and
-// of every length, so a search that stops at each line's end mispredicts its way through the
-// text; with the bits of a whole block at hand, finding each end is a count of zero bits.
-uint64_t LineEndBits(const char* p) {
-#ifdef __SSE2__
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  uint64_t bits = 0;
-  for (int i = 0; i < 4; ++i) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
-    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ends))) << (16 * i);
-  }
-  return bits;
-#else
-  uint64_t bits = 0;
-  for (int i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '\r' || p[i] == '\n') << i;
-  return bits;
-#endif
-}
-
 }  // namespace
 
 LineEnds LineEndsOf(File& file, LineEnds if_none) {
@@ -138,7 +117,7 @@ size_t TextReader::NextEnd(size_t from) {
   return std::min(block + static_cast<size_t>(std::countr_zero(bits)), end_);
 }
 
-bool TextReader::ReadLineView(std::string_view& line) {
+bool TextReader::ReadLineViewAtEdge(std::string_view& line) {
   if (AtEnd()) return false;
   size_t searched = 0;  // bytes from pos_ on known to hold no line end
   for (;;) {

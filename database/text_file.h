@@ -7,10 +7,15 @@
 // pieces, so a file without a line end costs no more memory than any other.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "console/files.h"
 
@@ -41,7 +46,53 @@ class TextReader {
   // false at the end of the text. `line` views the reader's buffer and stays valid until the
   // next read. At least kViewSlack bytes after its end can be read too (what they hold means
   // nothing), so a caller can copy whole blocks.
-  bool ReadLineView(std::string_view& line);
+  bool ReadLineView(std::string_view& line) {
+    // Most lines end in the buffer, a block or two on: they are taken here, in the caller's
+    // loop, and only a line that reaches the end of the buffer goes the long way.
+    size_t pos = pos_;
+    if (after_cr_) {
+      if (pos >= end_) return ReadLineViewAtEdge(line);
+      // An LF right after the CR belongs to the line end. It is looked at only now, so that a
+      // line just viewed stays where it is in the buffer.
+      pos += buffer_[pos] == '\n';
+      after_cr_ = false;
+      pos_ = pos;
+    }
+    if (pos >= end_) return ReadLineViewAtEdge(line);
+    size_t block = pos & ~size_t{63};
+    if (block != end_block_) {
+      end_block_ = block;
+      end_bits_ = LineEndBits(buffer_.get() + block);
+    }
+    uint64_t bits = end_bits_ & (~uint64_t{0} << (pos & 63));
+    while (bits == 0) {
+      block += 64;
+      if (block >= end_) return ReadLineViewAtEdge(line);
+      end_block_ = block;
+      end_bits_ = bits = LineEndBits(buffer_.get() + block);
+    }
+    const size_t at = block + static_cast<size_t>(std::countr_zero(bits));
+    if (at >= end_) return ReadLineViewAtEdge(line);
+    line = std::string_view(buffer_.get() + pos, at - pos);
+    pos_ = at + 1;
+    after_cr_ = buffer_[at] == '\r';
+    goes_on_ = false;
+    return true;
+  }
+  // Calls on_line(view) for each line, or piece of a long one, from here to the end of the
+  // text: what a loop of ReadLineView would give, LineGoesOn() included. For the callers that
+  // go through a whole text at speed: the line ends of each 64-byte block are taken one after
+  // the other from its bits, so finding one line's end does not wait for the one before, and
+  // the reader's place stays in local variables across the caller's writes.
+  template <typename OnLine>
+  void ForEachLineView(OnLine&& on_line) {
+    std::string_view line;
+    for (;;) {
+      WalkBufferedLines(on_line);
+      if (!ReadLineViewAtEdge(line)) return;
+      on_line(line);
+    }
+  }
   static constexpr size_t kViewSlack = 96;
   // True when the piece just read is not the whole rest of its line: the next ReadLineView
   // gives the line's next piece (empty when the text ends right after it).
@@ -58,6 +109,78 @@ class TextReader {
 
  private:
   bool Fill();  // false at the physical end of the file
+  // ReadLineView for a line that reaches the end of what is buffered (or the text's end).
+  bool ReadLineViewAtEdge(std::string_view& line);
+  // ForEachLineView's lines that end inside the buffer; returns at the first that does not,
+  // with the members set for ReadLineViewAtEdge.
+  template <typename OnLine>
+  void WalkBufferedLines(OnLine& on_line) {
+    const char* const buffer = buffer_.get();
+    const size_t end = end_;
+    size_t pos = pos_;
+    end_block_ = kNoBlock;  // the walk keeps its own block
+    if (after_cr_) {
+      if (pos >= end) return;
+      pos += buffer[pos] == '\n';
+      after_cr_ = false;
+      pos_ = pos;
+    }
+    size_t block = pos & ~size_t{63};
+    uint64_t bits = pos < end ? LineEndBits(buffer + block) & (~uint64_t{0} << (pos & 63)) : 0;
+    for (;;) {
+      while (bits == 0) {
+        block += 64;
+        if (block >= end) return;
+        bits = LineEndBits(buffer + block);
+        // An LF that ended the block before's last line stands at the block's first place.
+        if (pos > block) bits &= ~uint64_t{1};
+      }
+      const size_t at = block + static_cast<size_t>(std::countr_zero(bits));
+      if (at >= end) return;
+      bits &= bits - 1;
+      const size_t start = pos;
+      pos = at + 1;
+      bool after_cr = false;
+      if (buffer[at] == '\r') {
+        if (pos < end) {
+          if (buffer[pos] == '\n') {
+            ++pos;
+            // Its bit is the next one of this block, unless it opens the next block.
+            if ((at & 63) != 63) bits &= bits - 1;
+          }
+        } else {
+          after_cr = true;  // the LF, if any, is not read yet
+        }
+      }
+      // The members as ReadLineView leaves them, for a caller that looks, or that ends the
+      // walk by an exception.
+      pos_ = pos;
+      after_cr_ = after_cr;
+      goes_on_ = false;
+      on_line(std::string_view(buffer + start, at - start));
+      if (after_cr) return;
+    }
+  }
+  // The CRs and LFs among the 64 bytes at p, one bit each (bit i for p[i]). Lines are short and
+  // of every length, so a search that stops at each line's end mispredicts its way through the
+  // text; with the bits of a whole block at hand, finding each end is a count of zero bits.
+  static uint64_t LineEndBits(const char* p) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+      bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ends))) << (16 * i);
+    }
+    return bits;
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(p[i] == '\r' || p[i] == '\n') << i;
+    return bits;
+#endif
+  }
   // The offset of the first CR or LF in [from, end_), or end_.
   size_t NextEnd(size_t from);
   static constexpr size_t kNoBlock = ~size_t{0};

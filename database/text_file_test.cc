@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_program.h"
@@ -91,6 +93,78 @@ TEST(TextReaderTest, ViewsGiveEveryLineAcrossBlocksAndRefills) {
   }
   static_cast<void>(after);
   EXPECT_EQ(lines, expected);
+}
+
+// Each line or piece a reader gives, with LineGoesOn after it.
+using Pieces = std::vector<std::pair<std::string, bool>>;
+
+Pieces PiecesOf(const std::string& bytes, bool walk) {
+  ScratchDirectory scratch;
+  scratch.WriteFile("t.txt", bytes);
+  FileSystem files(scratch.path().string());
+  TextReader reader(files.Open("t.txt", OpenMode::kRead));
+  Pieces pieces;
+  unsigned after = 0;
+  auto take = [&](std::string_view view) {
+    pieces.emplace_back(std::string(view), reader.LineGoesOn());
+    // The promised bytes after each view can be read (the sanitizer build would catch it).
+    for (size_t i = 0; i < TextReader::kViewSlack; ++i)
+      after += static_cast<unsigned char>(view.data()[view.size() + i]);
+  };
+  if (walk) {
+    reader.ForEachLineView(take);
+  } else {
+    std::string_view view;
+    while (reader.ReadLineView(view)) take(view);
+  }
+  static_cast<void>(after);
+  return pieces;
+}
+
+// ForEachLineView takes the line ends of a block from its bits one after the other, skipping
+// the LF of a CR LF itself: it must give exactly what ReadLineView gives, where a CR LF falls on
+// a block's edge or the buffer's, after code 26, and for lines in pieces.
+TEST(TextReaderTest, ForEachLineViewGivesWhatReadLineViewGives) {
+  const char* const ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n"};
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (int e = 0; e < 5; ++e) {
+    // Lines of every length past a block, with one kind of line end, then with all kinds.
+    std::string one, mixed;
+    for (int i = 0; one.size() < 300000; ++i) {
+      std::string line(static_cast<size_t>(i % 131), static_cast<char>('a' + i % 26));
+      one += line + ends[e];
+      mixed += line + ends[(i + e) % 5];
+    }
+    texts.emplace_back(std::string("one kind of line end, ") + std::to_string(e), one);
+    texts.emplace_back(std::string("mixed line ends from ") + std::to_string(e), mixed + "end");
+  }
+  const std::string piece(TextReader::kPieceMax, 'c');
+  for (size_t shift = 0; shift < 70; ++shift) {
+    // A CR LF at each place of the last blocks of the first buffer and the first of the next.
+    std::string text(TextReader::kPieceMax - 40 + shift, 'x');
+    for (size_t at = 30; at < text.size(); at += 61) text[at] = '\r', text[at + 1] = '\n';
+    texts.emplace_back("CR LF near the buffer's end, shift " + std::to_string(shift),
+                       text + "\r\nnext\r\n");
+  }
+  texts.emplace_back("code 26 in the middle", "one\r\ntw\x1Ao\r\nthree\r\n");
+  texts.emplace_back("a CR before code 26", "one\r\x1A\nthree\r\n");
+  texts.emplace_back("empty", "");
+  texts.emplace_back("only line ends", "\r\n\n\r\r\n");
+  texts.emplace_back("a full piece, then CR LF", piece + "\r\nnext");
+  texts.emplace_back("two and a half pieces",
+                     std::string(TextReader::kPieceMax * 5 / 2, 'a') + "\r\nb\r\n");
+  for (const auto& [name, bytes] : texts) {
+    SCOPED_TRACE(name);
+    const Pieces expected = PiecesOf(bytes, false);
+    const Pieces walked = PiecesOf(bytes, true);
+    EXPECT_EQ(walked.size(), expected.size());
+    size_t first_difference = 0;
+    while (first_difference < std::min(walked.size(), expected.size()) &&
+           walked[first_difference] == expected[first_difference]) {
+      ++first_difference;
+    }
+    EXPECT_EQ(first_difference, expected.size());
+  }
 }
 
 // A line longer than the reader's buffer comes in pieces: the first full, none longer, the

@@ -1,4 +1,6 @@
 // quipster: puts a random tagline into the message a mail editor has just written.
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,10 @@ int WriteFailedOn(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The compile's blocks (a few hundred KB) come from the heap and stay there until the run
+  // ends, instead of each being mapped, faulted in and unmapped again on its own.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string directory = quipster::FileSystem::HostWorkingDirectory();
   if (directory.empty()) {

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <string_view>
 
-#include "editor/commands/screen_builder.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
 
 CursorPlace PlaceOfCursor(const EditorState& editor) {
-  int row = editor.CursorRow - 5;
+  const EditArea& area = editor.area;
+  int row = area.CursorAreaRow();
   if (row < 1) row = 1;
   if (row > kEditRows) row = kEditRows;
-  int h = row;
-  while (h > 1 && !IsHeaderRow(editor.ScreenLines[h])) --h;
+  const int h = area.TaglineRowOfCursor();
   CursorPlace place;
   place.header_row = h;
-  place.record = HeaderRecordNo(editor.ScreenLines[h]);
-  place.line_no = row - h + editor.ScreenLines[h].shown_from - 1;
+  place.record = HeaderRecordNo(area.Row(h));
+  place.line_no = row - h + area.Row(h).shown_from - 1;
   return place;
 }
 
@@ -32,11 +32,11 @@ int FirstSlotOf(const EditorState& editor, int32_t record) {
 }
 
 bool CursorRowEditable(const EditorState& editor) {
-  int row = editor.CursorRow - 5;
-  if (row < 1 || row > editor.LastScreenRow || row > kEditRows) return false;
-  if (IsHeaderRow(editor.ScreenLines[row]) || editor.RowReadOnly[row]) return false;
+  const EditArea& area = editor.area;
+  const int row = area.CursorAreaRow();
+  if (!area.InUse(row) || IsHeaderRow(area.Row(row)) || area.ReadOnly(row)) return false;
   CursorPlace place = PlaceOfCursor(editor);
-  if (!IsHeaderRow(editor.ScreenLines[place.header_row])) return false;
+  if (!IsHeaderRow(area.Row(place.header_row))) return false;
   // A tagline too long for the window is shown without being in it: its rows have no slot to
   // go back to.
   int first = FirstSlotOf(editor, place.record);
@@ -45,14 +45,15 @@ bool CursorRowEditable(const EditorState& editor) {
 }
 
 int ScreenRowOf(const EditorState& editor, int32_t record, int line_no) {
-  for (int h = 1; h <= editor.LastScreenRow && h <= kEditRows; ++h) {
-    const EditLine& row = editor.ScreenLines[h];
+  const EditArea& area = editor.area;
+  for (int h = 1; area.InUse(h); ++h) {
+    const EditLine& row = area.Row(h);
     if (!IsHeaderRow(row) || HeaderRecordNo(row) != record) continue;
     if (line_no < row.shown_from) return 0;
     int r = h + line_no - (row.shown_from - 1);
-    if (r > editor.LastScreenRow || r > kEditRows) return 0;
+    if (!area.InUse(r)) return 0;
     for (int k = h + 1; k <= r; ++k) {
-      if (IsHeaderRow(editor.ScreenLines[k])) return 0;
+      if (IsHeaderRow(area.Row(k))) return 0;
     }
     return r;
   }
@@ -60,19 +61,20 @@ int ScreenRowOf(const EditorState& editor, int32_t record, int line_no) {
 }
 
 void RepaintRow(Program& program, int row) {
-  const EditLine& line = program.editor.ScreenLines[row];
-  program.screen().WriteAt(1, row + 5, std::string_view(line.cells.data(), kLineCells));
+  const EditLine& line = program.editor.area.Row(row);
+  program.screen().WriteAt(1, EditArea::ScreenRowOf(row),
+                           std::string_view(line.cells.data(), kLineCells));
 }
 
 void RepaintCursorRowAndNext(Program& program) {
-  const EditorState& editor = program.editor;
-  int row = editor.CursorRow - 5;
+  const EditArea& area = program.editor.area;
+  const int row = area.CursorAreaRow();
   RepaintRow(program, row);
-  if (row + 1 <= editor.LastScreenRow && row + 1 <= kEditRows) RepaintRow(program, row + 1);
+  if (area.InUse(row + 1)) RepaintRow(program, row + 1);
 }
 
 void RefuseKey(Program& program) {
-  program.screen().GotoXY(program.editor.CursorColumn, program.editor.CursorRow);
+  program.screen().GotoXY(program.editor.area.CursorColumn, program.editor.area.CursorRow);
   FatalError(program, FatalCode::kRefusalTone);
 }
 
@@ -83,7 +85,7 @@ bool BringLineOnScreen(Program& program, int32_t record, int line_no, int cursor
     int row = ScreenRowOf(editor, record, line_no);
     int cursor = ScreenRowOf(editor, record, cursor_line_no);
     if (row == 0 || cursor == 0) return false;
-    editor.CursorRow = cursor + 5;
+    editor.area.PutCursorOn(cursor);
     return true;
   };
   if (place_cursor()) return true;

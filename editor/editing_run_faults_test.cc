@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<Tagline> kOld = {{{"Alpha", "beta"}, 5, {1990, 1, 2, 2}},
-                                   {{"Gamma"}, 9, {1991, 3, 4, 1}},
-                                   {{"Delta"}, 0, {1993, 7, 8, 4}}};
+const std::vector<Tagline> kOldTaglines = {{{"Alpha", "beta"}, 5, {1990, 1, 2, 2}},
+                                           {{"Gamma"}, 9, {1991, 3, 4, 1}},
+                                           {{"Delta"}, 0, {1993, 7, 8, 4}}};
 // Typed over the first line: overwriting, and longer than it.
 constexpr const char* kTyped = "Changed while editing";
 
@@ -40,7 +40,7 @@ std::vector<std::vector<std::string>> Texts(const std::vector<Tagline>& taglines
 class EditingRunFaults : public EditorTest {
  protected:
   EditingRunFaults() {
-    edited = kOld;
+    edited = kOldTaglines;
     edited[0].lines[0] = kTyped;
     Prepare();
     old_files = {scratch.ReadFile("Test1.txt"), scratch.ReadFile("Test1.idx"),
@@ -51,7 +51,7 @@ class EditingRunFaults : public EditorTest {
   // the clock to pass the compiled files' time).
   void Prepare() {
     for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
-    WriteDatabase(kOld);
+    WriteDatabase(kOldTaglines);
     const FileTime compiled = *files.LastWriteTime("Test1.idx") - 3'600'000'000'000;
     ASSERT_TRUE(files.SetLastWriteTime("Test1.idx", compiled));
     ASSERT_TRUE(files.SetLastWriteTime("Test1.dta", compiled));
@@ -101,7 +101,7 @@ class EditingRunFaults : public EditorTest {
     EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
     if (!is_new) {
       // Nothing of the edit may show: the compiled files byte for byte, counts and dates kept.
-      EXPECT_EQ(seen, kOld) << "the old source text beside other compiled files";
+      EXPECT_EQ(seen, kOldTaglines) << "the old source text beside other compiled files";
       EXPECT_EQ(scratch.ReadFile("Test1.idx"), old_files[1]);
       EXPECT_EQ(scratch.ReadFile("Test1.dta"), old_files[2]);
       return State::kOld;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "database/compiler.h"
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "database/records.h"
 #include "database/source_export.h"
 #include "program/fatal_error.h"

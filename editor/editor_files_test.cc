@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/memory_console.h"
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "driver/run_sequence.h"
 #include "editor/editor_test_fixture.h"
 

@@ -147,12 +147,12 @@ class EditorTest : public ProgramTest {
   }
 
   // Editing-area row r (1..19): its text up to its length.
-  std::string EditRow(int r) { return std::string(program->editor.ScreenLines[r].Text()); }
+  std::string EditRow(int r) { return std::string(program->editor.area.ScreenLines[r].Text()); }
   // The rows 1 to LastScreenRow, header rows as "#<record>" and text rows as their text.
   std::vector<std::string> EditRows() {
     std::vector<std::string> rows;
-    for (int r = 1; r <= program->editor.LastScreenRow; ++r) {
-      const EditLine& row = program->editor.ScreenLines[r];
+    for (int r = 1; r <= program->editor.area.LastScreenRow; ++r) {
+      const EditLine& row = program->editor.area.ScreenLines[r];
       rows.push_back(IsHeaderRow(row) ? "#" + std::to_string(HeaderRecordNo(row))
                                       : std::string(row.Text()));
     }
@@ -181,7 +181,7 @@ class EditorRunTest : public EditorTest {
   // Row r (1..19) of the editing area as the screen shows it, trailing blanks trimmed.
   std::string Area(int r) { return Row(r + 5); }
   std::pair<int, int> Cursor() const {
-    return {program->editor.CursorColumn, program->editor.CursorRow};
+    return {program->editor.area.CursorColumn, program->editor.area.CursorRow};
   }
 
   // A header row as the screen shows it, trailing blanks trimmed.

@@ -3,6 +3,7 @@
 #include "editor/editor_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -178,6 +179,182 @@ struct WindowTagline {
   int lines = 0;
 };
 
+// The window's taglines in slot order, up to the first read-only or empty slot; and after the
+// read-only lines of an over-long tagline (which stays outside the window's range), the
+// taglines appended behind it.
+struct WindowTaglines {
+  std::vector<WindowTagline> in_range;
+  std::vector<WindowTagline> appended;
+};
+
+WindowTaglines TaglinesOfWindow(const SlotWindow& window) {
+  WindowTaglines out;
+  out.in_range.reserve(kWindowSlots);
+  for (int k = 0; k < kWindowSlots && window[k].Used();) {
+    if (window[k].ReadOnly) {
+      ++k;
+      continue;
+    }
+    WindowTagline t{k, 1};
+    // A tagline goes on until a slot opens the next one: line 1, or another record number.
+    while (k + t.lines < kWindowSlots && window[k + t.lines].Used() &&
+           !window[k + t.lines].ReadOnly && window[k + t.lines].LineNo != 1 &&
+           window[k + t.lines].RecordNo == window[k].RecordNo) {
+      ++t.lines;
+    }
+    const bool behind = k > 0 && (window[k - 1].ReadOnly || !out.appended.empty());
+    (behind ? out.appended : out.in_range).push_back(t);
+    k += t.lines;
+  }
+  return out;
+}
+
+// Gives the slots of `t` the place the flush lays the tagline out at: record `record`, its lines
+// from line record `line` on.
+void NumberSlots(SlotWindow& window, const WindowTagline& t, int64_t record, int64_t line) {
+  for (int i = 0; i < t.lines; ++i) {
+    LineSlot& slot = window[t.first_slot + i];
+    slot.RecordNo = static_cast<int32_t>(record);
+    slot.FirstLine = static_cast<int32_t>(line);
+    slot.LineCount = static_cast<int16_t>(t.lines);
+    slot.LineNo = static_cast<int16_t>(i + 1);
+  }
+}
+
+// The window's range laid out anew: the index blocks that move within it, and where it now ends
+// in both files.
+struct RangeLayout {
+  std::vector<Block> index_blocks;
+  int64_t end_record = 0;
+  int64_t end_line = 0;
+};
+
+// The runs of taglines of no lines inside the window's range: run g (0..LoadedTaglines) lies in
+// front of loaded tagline g, the last one at the range's end.
+int64_t GapStart(const EditorState& editor, int g) {
+  return g == 0 ? editor.WindowFirstRecord : editor.LoadedRecords[g - 1] + 1;
+}
+int64_t GapEnd(const EditorState& editor, int g) {
+  return g < editor.LoadedTaglines ? editor.LoadedRecords[g] : editor.WindowEndRecord;
+}
+// Where the run's lines begin in the files now.
+int64_t GapFirstLine(const EditorState& editor, int g) {
+  return g < editor.LoadedTaglines ? editor.LoadedFirstLines[g] : editor.WindowEndLine;
+}
+
+// Puts run `g` at the end of what is laid out so far.
+void PlaceGap(const EditorState& editor, int g, RangeLayout& range) {
+  Block block;
+  block.from = GapStart(editor, g);
+  block.count = GapEnd(editor, g) - block.from;
+  block.to = range.end_record;
+  block.set_first_line = GapFirstLine(editor, g) != range.end_line;
+  block.first_line = range.end_line;
+  if (block.count > 0) range.index_blocks.push_back(block);
+  range.end_record += block.count;
+}
+
+// The window's taglines in order, and the runs of taglines of no lines that lay between the
+// loaded ones, each in front of the first tagline that came from at or after its end.
+RangeLayout LayOutRange(EditorState& editor, const std::vector<WindowTagline>& taglines) {
+  auto& window = editor.EditWindow;
+  const int loaded = editor.LoadedTaglines;
+  RangeLayout range;
+  range.index_blocks.reserve(static_cast<size_t>(loaded) + 2);
+  range.end_record = editor.WindowFirstRecord;
+  range.end_line = editor.WindowFirstLine;
+  int gap = 0;  // the next run to place, 0..loaded
+  for (const WindowTagline& t : taglines) {
+    const int64_t came_from = window[t.first_slot].LoadedRecordNo;
+    while (gap <= loaded && GapEnd(editor, gap) <= came_from) PlaceGap(editor, gap++, range);
+    NumberSlots(window, t, range.end_record, range.end_line);
+    ++range.end_record;
+    range.end_line += t.lines;
+  }
+  while (gap <= loaded) PlaceGap(editor, gap++, range);
+  return range;
+}
+
+// Everything after the range, in both files, moves by the difference its new end makes; the
+// taglines appended behind an over-long last tagline go after everything. Adds the index file's
+// block to `range` and returns the line file's.
+Block LayOutRest(EditorState& editor, const std::vector<WindowTagline>& appended,
+                 RangeLayout& range) {
+  const int64_t end = editor.WindowEndRecord;
+  const int64_t index_count = editor.IndexFile->Count();
+  const int64_t line_count = editor.LineFile->Count();
+  const int64_t line_shift = range.end_line - editor.WindowEndLine;
+  Block index_rest;
+  index_rest.from = end;
+  index_rest.count = std::max<int64_t>(index_count - end, 0);
+  index_rest.to = range.end_record;
+  index_rest.line_shift = line_shift;
+  range.index_blocks.push_back(index_rest);
+  Block line_rest;
+  line_rest.from = editor.WindowEndLine;
+  line_rest.count = std::max<int64_t>(line_count - editor.WindowEndLine, 0);
+  line_rest.to = editor.WindowEndLine + line_shift;
+
+  int64_t record = index_rest.to + index_rest.count;
+  int64_t line = line_rest.to + line_rest.count;
+  for (const WindowTagline& t : appended) {
+    NumberSlots(editor.EditWindow, t, record, line);
+    ++record;
+    line += t.lines;
+  }
+  return line_rest;
+}
+
+// The window's own taglines, written last: every place they take has been read by now.
+void WriteTaglines(Program& program, const WindowTaglines& taglines) {
+  EditorState& editor = program.editor;
+  for (const auto* list : {&taglines.in_range, &taglines.appended}) {
+    for (const WindowTagline& t : *list) {
+      const LineSlot& head = editor.EditWindow[t.first_slot];
+      IndexRecord& out = program.IndexBuffer;
+      out.FirstLine = head.FirstLine;
+      out.LineCount = static_cast<int16_t>(t.lines);
+      out.DateAdded = head.DateAdded;
+      out.UseCount = head.UseCount;
+      editor.IndexFile->Seek(head.RecordNo);
+      editor.IndexFile->WriteIndex(out);
+      editor.LineFile->Seek(head.FirstLine);
+      for (int i = 0; i < t.lines; ++i) {
+        program.LineBuffer.SetText(editor.EditWindow[t.first_slot + i].Text.Text());
+        editor.LineFile->WriteLine(program.LineBuffer);
+      }
+    }
+  }
+}
+
+// Reopens the files and loads the window again at CurrentRecord, kept within the database; at
+// the last tagline, early enough to page back.
+void ReloadAtCurrentRecord(Program& program) {
+  Reopen(program);
+  RecordFile& index_file = *program.editor.IndexFile;
+  const int32_t n = static_cast<int32_t>(index_file.Count());
+  int32_t& current = program.run.CurrentRecord;
+  if (current > n - 1) current = n - 1;
+  if (current < 0) current = 0;
+  int32_t start = current;
+  if (n > 0 && current == n - 1) {
+    // Start early enough to page back, but never so early that the last tagline does not fit.
+    index_file.Seek(current);
+    const int16_t last_lines = index_file.ReadIndex().LineCount;
+    int used = last_lines > kWindowSlots ? kReadOnlyLines : last_lines;
+    while (start > 0 && current - start < kTaglinesBeforeLast) {
+      index_file.Seek(start - 1);
+      const int16_t count = index_file.ReadIndex().LineCount;
+      if (used + count > kWindowSlots) break;
+      used += count;
+      --start;
+    }
+  }
+  index_file.Seek(start);
+  FillWindow(program);
+  Reopen(program);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -262,20 +439,21 @@ void LoadWindowFromStart(Program& program) {
 void SyncScreenToWindow(Program& program) {
   EditorState& editor = program.editor;
   auto& window = editor.EditWindow;
+  const EditArea& area = editor.area;
   int r = 1;
-  while (r <= editor.LastScreenRow) {
-    const int32_t record_no = HeaderRecordNo(editor.Row(r));
-    const int skipped = editor.Row(r).shown_from - 1;  // lines above the screen
+  while (r <= area.LastScreenRow) {
+    const int32_t record_no = HeaderRecordNo(area.Row(r));
+    const int skipped = area.Row(r).shown_from - 1;  // lines above the screen
     ++r;
     int k = 0;
     while (k < kWindowSlots && window[k].RecordNo != record_no) ++k;
     k += skipped;
-    while (r <= editor.LastScreenRow && !IsHeaderRow(editor.Row(r))) {
+    while (r <= area.LastScreenRow && !IsHeaderRow(area.Row(r))) {
       // Only into the slots of this tagline: a row with no slot of its own is not written
       // over another tagline's line.
       if (k < kWindowSlots && window[k].Used() && window[k].RecordNo == record_no &&
           !window[k].ReadOnly) {
-        window[k].Text = editor.Row(r);
+        window[k].Text = area.Row(r);
       }
       ++k;
       ++r;
@@ -288,153 +466,21 @@ void SyncScreenToWindow(Program& program) {
 
 void FlushWindow(Program& program) {
   EditorState& editor = program.editor;
-  auto& window = editor.EditWindow;
   ShowWorking(program);
   Reopen(program);
-  File& index = editor.IndexFile->file();
-  File& lines = editor.LineFile->file();
-  const int64_t index_count = editor.IndexFile->Count();
-  const int64_t line_count = editor.LineFile->Count();
+  const WindowTaglines taglines = TaglinesOfWindow(editor.EditWindow);
+  RangeLayout range = LayOutRange(editor, taglines.in_range);
+  const Block line_rest = LayOutRest(editor, taglines.appended, range);
 
-  // The window's taglines in slot order, up to the first read-only or empty slot; and after
-  // the read-only lines of an over-long tagline (which stays outside the window's range), the
-  // taglines appended behind it.
-  std::vector<WindowTagline> taglines;
-  std::vector<WindowTagline> appended;
-  taglines.reserve(kWindowSlots);
-  for (int k = 0; k < kWindowSlots && window[k].Used();) {
-    if (window[k].ReadOnly) {
-      ++k;
-      continue;
-    }
-    WindowTagline t{k, 1};
-    // A tagline goes on until a slot opens the next one: line 1, or another record number.
-    while (k + t.lines < kWindowSlots && window[k + t.lines].Used() &&
-           !window[k + t.lines].ReadOnly && window[k + t.lines].LineNo != 1 &&
-           window[k + t.lines].RecordNo == window[k].RecordNo) {
-      ++t.lines;
-    }
-    (k > 0 && (window[k - 1].ReadOnly || !appended.empty()) ? appended : taglines).push_back(t);
-    k += t.lines;
-  }
-
-  // Lay the range out anew: the window's taglines in order, and the runs of taglines of no
-  // lines that lay between the loaded ones, each in front of the first tagline that came from
-  // at or after its end.
-  const int loaded = editor.LoadedTaglines;
-  const int64_t first = editor.WindowFirstRecord;
-  const int64_t end = editor.WindowEndRecord;
-  std::vector<Block> index_blocks;
-  index_blocks.reserve(static_cast<size_t>(loaded) + 2);
-  int64_t record = first;
-  int64_t line = editor.WindowFirstLine;
-  int gap = 0;  // the next run of empty taglines to place, 0..loaded
-  auto place_gap = [&] {
-    Block block;
-    block.from = gap == 0 ? first : editor.LoadedRecords[gap - 1] + 1;
-    const int64_t gap_end = gap < loaded ? editor.LoadedRecords[gap] : end;
-    block.count = gap_end - block.from;
-    block.to = record;
-    // Where the run's lines begin in the files now, against where they begin after the flush.
-    const int64_t old_line = gap < loaded ? editor.LoadedFirstLines[gap] : editor.WindowEndLine;
-    block.set_first_line = old_line != line;
-    block.first_line = line;
-    if (block.count > 0) index_blocks.push_back(block);
-    record += block.count;
-    ++gap;
-  };
-  auto gap_end = [&](int g) -> int64_t { return g < loaded ? editor.LoadedRecords[g] : end; };
-  for (const WindowTagline& t : taglines) {
-    const int64_t came_from = window[t.first_slot].LoadedRecordNo;
-    while (gap <= loaded && gap_end(gap) <= came_from) place_gap();
-    for (int i = 0; i < t.lines; ++i) {
-      LineSlot& slot = window[t.first_slot + i];
-      slot.RecordNo = static_cast<int32_t>(record);
-      slot.FirstLine = static_cast<int32_t>(line);
-      slot.LineCount = static_cast<int16_t>(t.lines);
-      slot.LineNo = static_cast<int16_t>(i + 1);
-    }
-    ++record;
-    line += t.lines;
-  }
-  while (gap <= loaded) place_gap();
-
-  // Everything after the range moves by the difference its new end makes.
-  const int64_t record_shift = record - end;
-  const int64_t line_shift = line - editor.WindowEndLine;
-  Block index_rest;
-  index_rest.from = end;
-  index_rest.count = std::max<int64_t>(index_count - end, 0);
-  index_rest.to = end + record_shift;
-  index_rest.line_shift = line_shift;
-  index_blocks.push_back(index_rest);
-  Block line_rest;
-  line_rest.from = editor.WindowEndLine;
-  line_rest.count = std::max<int64_t>(line_count - editor.WindowEndLine, 0);
-  line_rest.to = editor.WindowEndLine + line_shift;
-
-  // Taglines appended behind an over-long last tagline go after everything.
-  int64_t appended_record = index_rest.to + index_rest.count;
-  int64_t appended_line = line_rest.to + line_rest.count;
-  for (const WindowTagline& t : appended) {
-    for (int i = 0; i < t.lines; ++i) {
-      LineSlot& slot = window[t.first_slot + i];
-      slot.RecordNo = static_cast<int32_t>(appended_record);
-      slot.FirstLine = static_cast<int32_t>(appended_line);
-      slot.LineCount = static_cast<int16_t>(t.lines);
-      slot.LineNo = static_cast<int16_t>(i + 1);
-    }
-    ++appended_record;
-    appended_line += t.lines;
-  }
-  taglines.insert(taglines.end(), appended.begin(), appended.end());
-
-  BlockMover index_mover(program.console, index, kIndexRecordSize, /*index=*/true);
-  MoveBlocks(index_mover, index_blocks);
-  BlockMover line_mover(program.console, lines, kLineRecordSize, /*index=*/false);
+  BlockMover index_mover(program.console, editor.IndexFile->file(), kIndexRecordSize,
+                         /*index=*/true);
+  MoveBlocks(index_mover, range.index_blocks);
+  BlockMover line_mover(program.console, editor.LineFile->file(), kLineRecordSize,
+                        /*index=*/false);
   MoveBlocks(line_mover, {line_rest});
+  WriteTaglines(program, taglines);
 
-  // The window's own taglines last: every place they take has been read by now.
-  for (const WindowTagline& t : taglines) {
-    const LineSlot& head = window[t.first_slot];
-    IndexRecord& out = program.IndexBuffer;
-    out.FirstLine = head.FirstLine;
-    out.LineCount = static_cast<int16_t>(t.lines);
-    out.DateAdded = head.DateAdded;
-    out.UseCount = head.UseCount;
-    editor.IndexFile->Seek(head.RecordNo);
-    editor.IndexFile->WriteIndex(out);
-    editor.LineFile->Seek(head.FirstLine);
-    for (int i = 0; i < t.lines; ++i) {
-      program.LineBuffer.SetText(window[t.first_slot + i].Text.Text());
-      editor.LineFile->WriteLine(program.LineBuffer);
-    }
-  }
-
-  // Reload at CurrentRecord, kept within the database.
-  Reopen(program);
-  RecordFile& index_file = *editor.IndexFile;
-  const int32_t n = static_cast<int32_t>(index_file.Count());
-  int32_t& current = program.run.CurrentRecord;
-  if (current > n - 1) current = n - 1;
-  if (current < 0) current = 0;
-  int32_t start = current;
-  if (n > 0 && current == n - 1) {
-    // Start early enough to page back, but never so early that the last tagline does not fit.
-    index_file.Seek(current);
-    const int16_t last_lines = index_file.ReadIndex().LineCount;
-    int used = last_lines > kWindowSlots ? kReadOnlyLines : last_lines;
-    while (start > 0 && current - start < kTaglinesBeforeLast) {
-      index_file.Seek(start - 1);
-      const int16_t count = index_file.ReadIndex().LineCount;
-      if (used + count > kWindowSlots) break;
-      used += count;
-      --start;
-    }
-  }
-  index_file.Seek(start);
-  FillWindow(program);
-  Reopen(program);
+  ReloadAtCurrentRecord(program);
   ClearRow5(program);
 }
 

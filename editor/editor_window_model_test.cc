@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_test_fixture.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 
 namespace quipster::testing {
 namespace {
@@ -284,11 +284,12 @@ class WindowModelTest : public EditorTest {
     const int count = random(1, 6);
     for (int n = 0; n < count; ++n) {
       std::vector<int> rows;
-      for (int r = 1; r <= editor.LastScreenRow; ++r) {
-        if (!IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r]) rows.push_back(r);
+      for (int r = 1; r <= editor.area.LastScreenRow; ++r) {
+        if (!IsHeaderRow(editor.area.ScreenLines[r]) && !editor.area.RowReadOnly[r])
+          rows.push_back(r);
       }
       if (rows.empty()) return;
-      editor.CursorRow = rows[random(0, static_cast<int>(rows.size()) - 1)] + 5;
+      editor.area.PutCursorOn(rows[random(0, static_cast<int>(rows.size()) - 1)]);
       const CursorPlace place = PlaceOfCursor(editor);
       const std::string text = "i" + std::to_string(serial++);
       EditLine line;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/commands/screen_builder.h"
 #include "editor/editor_test_fixture.h"
+#include "editor/screen_builder.h"
 
 namespace quipster::testing {
 namespace {
@@ -232,13 +232,13 @@ TEST_F(EditorWindowTest, SyncCopiesEachTextRowIntoItsSlotWithItsLength) {
   WriteDatabase({{{"first line", "second"}}, {{"other"}}});
   StartEditing();
   EditorState& e = Editor();
-  e.LastScreenRow = 5;
-  e.ScreenLines[1] = HeaderFor(0);
-  e.ScreenLines[2].Set("first");    // shortened
-  e.ScreenLines[2].cells[6] = 'X';  // cells after the length travel too
-  e.ScreenLines[3].Set("second, longer");
-  e.ScreenLines[4] = HeaderFor(1);
-  e.ScreenLines[5].Set("changed");
+  e.area.LastScreenRow = 5;
+  e.area.ScreenLines[1] = HeaderFor(0);
+  e.area.ScreenLines[2].Set("first");    // shortened
+  e.area.ScreenLines[2].cells[6] = 'X';  // cells after the length travel too
+  e.area.ScreenLines[3].Set("second, longer");
+  e.area.ScreenLines[4] = HeaderFor(1);
+  e.area.ScreenLines[5].Set("changed");
   SyncScreenToWindow(*program);
   EXPECT_EQ(Window()[0].Text.Text(), "first");
   EXPECT_EQ(Window()[0].Text.cells[6], 'X');
@@ -250,13 +250,13 @@ TEST_F(EditorWindowTest, SyncLeavesReadOnlySlotsAndOtherTaglinesAlone) {
   WriteDatabase({Lines(1, "a"), Lines(120, "long")});
   StartEditing();
   EditorState& e = Editor();
-  e.LastScreenRow = 6;
-  e.ScreenLines[1] = HeaderFor(0);
-  e.ScreenLines[2].Set("a edited");
-  e.ScreenLines[3].Set("a row with no slot of its own");
-  e.ScreenLines[4] = HeaderFor(1);
-  e.ScreenLines[5].Set("typed over a read-only row");
-  e.ScreenLines[6].Set("and another");
+  e.area.LastScreenRow = 6;
+  e.area.ScreenLines[1] = HeaderFor(0);
+  e.area.ScreenLines[2].Set("a edited");
+  e.area.ScreenLines[3].Set("a row with no slot of its own");
+  e.area.ScreenLines[4] = HeaderFor(1);
+  e.area.ScreenLines[5].Set("typed over a read-only row");
+  e.area.ScreenLines[6].Set("and another");
   SyncScreenToWindow(*program);
   EXPECT_EQ(Window()[0].Text.Text(), "a edited");
   EXPECT_EQ(Window()[1].Text.Text(), "long0");

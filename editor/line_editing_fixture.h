@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
@@ -43,12 +43,12 @@ class WindowInMemoryTest : public ProgramTest {
     program->run.CurrentRecord = first_record;
     BuildScreen(*program);
     PaintScreen(*program);
-    editor.CursorColumn = column;
-    editor.CursorRow = row;
+    editor.area.CursorColumn = column;
+    editor.area.CursorRow = row;
   }
 
   EditorState& editor() { return program->editor; }
-  EditLine& Area(int row) { return program->editor.ScreenLines[row - 5]; }  // by screen row
+  EditLine& Area(int row) { return program->editor.area.ScreenLines[row - 5]; }  // by screen row
   std::string Text(int row) { return std::string(Area(row).Text()); }
   std::string Newest() { return program->editor.UndeleteStack[kUndeleteSlots - 1].str(); }
   const LineSlot& Slot(int s) { return program->editor.EditWindow[s]; }

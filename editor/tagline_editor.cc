@@ -3,16 +3,10 @@
 #include <string>
 
 #include "database/database_names.h"
-#include "editor/commands/add_tagline.h"
-#include "editor/commands/delete_line.h"
-#include "editor/commands/help_screen.h"
-#include "editor/commands/quick_commands.h"
-#include "editor/commands/screen_builder.h"
-#include "editor/commands/typing.h"
-#include "editor/cursor_movement.h"
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
-#include "editor/line_editing.h"
+#include "editor/key_table.h"
+#include "editor/screen_builder.h"
 
 namespace quipster {
 namespace {
@@ -63,8 +57,8 @@ void ResetEditorValues(EditorState& editor) {
   editor.RecordAtCursor = 0;
   editor.PreviousRecordAtCursor = 0;
   editor.LineDirty = false;
-  editor.CursorColumn = 1;
-  editor.CursorRow = kFirstEditRow + 1;
+  editor.area.CursorColumn = 1;
+  editor.area.PutCursorOn(EditArea::kFirstTextRow);
   editor.ScrollRecord = -1;
   editor.ScrollLine = 1;
   editor.CursorInFrontOfColumn80 = false;
@@ -77,110 +71,11 @@ void ShowInsertStatus(Program& program) {
 
 // RecordAtCursor: the record number of the header row at or above the cursor.
 void FindRecordAtCursor(EditorState& editor) {
-  int row = editor.CursorRow - (kFirstEditRow - 1);
-  while (row > 1 && !IsHeaderRow(editor.ScreenLines[row])) --row;
-  int32_t record = HeaderRecordNo(editor.ScreenLines[row]);
+  int32_t record = HeaderRecordNo(editor.area.Row(editor.area.TaglineRowOfCursor()));
   if (record != editor.RecordAtCursor) {
     editor.PreviousRecordAtCursor = editor.RecordAtCursor;
     editor.RecordAtCursor = record;
   }
-}
-
-void ToggleInsertMode(Program& program) { program.editor.InsertMode = !program.editor.InsertMode; }
-
-void SaveAndExit(Program& program) {
-  EditorState& editor = program.editor;
-  if (editor.LineDirty) SyncScreenToWindow(program);
-  editor.SaveOnExit = true;
-  editor.Done = true;
-}
-
-void AbortAndExit(Program& program) {
-  EditorState& editor = program.editor;
-  if (editor.LineDirty) SyncScreenToWindow(program);
-  editor.SaveOnExit = false;
-  editor.Done = true;
-}
-
-// ^K: the second key is read whole, so an extended key after ^K does nothing at all instead of
-// leaving its scan code to be typed.
-void TwoKeyCommand(Program& program) {
-  ScreenModel& screen = program.screen();
-  screen.WriteAt(1, kMessageRow, "^K");
-  uint8_t code = program.console.ReadKey();
-  if (code == kKeyExtended) {
-    program.console.ReadKey();
-    return;
-  }
-  screen.GotoXY(3, kMessageRow);
-  screen.WriteChar(code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - 'a' + 'A') : code);
-  screen.GotoXY(4, kMessageRow);
-  // clang-format off
-  switch (code) {
-    case 'D': case 'd': case 4: SaveAndExit(program); break;
-    case 'R': case 'r': case 18: SyncScreenToWindow(program); AddTagline(program); break;
-    default: break;
-  }
-  // clang-format on
-}
-
-// One key code; code 0 is read as the start of an extended key by the caller.
-void DispatchKey(Program& program, uint8_t code) {
-  // clang-format off
-  switch (code) {
-    case 1: WordLeftInLine(program); break;      // ^A
-    case 3: PageDown(program); break;            // ^C
-    case 4: CursorRight(program); break;         // ^D
-    case 5: CursorUp(program); break;            // ^E
-    case 6: WordRightInLine(program); break;     // ^F
-    case 11: TwoKeyCommand(program); break;      // ^K
-    case 18: PageUp(program); break;             // ^R
-    case 19: CursorLeft(program); break;         // ^S
-    case 22: ToggleInsertMode(program); break;   // ^V
-    case 23: ScrollDown(program); break;         // ^W
-    case 24: CursorDown(program); break;         // ^X
-    case 26: ScrollUp(program); break;           // ^Z
-    case 27: AbortAndExit(program); break;       // Esc
-    case 7: DeleteCharacter(program); break;     // ^G
-    case 8: DeleteLeft(program); break;          // BackSpace
-    case 13: SplitLine(program, true); break;    // Enter
-    case 14: SplitLine(program, false); break;   // ^N
-    case 20: DeleteWord(program); break;         // ^T
-    case 21: Undelete(program); break;           // ^U
-    case 127: DeleteToLineStart(program); break; // Ctrl+BackSpace
-    case 12: FindNext(program); break;           // ^L
-    case 17: QuickCommand(program); break;       // ^Q
-    case 25: DeleteLineOrTagline(program); break; // ^Y
-    default:                                     // printable codes 32 to 126 type
-      if (code >= 32 && code <= 126) TypeCharacter(program, static_cast<char>(code));
-      break;
-  }
-  // clang-format on
-}
-
-void DispatchExtendedKey(Program& program, uint8_t scan) {
-  // clang-format off
-  switch (scan) {
-    case kScanF1: ShowEditorHelp(program); break;
-    case kScanHome: CursorHome(program); break;
-    case kScanUp: CursorUp(program); break;
-    case kScanPgUp: PageUp(program); break;
-    case kScanLeft: CursorLeft(program); break;
-    case kScanRight: CursorRight(program); break;
-    case kScanEnd: CursorEnd(program); break;
-    case kScanDown: CursorDown(program); break;
-    case kScanPgDn: PageDown(program); break;
-    case kScanIns: ToggleInsertMode(program); break;
-    case kScanCtrlLeft: WordLeft(program); break;
-    case kScanCtrlRight: WordRight(program); break;
-    case kScanCtrlEnd: EndOfDatabase(program); break;
-    case kScanCtrlHome: StartOfDatabase(program); break;
-    case kScanAltY: DeleteToLineEnd(program); break;
-    case kScanDel: DeleteCharacter(program); break;
-    case kScanCtrlDel: DeleteToLineEnd(program); break;
-    default: break;
-  }
-  // clang-format on
 }
 
 void EditorTurn(Program& program) {
@@ -193,13 +88,13 @@ void EditorTurn(Program& program) {
   editor.SearchText.Clear();
   if (editor.LineDirty) editor.EditsMade = true;
   StartKeepingCopies(program);
-  program.screen().GotoXY(editor.CursorColumn, editor.CursorRow);
+  program.screen().GotoXY(editor.area.CursorColumn, editor.area.CursorRow);
   uint8_t code = console.ReadKey();
   if (code < 32 || code > 126) editor.CursorInFrontOfColumn80 = false;
   if (code == kKeyExtended) {
-    DispatchExtendedKey(program, console.ReadKey());
+    RunExtendedKey(program, console.ReadKey());
   } else {
-    DispatchKey(program, code);
+    RunKey(program, code);
   }
 }
 
@@ -207,15 +102,15 @@ void FinishEditing(Program& program) {
   EditorState& editor = program.editor;
   ScreenModel& screen = program.screen();
   // The tagline under the cursor is the one chosen.
-  while (editor.CursorRow > kFirstEditRow && !IsHeaderRow(editor.CursorLine())) --editor.CursorRow;
-  program.run.CurrentRecord = HeaderRecordNo(editor.CursorLine());
+  editor.area.PutCursorOn(editor.area.TaglineRowOfCursor());
+  program.run.CurrentRecord = HeaderRecordNo(editor.area.CursorLine());
   if (editor.LineDirty) {
     SyncScreenToWindow(program);
     editor.LineDirty = false;
   }
   FlushWindow(program);
   ShowMessage(program, "Terminating Editor");
-  for (int row = kFirstEditRow; row < kFirstEditRow + kEditRows; ++row) ClearRow(screen, row);
+  for (int row = 1; row <= kEditRows; ++row) ClearRow(screen, EditArea::ScreenRowOf(row));
   if (editor.SaveOnExit && editor.EditsMade) {
     ShowMessage(program, "Making Changes Permanent");
     KeepEdits(program);

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "database/compiler.h"
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "editor/editor_test_fixture.h"
 
 namespace quipster::testing {
@@ -140,8 +140,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const EditorState& ed = program->editor;
     out << "seed " << seed << ", command " << step << "\nmodel sizes:";
     for (const Tagline& t : model) out << " " << t.lines.size();
-    out << "\nCurrentRecord " << program->run.CurrentRecord << ", cursor " << ed.CursorColumn << ","
-        << ed.CursorRow << ", last row " << ed.LastScreenRow << ", window:";
+    out << "\nCurrentRecord " << program->run.CurrentRecord << ", cursor " << ed.area.CursorColumn
+        << "," << ed.area.CursorRow << ", last row " << ed.area.LastScreenRow << ", window:";
     for (int k = 0; k < kWindowSlots && ed.EditWindow[static_cast<size_t>(k)].Used(); ++k) {
       const LineSlot& slot = ed.EditWindow[static_cast<size_t>(k)];
       if (slot.LineNo == 1)
@@ -239,14 +239,14 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   // ---------------------------------------------------------------------------------------
   // The model's view of the cursor and of the search
 
-  const EditLine& ScreenRow(int r) { return program->editor.ScreenLines[r]; }
+  const EditLine& ScreenRow(int r) { return program->editor.area.ScreenLines[r]; }
 
   Place PlaceOfCursor() {
     const EditorState& ed = program->editor;
     Place place;
-    place.column = ed.CursorColumn;
-    int r = ed.CursorRow - 5;
-    if (r < 1 || r > ed.LastScreenRow) return place;
+    place.column = ed.area.CursorColumn;
+    int r = ed.area.CursorAreaRow();
+    if (r < 1 || r > ed.area.LastScreenRow) return place;
     int h = r;
     while (h >= 1 && !IsHeaderRow(ScreenRow(h))) --h;
     if (h < 1) return place;
@@ -845,18 +845,18 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const EditorState& ed = program->editor;
     const int32_t current = program->run.CurrentRecord;
     const int32_t count = static_cast<int32_t>(model.size());
-    ASSERT_LE(ed.LastScreenRow, 18) << what << Where();
+    ASSERT_LE(ed.area.LastScreenRow, 18) << what << Where();
     ASSERT_GE(current, 0) << what << Where();
     ASSERT_LE(current, std::max(count - 1, 0)) << what << Where();
     // The first tagline shown: the first one from CurrentRecord on that has lines.
     int32_t expected = current;
     while (expected < count && model[static_cast<size_t>(expected)].lines.empty()) ++expected;
-    if (ed.LastScreenRow == 0) {
+    if (ed.area.LastScreenRow == 0) {
       ASSERT_EQ(expected, count) << "nothing is shown" << what << Where();
     }
     int r = 1;
     int32_t previous = -1;
-    while (r <= ed.LastScreenRow) {
+    while (r <= ed.area.LastScreenRow) {
       const EditLine& header = ScreenRow(r);
       ASSERT_TRUE(IsHeaderRow(header)) << "row " << r << " is no header row" << what << Where();
       const int32_t x = HeaderRecordNo(header);
@@ -884,7 +884,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       ASSERT_LE(from, std::max<size_t>(t.lines.size(), 1)) << what << Where();
       ++r;
       size_t i = from - 1;
-      while (r <= ed.LastScreenRow && !IsHeaderRow(ScreenRow(r))) {
+      while (r <= ed.area.LastScreenRow && !IsHeaderRow(ScreenRow(r))) {
         ASSERT_LT(i, t.lines.size())
             << "tagline " << x << " shows too many rows" << what << Where();
         const EditLine& row = ScreenRow(r);
@@ -898,11 +898,12 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       }
       ASSERT_GE(i, from) << "tagline " << x << " is shown without lines" << what << Where();
       if (i < t.lines.size()) {
-        ASSERT_GT(r, ed.LastScreenRow) << "tagline " << x << " is cut short" << what << Where();
+        ASSERT_GT(r, ed.area.LastScreenRow)
+            << "tagline " << x << " is cut short" << what << Where();
       }
       previous = x;
     }
-    for (int row = ed.LastScreenRow + 1; row <= kEditRows; ++row) {
+    for (int row = ed.area.LastScreenRow + 1; row <= kEditRows; ++row) {
       ASSERT_EQ(std::string(ScreenRow(row).cells.begin(), ScreenRow(row).cells.end()),
                 std::string(80, ' '))
           << "row " << row << " after the last in use" << what << Where();
@@ -914,12 +915,12 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       ASSERT_EQ(Area(row), cells) << "screen row " << row + 5 << what << Where();
     }
     // The cursor on a text row in use.
-    ASSERT_GE(ed.CursorColumn, 1) << what << Where();
-    ASSERT_LE(ed.CursorColumn, 80) << what << Where();
-    if (ed.LastScreenRow >= 2) {
-      ASSERT_GE(ed.CursorRow, 7) << what << Where();
-      ASSERT_LE(ed.CursorRow, ed.LastScreenRow + 5) << what << Where();
-      ASSERT_FALSE(IsHeaderRow(program->editor.ScreenLines[ed.CursorRow - 5]))
+    ASSERT_GE(ed.area.CursorColumn, 1) << what << Where();
+    ASSERT_LE(ed.area.CursorColumn, 80) << what << Where();
+    if (ed.area.LastScreenRow >= 2) {
+      ASSERT_GE(ed.area.CursorRow, 7) << what << Where();
+      ASSERT_LE(ed.area.CursorRow, ed.area.LastScreenRow + 5) << what << Where();
+      ASSERT_FALSE(IsHeaderRow(ed.area.CursorLine()))
           << "the cursor is on a header row" << what << Where();
     }
     // The undelete stack.

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "driver/run_sequence.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/editor_test_fixture.h"
+#include "editor/screen_builder.h"
 #include "program/fatal_error.h"
 #include "tests/support/database_bytes.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "database/compiler.h"
-#include "database/random_pick.h"
+#include "database/freshness.h"
 #include "database/records.h"
 #include "driver/run_sequence.h"
 #include "fuzz/fuzz_support.h"

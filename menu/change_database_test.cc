@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "database/database_names.h"
+#include "database/freshness.h"
 #include "database/random_pick.h"
 #include "menu/database_menu.h"
 #include "menu/test_databases.h"

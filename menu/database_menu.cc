@@ -70,8 +70,8 @@ void RunDatabaseMenu(Program& program) {
   screen.ClearScreen();
   WaitingMarker marker;
   // The editor starts on its first text row.
-  program.editor.CursorColumn = 1;
-  program.editor.CursorRow = 7;
+  program.editor.area.CursorColumn = 1;
+  program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
   int selection = 1;
   if (!program.run.TaggingWanted) program.run.CurrentRecord = 0;
   ClearRows(screen, 5, 24);

@@ -186,16 +186,16 @@ TEST_F(DatabaseMenuTest, StatisticsItemShowsTheReportAndComesBack) {
 }
 
 TEST_F(DatabaseMenuTest, EscLeavesWithTheScreenClearedAndTheCursorOnRowFive) {
-  program->editor.CursorColumn = 30;
-  program->editor.CursorRow = 12;
+  program->editor.area.CursorColumn = 30;
+  program->editor.area.CursorRow = 12;
   program->run.CurrentRecord = 6;
   console.AddScript("<Down><Esc>");
   RunDatabaseMenu(*program);
   EXPECT_EQ(screen().ToString(), std::string(25, '\n'));
   EXPECT_EQ(screen().CursorColumn(), 1);
   EXPECT_EQ(screen().CursorRow(), 5);
-  EXPECT_EQ(program->editor.CursorColumn, 1);
-  EXPECT_EQ(program->editor.CursorRow, 7);
+  EXPECT_EQ(program->editor.area.CursorColumn, 1);
+  EXPECT_EQ(program->editor.area.CursorRow, 7);
   EXPECT_EQ(program->run.CurrentRecord, 6);  // the picked tagline is kept
 }
 

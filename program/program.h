@@ -66,8 +66,8 @@ struct FailureReport {
 
 class Program {
  public:
-  Program(Console& console, FileSystem& files, std::vector<std::string> arguments)
-      : console(console), files(files), arguments(std::move(arguments)) {}
+  Program(Console& console_in, FileSystem& files_in, std::vector<std::string> arguments_in)
+      : console(console_in), files(files_in), arguments(std::move(arguments_in)) {}
 
   Console& console;
   FileSystem& files;

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/commands/quick_commands.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
+#include "editor/search_hit.h"
 
 namespace quipster {
 namespace {
@@ -86,8 +86,8 @@ void Append(Program& program, std::string_view progress) {
     BuildScreen(program);
   }
   PaintScreen(program);
-  editor.CursorRow = editor.LastScreenRow + 5;
-  editor.CursorColumn = 1;
+  editor.area.PutCursorOn(editor.area.LastScreenRow);
+  editor.area.CursorColumn = 1;
 }
 
 // Makes room for a new tagline in front of tagline `record` when the window has none (it is
@@ -126,18 +126,18 @@ void Insert(Program& program, int32_t record) {
   PaintScreen(program);
 
   // The cursor goes onto the new tagline's empty line, the row under its header.
-  for (int row = 1; row < editor.LastScreenRow; ++row) {
-    const EditLine& line = editor.ScreenLines[row];
+  for (int row = 1; row < editor.area.LastScreenRow; ++row) {
+    const EditLine& line = editor.area.Row(row);
     if (IsHeaderRow(line) && HeaderRecordNo(line) == record) {
-      editor.CursorRow = row + 1 + 5;
-      editor.CursorColumn = 1;
+      editor.area.PutCursorOn(row + 1);
+      editor.area.CursorColumn = 1;
       return;
     }
   }
-  while (editor.CursorRow < kFirstEditRow + kEditRows - 1 && IsHeaderRow(editor.CursorLine())) {
-    ++editor.CursorRow;
+  while (editor.area.CursorAreaRow() < kEditRows && IsHeaderRow(editor.area.CursorLine())) {
+    editor.area.StepCursor(1);
   }
-  editor.CursorColumn = 1;
+  editor.area.CursorColumn = 1;
 }
 
 }  // namespace
@@ -167,8 +167,8 @@ bool InsertTaglineInWindow(EditorState& editor, int32_t record, const CalendarDa
 
 void AddTagline(Program& program) {
   EditorState& editor = program.editor;
-  const int header = CursorHeaderRow(editor);
-  const int32_t record = header > 0 ? HeaderRecordNo(editor.ScreenLines[header]) : 0;
+  const int header = editor.area.CursorHeaderRow();
+  const int32_t record = header > 0 ? HeaderRecordNo(editor.area.Row(header)) : 0;
   ShowPrompt(program, "<A>ppend file? <I>nsert @ " + std::to_string(record) + " <Q>uit? ");
   const char answer = ReadAnswer(program);
   if (answer == 'q') {

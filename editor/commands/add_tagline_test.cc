@@ -71,11 +71,11 @@ class AddTaglineTest : public CommandsTest {
   }
   // The cursor stands on column 1 of the empty line under tagline `record`'s header.
   void ExpectCursorOnNew(int32_t record) {
-    const EditLine& header = editor().ScreenLines[editor().CursorRow - 6];
+    const EditLine& header = editor().area.LineAboveCursor();
     EXPECT_TRUE(IsHeaderRow(header));
     EXPECT_EQ(HeaderRecordNo(header), record);
-    EXPECT_EQ(Row(editor().CursorRow), "");
-    EXPECT_EQ(editor().CursorColumn, 1);
+    EXPECT_EQ(Row(editor().area.CursorRow), "");
+    EXPECT_EQ(editor().area.CursorColumn, 1);
     EXPECT_TRUE(editor().EditsMade);
   }
 };
@@ -114,7 +114,7 @@ TEST_F(AddTaglineTest, AppendAddsARecordAndAnEmptyLineAtTheEnds) {
   EXPECT_EQ(added.DateAdded.day_of_week, 4);
   EXPECT_EQ(LineRecords(), 6);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"#2", "three", "#3"}));
-  EXPECT_EQ(editor().CursorRow, 9);
+  EXPECT_EQ(editor().area.CursorRow, 9);
   ExpectCursorOnNew(3);
   // The header shows the date as month/day/year.
   EXPECT_TRUE(Row(8).ends_with(" 2/29/1996")) << Row(8);
@@ -229,7 +229,7 @@ const InsertCase kMoreInsertCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(More, InsertKey, ::testing::ValuesIn(kMoreInsertCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AddTaglineTest, AppendAfterATaglineTooLongForTheWindow) {
   Open(Db({{"one"}, Numbered("h", 150)}), 1);
@@ -240,7 +240,7 @@ TEST_F(AddTaglineTest, AppendAfterATaglineTooLongForTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InsertKey, ::testing::ValuesIn(kInsertCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AddTaglineTest, InsertShowsTheNewTaglineWhereTheCursorWas) {
   Open(Db({{"one"}, {"two"}}));
@@ -248,7 +248,7 @@ TEST_F(AddTaglineTest, InsertShowsTheNewTaglineWhereTheCursorWas) {
   console.AddScript("I");
   AddTagline(*program);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"#0", "one", "#1", "", "#2", "two"}));
-  EXPECT_EQ(editor().CursorRow, 9);
+  EXPECT_EQ(editor().area.CursorRow, 9);
 }
 
 // ---- what ^K R shows while it works ----
@@ -310,7 +310,7 @@ const ProgressCase kProgressCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddProgress, ::testing::ValuesIn(kProgressCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace quipster::testing

@@ -1,6 +1,5 @@
 // Small pieces that the record-level editor commands (^K R, ^Y, ^Q, ^L) share: the prompt line
-// on row 5, the tagline under the cursor read back from its header row, and the slots a tagline
-// takes in the window.
+// on row 5 and the slots a tagline takes in the window.
 #pragma once
 
 #include <string_view>
@@ -22,21 +21,6 @@ inline void ClearPromptRow(Program& program) {
 inline void ShowPrompt(Program& program, std::string_view text) {
   ClearPromptRow(program);
   program.screen().Write(text.substr(0, kLineCells));
-}
-
-// The editing-area row (1..19) of the header row at or above `row`, or 0 when there is none
-// (nothing is shown: an empty database).
-inline int HeaderRowAtOrAbove(const EditorState& editor, int row) {
-  if (row > kEditRows) row = kEditRows;
-  for (int r = row; r >= 1; --r) {
-    if (r <= editor.LastScreenRow && IsHeaderRow(editor.ScreenLines[r])) return r;
-  }
-  return 0;
-}
-
-// The header row of the tagline under the cursor, or 0.
-inline int CursorHeaderRow(const EditorState& editor) {
-  return HeaderRowAtOrAbove(editor, editor.CursorRow - 5);
 }
 
 // The first slot whose RecordNo is not below `record` among the used slots, or kWindowSlots.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "database/record_file.h"
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/editor_window.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
 
@@ -30,18 +30,18 @@ class CommandsTest : public ProgramTest {
     program->run.CurrentRecord = first_shown;
     BuildScreen(*program);
     PaintScreen(*program);
-    program->editor.CursorColumn = 1;
-    program->editor.CursorRow = 7;
+    program->editor.area.CursorColumn = 1;
+    program->editor.area.CursorRow = 7;
     program->editor.LastIndexRecord = static_cast<int32_t>(taglines.size()) - 1;
   }
 
   // Puts the cursor on line `line` of the tagline whose header row shows `record`.
   void CursorOn(int32_t record, int line, int column = 1) {
-    for (int row = 1; row <= program->editor.LastScreenRow; ++row) {
-      const EditLine& text = program->editor.ScreenLines[row];
+    for (int row = 1; row <= program->editor.area.LastScreenRow; ++row) {
+      const EditLine& text = program->editor.area.ScreenLines[row];
       if (IsHeaderRow(text) && HeaderRecordNo(text) == record) {
-        program->editor.CursorRow = row + line + 5;
-        program->editor.CursorColumn = column;
+        program->editor.area.PutCursorOn(row + line);
+        program->editor.area.CursorColumn = column;
         return;
       }
     }
@@ -90,7 +90,7 @@ class CommandsTest : public ProgramTest {
     for (int row = 6; row <= 24; ++row) {
       std::string text = Row(row);
       if (!text.empty() && static_cast<uint8_t>(text[0]) == 2) {
-        text = "#" + std::to_string(HeaderRecordNo(program->editor.ScreenLines[row - 5]));
+        text = "#" + std::to_string(HeaderRecordNo(program->editor.area.ScreenLines[row - 5]));
       }
       rows.push_back(text);
     }

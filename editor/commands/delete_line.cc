@@ -1,13 +1,14 @@
 #include "editor/commands/delete_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/commands/quick_commands.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
-#include "editor/line_editing.h"
+#include "editor/screen_builder.h"
+#include "editor/search_hit.h"
+#include "editor/undelete_stack.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -61,20 +62,20 @@ void CutFile(Program& program, std::unique_ptr<RecordFile>& file, const std::str
 // After the change: the cursor on the row above the deleted line, or on the same row when that
 // is a header row; always on a text row that is shown.
 void PlaceCursor(EditorState& editor) {
-  if (editor.LastScreenRow < 2) {
-    editor.CursorRow = 7;
-    editor.CursorColumn = 1;
+  EditArea& area = editor.area;
+  if (area.LastScreenRow < EditArea::kFirstTextRow) {
+    area.PutCursorOn(EditArea::kFirstTextRow);
+    editor.area.CursorColumn = 1;
     return;
   }
-  int& row = editor.CursorRow;
-  --row;
-  if (row < kFirstEditRow) row = kFirstEditRow;
-  if (IsHeaderRow(editor.CursorLine())) ++row;
+  int row = std::max(area.RowAboveCursor(), 1);
+  if (IsHeaderRow(area.Row(row))) ++row;
   // Read-only rows (a tagline too long for the window) are passed over like header rows.
-  while (row > 7 && (row > kFirstEditRow + kEditRows - 1 || row > editor.LastScreenRow + 5 ||
-                     IsHeaderRow(editor.CursorLine()) || editor.RowReadOnly[row - 5])) {
+  while (row > EditArea::kFirstTextRow && (row > kEditRows || row > area.LastScreenRow ||
+                                           IsHeaderRow(area.Row(row)) || area.ReadOnly(row))) {
     --row;
   }
+  area.PutCursorOn(row);
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ bool RemoveTagline(Program& program) {
       ClearPromptRow(program);
       passes = 0;
     }
-    screen.GotoXY(editor.CursorColumn, editor.CursorRow);
+    screen.GotoXY(editor.area.CursorColumn, editor.area.CursorRow);
     // The key test itself paces the loop (about a millisecond when no key is waiting).
     if (!program.console.KeyPressed()) continue;
     uint8_t key = program.console.ReadKey();
@@ -148,8 +149,8 @@ bool RemoveTagline(Program& program) {
     ClearPromptRow(program);
     return false;
   }
-  const int header = CursorHeaderRow(editor);
-  const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
+  const int header = editor.area.CursorHeaderRow();
+  const int32_t record = HeaderRecordNo(editor.area.Row(header));
   ShowPrompt(program, "Removing Record " + std::to_string(record));
   const bool removed = RemoveTaglineFromWindow(editor, record);
   ClearPromptRow(program);
@@ -158,9 +159,10 @@ bool RemoveTagline(Program& program) {
 
 bool DeleteLine(Program& program) {
   EditorState& editor = program.editor;
-  const int header = HeaderRowAtOrAbove(editor, editor.CursorRow - 6);
-  const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
-  const int line = (editor.CursorRow - 5) - header + editor.ScreenLines[header].shown_from - 1;
+  const EditArea& area = editor.area;
+  const int header = area.HeaderRowAtOrAbove(area.RowAboveCursor());
+  const int32_t record = HeaderRecordNo(area.Row(header));
+  const int line = area.CursorAreaRow() - header + area.Row(header).shown_from - 1;
   if (!DeleteLineFromWindow(editor, record, line)) return false;
   HitAfterLineRemoved(editor, record, line);
   return true;
@@ -168,19 +170,18 @@ bool DeleteLine(Program& program) {
 
 void DeleteLineOrTagline(Program& program) {
   EditorState& editor = program.editor;
-  const int row = editor.CursorRow - 5;
   // Only an editable text row of a shown tagline can be deleted (an empty database shows none;
   // the rows of a tagline too long for the window are read-only).
   if (!CursorRowEditable(editor)) return;
-  const int header = HeaderRowAtOrAbove(editor, row - 1);
+  const int header = editor.area.HeaderRowAtOrAbove(editor.area.RowAboveCursor());
   if (header == 0) return;
 
   if (editor.LineDirty) SyncScreenToWindow(program);
   editor.LineDirty = true;
   editor.EditsMade = true;
-  PushUndelete(editor, editor.ScreenLines[row].Text());
-  const int32_t record = HeaderRecordNo(editor.ScreenLines[header]);
-  const int32_t size = HeaderLineCount(editor.ScreenLines[header]);
+  PushUndelete(editor, editor.area.CursorLine().Text());
+  const int32_t record = HeaderRecordNo(editor.area.Row(header));
+  const int32_t size = HeaderLineCount(editor.area.Row(header));
 
   const FileCounts counts = SettleWindow(program, record);
   if (size < 2) {

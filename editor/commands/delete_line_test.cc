@@ -130,8 +130,8 @@ class WatchingConsole : public MemoryConsole {
 class ConfirmationTest : public ::testing::Test {
  protected:
   ConfirmationTest() : files(scratch.path().string()), program(console, files, {}) {
-    program.editor.CursorColumn = 9;
-    program.editor.CursorRow = 12;
+    program.editor.area.CursorColumn = 9;
+    program.editor.area.CursorRow = 12;
   }
   ScratchDirectory scratch;
   WatchingConsole console;
@@ -183,7 +183,7 @@ TEST_P(DeleteKey, DeletesAndCutsTheFiles) {
   const DeleteCase& c = GetParam();
   Open(Db(c.before));
   CursorOn(c.record, c.line, 3);
-  const std::string row = std::string(Row(editor().CursorRow));
+  const std::string row = std::string(Row(editor().area.CursorRow));
   console.AddScript(c.keys);
   DeleteLineOrTagline(*program);
   EXPECT_EQ(console.KeysLeft(), 0u);
@@ -199,8 +199,8 @@ TEST_P(DeleteKey, DeletesAndCutsTheFiles) {
     first += record.LineCount;
   }
   EXPECT_EQ(Shown(), c.shown);
-  EXPECT_EQ(editor().CursorRow, c.cursor_row);
-  EXPECT_EQ(editor().CursorColumn, c.after.empty() ? 1 : 3);  // the start position when empty
+  EXPECT_EQ(editor().area.CursorRow, c.cursor_row);
+  EXPECT_EQ(editor().area.CursorColumn, c.after.empty() ? 1 : 3);  // the start position when empty
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_TRUE(editor().EditsMade);
   EXPECT_EQ(editor().UndeleteStack[50].view(), row);  // pushed, also when declined
@@ -288,13 +288,13 @@ const DeleteCase kDeleteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteKey, ::testing::ValuesIn(kDeleteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandsTest, DeleteLineShowsTheNewSizeInTheHeader) {
   Open(Db({{"a1", "a2", "a3"}}));
   CursorOn(0, 2);
   DeleteLineOrTagline(*program);
-  EXPECT_EQ(HeaderLineCount(editor().ScreenLines[1]), 2);
+  EXPECT_EQ(HeaderLineCount(editor().area.ScreenLines[1]), 2);
   EXPECT_EQ(IndexRecords().at(0).LineCount, 2);
 }
 
@@ -313,13 +313,13 @@ TEST_F(CommandsTest, ReadOnlyRowsAreLeftAlone) {
   const TaglineTexts before = {{"one"}, Numbered("huge", 150)};
   Open(Db(before));
   CursorOn(1, 2, 4);
-  ASSERT_TRUE(editor().RowReadOnly[editor().CursorRow - 5]);
+  ASSERT_TRUE(editor().area.RowReadOnly[editor().area.CursorRow - 5]);
   DeleteLineOrTagline(*program);
   console.AddKeys("y");
   QuickCommand(*program);
   EXPECT_EQ(console.KeysLeft(), 0u);
   EXPECT_EQ(Taglines(), before);
-  EXPECT_EQ(Row(editor().CursorRow), "huge2");
+  EXPECT_EQ(Row(editor().area.CursorRow), "huge2");
   EXPECT_FALSE(editor().LineDirty);
   EXPECT_TRUE(editor().UndeleteStack[50].empty());
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 
 namespace quipster {
 namespace {

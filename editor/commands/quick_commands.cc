@@ -6,10 +6,10 @@
 #include <string>
 
 #include "editor/commands/command_rows.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
-#include "editor/line_editing.h"
+#include "editor/screen_builder.h"
+#include "editor/undelete_stack.h"
 
 namespace quipster {
 namespace {
@@ -31,8 +31,8 @@ void Show(Program& program) {
   editor.ScrollRecord = -1;  // each tagline shown from its first line
   BuildScreen(program);
   const int32_t current = program.run.CurrentRecord;
-  const bool shown = editor.LastScreenRow > 0 && IsHeaderRow(editor.ScreenLines[1]) &&
-                     HeaderRecordNo(editor.ScreenLines[1]) == current;
+  const bool shown = editor.area.LastScreenRow > 0 && IsHeaderRow(editor.area.Row(1)) &&
+                     HeaderRecordNo(editor.area.Row(1)) == current;
   if (!shown && current >= 0 && current < editor.IndexFile->Count()) {
     FlushWindow(program);
     program.run.CurrentRecord = current;
@@ -43,13 +43,14 @@ void Show(Program& program) {
 }
 
 void ToRowEnd(EditorState& editor) {
-  int end = editor.CursorLine().length + 1;
-  editor.CursorColumn = end > kLineCells ? kLineCells : end;
+  int end = editor.area.CursorLine().length + 1;
+  editor.area.CursorColumn = end > kLineCells ? kLineCells : end;
 }
 
-// The last row in use, or the first text row when nothing is shown.
+// The last area row in use, or the first text row when nothing is shown.
 int LastTextRow(const EditorState& editor) {
-  return editor.LastScreenRow >= 2 ? editor.LastScreenRow + 5 : 7;
+  const int last = editor.area.LastScreenRow;
+  return last >= EditArea::kFirstTextRow ? last : EditArea::kFirstTextRow;
 }
 
 void GotoRecord(Program& program) {
@@ -59,8 +60,8 @@ void GotoRecord(Program& program) {
   if (number && *number <= editor.LastIndexRecord) {
     CarryEditsOver(program);
     program.run.CurrentRecord = *number < 0 ? 0 : *number;
-    editor.CursorColumn = 1;
-    editor.CursorRow = 7;
+    editor.area.CursorColumn = 1;
+    editor.area.PutCursorOn(EditArea::kFirstTextRow);
     Show(program);
     return;
   }
@@ -72,18 +73,17 @@ void GotoRecord(Program& program) {
 void DeleteToEndOfLine(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;  // no tagline here, or a read-only row
-  const int row = editor.CursorRow - 5;
-  EditLine& line = editor.ScreenLines[row];
+  EditLine& line = editor.area.CursorLine();
   editor.LineDirty = true;
   CountedString<80> removed;
-  for (int c = editor.CursorColumn; c <= kLineCells; ++c) {
+  for (int c = editor.area.CursorColumn; c <= kLineCells; ++c) {
     if (c <= line.length) removed.Append(line.cells[c - 1]);
     line.cells[c - 1] = ' ';
   }
   PushUndelete(editor, removed);
   // The text before the cursor stays, followed by the blank at the cursor's column.
-  line.length = static_cast<uint8_t>(editor.CursorColumn);
-  RepaintRow(program, row);
+  line.length = static_cast<uint8_t>(editor.area.CursorColumn);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 struct Hit {
@@ -140,15 +140,17 @@ void Search(Program& program, int32_t record, int line, int column) {
   std::optional<Hit> hit = SearchFiles(program, editor.LastSearchText, record, line, column);
   if (hit) {
     program.run.CurrentRecord = hit->record;
-    editor.CursorColumn = hit->column;
-    editor.CursorRow = hit->line + 6;
+    editor.area.CursorColumn = hit->column;
+    editor.area.PutCursorOn(1 + hit->line);  // its header on row 1
     editor.LastFoundRecord = hit->record;
     editor.LastFoundColumn = hit->column;
     editor.LastFoundLine = hit->line;
     Show(program);
     // A hit below what the editing area shows of a long tagline: the cursor stays on its last
     // shown line.
-    if (editor.CursorRow > LastTextRow(editor)) editor.CursorRow = LastTextRow(editor);
+    if (editor.area.CursorAreaRow() > LastTextRow(editor)) {
+      editor.area.PutCursorOn(LastTextRow(editor));
+    }
     return;
   }
   ClearPromptRow(program);
@@ -182,30 +184,6 @@ void FindText(Program& program) {
 }
 
 }  // namespace
-
-void HitAfterTaglineAdded(EditorState& editor, int32_t record) {
-  if (editor.LastFoundLine != 0 && editor.LastFoundRecord >= record) ++editor.LastFoundRecord;
-}
-
-void HitAfterTaglineRemoved(EditorState& editor, int32_t record) {
-  if (editor.LastFoundLine == 0 || editor.LastFoundRecord < record) return;
-  if (editor.LastFoundRecord > record) {
-    --editor.LastFoundRecord;
-  } else {
-    // Column 0: the search goes on from column 1 of the first line of the next tagline.
-    editor.LastFoundLine = 1;
-    editor.LastFoundColumn = 0;
-  }
-}
-
-void HitAfterLineRemoved(EditorState& editor, int32_t record, int line) {
-  if (editor.LastFoundLine == 0 || editor.LastFoundRecord != record) return;
-  if (line < editor.LastFoundLine) {
-    --editor.LastFoundLine;
-  } else if (line == editor.LastFoundLine) {
-    editor.LastFoundColumn = 0;  // from column 1 of the line now in its place
-  }
-}
 
 CountedString<80> ReadPromptLine(Program& program, int column) {
   ScreenModel& screen = program.screen();
@@ -281,16 +259,16 @@ void QuickCommand(Program& program) {
   const char command = key < 32 ? static_cast<char>(key + 64) : shown;
   switch (command) {
     case 'S':
-      editor.CursorColumn = 1;
+      editor.area.CursorColumn = 1;
       break;
     case 'D':
       ToRowEnd(editor);
       break;
     case 'E':
-      editor.CursorRow = 7;
+      editor.area.PutCursorOn(EditArea::kFirstTextRow);
       break;
     case 'X':
-      editor.CursorRow = LastTextRow(editor);
+      editor.area.PutCursorOn(LastTextRow(editor));
       break;
     case 'I':
       GotoRecord(program);
@@ -300,14 +278,14 @@ void QuickCommand(Program& program) {
       // That tagline may have been removed since: the last one left, or 0 when none is.
       program.run.CurrentRecord =
           std::max(std::min(editor.PreviousRecordAtCursor, editor.LastIndexRecord), 0);
-      editor.CursorColumn = 1;
-      editor.CursorRow = 7;
+      editor.area.CursorColumn = 1;
+      editor.area.PutCursorOn(EditArea::kFirstTextRow);
       Show(program);
       break;
     case 'R':
       CarryEditsOver(program);
-      editor.CursorColumn = 1;
-      editor.CursorRow = 7;
+      editor.area.CursorColumn = 1;
+      editor.area.PutCursorOn(EditArea::kFirstTextRow);
       program.run.CurrentRecord = 0;
       Show(program);
       break;
@@ -315,7 +293,7 @@ void QuickCommand(Program& program) {
       CarryEditsOver(program);
       program.run.CurrentRecord = editor.LastIndexRecord < 0 ? 0 : editor.LastIndexRecord;
       Show(program);
-      editor.CursorRow = LastTextRow(editor);
+      editor.area.PutCursorOn(LastTextRow(editor));
       ToRowEnd(editor);
       break;
     case 'Y':

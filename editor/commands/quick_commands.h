@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "editor/search_hit.h"
 #include "program/program.h"
 
 namespace quipster {
@@ -17,13 +18,6 @@ namespace quipster {
 void QuickCommand(Program& program);
 // ^L: searches for the last ^Q-F text again, from just after the last hit.
 void FindNext(Program& program);
-
-// The last search hit follows the taglines and lines that ^K R and ^Y add and remove in front of
-// it, so that ^L goes on just after it; when its own tagline or line goes, ^L goes on from the
-// start of the tagline or line that takes its place. Nothing changes without a hit.
-void HitAfterTaglineAdded(EditorState& editor, int32_t record);
-void HitAfterTaglineRemoved(EditorState& editor, int32_t record);
-void HitAfterLineRemoved(EditorState& editor, int32_t record, int line);
 
 // Reads a line of up to 80 characters on row 5 from `column` on: printable characters are
 // echoed (the end of a text too long for the row shows), BackSpace erases the last one, Esc

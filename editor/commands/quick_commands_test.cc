@@ -127,8 +127,8 @@ TEST_F(PromptLineTest, TakesAtMost80CharactersAndShowsTheirEnd) {
 class QuickTest : public CommandsTest {
  protected:
   int32_t FirstShown() {
-    const EditLine& row = editor().ScreenLines[1];
-    return editor().LastScreenRow > 0 && IsHeaderRow(row) ? HeaderRecordNo(row) : -1;
+    const EditLine& row = editor().area.ScreenLines[1];
+    return editor().area.LastScreenRow > 0 && IsHeaderRow(row) ? HeaderRecordNo(row) : -1;
   }
   void Quick(std::string_view keys) {
     console.AddScript(keys);
@@ -160,8 +160,8 @@ TEST_P(QuickLetter, EachFormOfTheLetter) {
                          : static_cast<char>(c.letter - 64);
   Quick(std::string(1, key) + c.more);
   EXPECT_EQ(FirstShown(), c.first_shown);
-  EXPECT_EQ(editor().CursorRow, c.cursor_row);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorRow, c.cursor_row);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
   EXPECT_EQ(Row(5), "");
   EXPECT_TRUE(console.Tones().empty());
 }
@@ -188,7 +188,7 @@ TEST_F(QuickTest, YDeletesToTheEndOfTheLineInEachForm) {
     Open(OneLiners(3));
     CursorOn(1, 1, 4);
     Quick(key);
-    EXPECT_EQ(editor().ScreenLines[4].Text(), "tag ");
+    EXPECT_EQ(editor().area.ScreenLines[4].Text(), "tag ");
     EXPECT_EQ(Row(9), "tag");
     EXPECT_EQ(editor().UndeleteStack[50].view(), "line 1");
     EXPECT_TRUE(editor().LineDirty);
@@ -199,7 +199,7 @@ TEST_F(QuickTest, YAtColumn1LeavesOneBlank) {
   Open(OneLiners(3));
   CursorOn(0, 1, 1);
   Quick("y");
-  EXPECT_EQ(editor().ScreenLines[2].Text(), " ");
+  EXPECT_EQ(editor().area.ScreenLines[2].Text(), " ");
   EXPECT_EQ(editor().UndeleteStack[50].view(), "tagline 0");
 }
 
@@ -224,8 +224,8 @@ TEST_F(QuickTest, AnExtendedKeyOrAnotherKeyDoesNothing) {
     const auto before = Shown();
     Quick(keys);
     EXPECT_EQ(Shown(), before);
-    EXPECT_EQ(editor().CursorRow, 9);
-    EXPECT_EQ(editor().CursorColumn, 4);
+    EXPECT_EQ(editor().area.CursorRow, 9);
+    EXPECT_EQ(editor().area.CursorColumn, 4);
     EXPECT_EQ(Row(5), "");
     EXPECT_FALSE(editor().LineDirty);
   }
@@ -250,13 +250,13 @@ TEST_F(QuickTest, GoToARecordNumber) {
     EXPECT_EQ(Row(5), "");
     if (c.first_shown >= 0) {
       EXPECT_EQ(FirstShown(), c.first_shown);
-      EXPECT_EQ(editor().CursorRow, 7);
-      EXPECT_EQ(editor().CursorColumn, 1);
+      EXPECT_EQ(editor().area.CursorRow, 7);
+      EXPECT_EQ(editor().area.CursorColumn, 1);
       EXPECT_EQ(console.Tones().size(), tones);
     } else {
       EXPECT_EQ(Shown(), before);
       EXPECT_EQ(program->run.CurrentRecord, 2);
-      EXPECT_EQ(editor().CursorRow, 9);
+      EXPECT_EQ(editor().area.CursorRow, 9);
       ASSERT_EQ(console.Tones().size(), tones + 1);
       EXPECT_EQ(console.Tones().back(), (RecordedTone{200, console.Tones().back().start_ms, 200}));
     }
@@ -276,8 +276,8 @@ TEST_F(QuickTest, EndOfFileOnAMultiLineTagline) {
   Open({{{"one"}}, {{"b1", "the last line"}}});
   Quick("C");
   EXPECT_EQ(FirstShown(), 1);
-  EXPECT_EQ(editor().CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 14);
+  EXPECT_EQ(editor().area.CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorColumn, 14);
 }
 
 TEST_F(QuickTest, CursorJumpsInAnEmptyDatabase) {
@@ -285,8 +285,8 @@ TEST_F(QuickTest, CursorJumpsInAnEmptyDatabase) {
   for (const char* key : {"X", "C", "D", "R", "Y"}) {
     SCOPED_TRACE(key);
     Quick(key);
-    EXPECT_EQ(editor().CursorRow, 7);
-    EXPECT_EQ(editor().CursorColumn, 1);
+    EXPECT_EQ(editor().area.CursorRow, 7);
+    EXPECT_EQ(editor().area.CursorColumn, 1);
     EXPECT_EQ(Shown(), std::vector<std::string>{});
   }
 }
@@ -311,7 +311,7 @@ TEST_F(QuickTest, PBackToARemovedTaglineStaysInTheDatabase) {
 TEST_F(QuickTest, EditsOnTheScreenReachTheWindowBeforeItMoves) {
   Open(OneLiners(10), 2);
   CursorOn(3, 1);
-  EditLine& row = editor().ScreenLines[4];
+  EditLine& row = editor().area.ScreenLines[4];
   row.Set("changed three");
   editor().LineDirty = true;
   Quick("R");
@@ -342,8 +342,8 @@ class FindTest : public QuickTest {
   void ExpectHit(int32_t record, int row, int column) {
     EXPECT_EQ(FirstShown(), record);
     EXPECT_EQ(program->run.CurrentRecord, record);
-    EXPECT_EQ(editor().CursorRow, row);
-    EXPECT_EQ(editor().CursorColumn, column);
+    EXPECT_EQ(editor().area.CursorRow, row);
+    EXPECT_EQ(editor().area.CursorColumn, column);
     EXPECT_EQ(editor().LastFoundRecord, record);
     EXPECT_EQ(editor().LastFoundColumn, column);
   }
@@ -388,8 +388,8 @@ TEST_F(FindTest, NotFoundLeavesEverythingAsItWas) {
   EXPECT_EQ(console.KeysLeft(), 0u);
   EXPECT_EQ(Shown(), before);
   EXPECT_EQ(program->run.CurrentRecord, 12);
-  EXPECT_EQ(editor().CursorRow, 11);
-  EXPECT_EQ(editor().CursorColumn, 6);
+  EXPECT_EQ(editor().area.CursorRow, 11);
+  EXPECT_EQ(editor().area.CursorColumn, 6);
   EXPECT_EQ(editor().LastFoundRecord, 0);
   EXPECT_EQ(editor().LastFoundColumn, 0);
   EXPECT_EQ(editor().LastFoundLine, 0);
@@ -440,7 +440,7 @@ const HitCase kHits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindHit, ::testing::ValuesIn(kHits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FindTest, AHitBelowTheShownPartOfALongTaglineKeepsTheCursorOnTheLastRow) {
   auto db = ManyLines(3, 1);
@@ -450,15 +450,15 @@ TEST_F(FindTest, AHitBelowTheShownPartOfALongTaglineKeepsTheCursorOnTheLastRow) 
   Open(db);
   Find("needle");
   EXPECT_EQ(FirstShown(), 1);
-  EXPECT_EQ(editor().LastScreenRow, 17);
-  EXPECT_EQ(editor().CursorRow, 22);
+  EXPECT_EQ(editor().area.LastScreenRow, 17);
+  EXPECT_EQ(editor().area.CursorRow, 22);
   EXPECT_EQ(editor().LastFoundLine, 20);
 }
 
 TEST_F(FindTest, TypedEditsAreSearched) {
   Open(ManyLines(5, 1));
   CursorOn(3, 1);
-  editor().ScreenLines[editor().CursorRow - 5].Set("a freshly typed word");
+  editor().area.CursorLine().Set("a freshly typed word");
   editor().LineDirty = true;
   Find("typed");
   ExpectHit(3, 7, 15);
@@ -492,7 +492,7 @@ TEST_F(FindTest, FindNextGoesToEachHitInTurnThenReportsNotFound) {
 
 TEST_F(FindTest, FindNextBeforeAnySearchOnlyShowsTheEmptyText) {
   Open(ManyLines(5, 1), 1);
-  editor().ScreenLines[2].Set("typed");
+  editor().area.ScreenLines[2].Set("typed");
   editor().LineDirty = true;
   Next();
   EXPECT_EQ(Row(5), "Searching for:");
@@ -604,7 +604,7 @@ const ProgressCase kProgressCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchProgress, ::testing::ValuesIn(kProgressCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A line split with ^N waits in the window; the search writes it back first, and while the rest
 // of the files moves the write-back's "Working ..." covers the first eleven columns of the

@@ -104,7 +104,7 @@ const SessionCase kSessions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, RecordSession, ::testing::ValuesIn(kSessions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The tagline under the cursor is the one chosen for the message. Esc drops the taglines added
 // and removed, and with them the numbers they gave the others: the chosen one keeps its number

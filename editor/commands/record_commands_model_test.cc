@@ -48,17 +48,17 @@ class RecordCommandsModel : public CommandsTest, public ::testing::WithParamInte
     PaintScreen(*program);
     ed.LastIndexRecord = static_cast<int32_t>(model.size()) - 1;
     std::vector<int> rows;
-    for (int r = 2; r <= ed.LastScreenRow; ++r) {
-      if (!IsHeaderRow(ed.ScreenLines[r])) rows.push_back(r);
+    for (int r = 2; r <= ed.area.LastScreenRow; ++r) {
+      if (!IsHeaderRow(ed.area.ScreenLines[r])) rows.push_back(r);
     }
     if (rows.empty()) return false;
     const int row = rows[static_cast<size_t>(Random(0, static_cast<int>(rows.size()) - 1))];
     int header = row - 1;
-    while (!IsHeaderRow(ed.ScreenLines[header])) --header;
-    *record = HeaderRecordNo(ed.ScreenLines[header]);
+    while (!IsHeaderRow(ed.area.ScreenLines[header])) --header;
+    *record = HeaderRecordNo(ed.area.ScreenLines[header]);
     *line = row - header;
-    ed.CursorRow = row + 5;
-    ed.CursorColumn = Random(1, 10);
+    ed.area.CursorRow = row + 5;
+    ed.area.CursorColumn = Random(1, 10);
     return true;
   }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
 
 namespace quipster {
 
@@ -34,7 +34,7 @@ bool PrepareWrap(Program& program, int moving) {
   if (!open) {
     // The tagline goes on below: its next line must be on the screen.
     if (!BringLineOnScreen(program, place.record, line_no + 1, line_no)) return false;
-    open = editor.ScreenLines[editor.CursorRow - 4].length + moving >= kLineCells;
+    open = editor.area.LineBelowCursor().length + moving >= kLineCells;
   }
   if (!open) return true;
   if (!CanInsertLine(program)) return false;
@@ -68,15 +68,15 @@ void EndRowWithBlank(Program& program) {
   }
   editor.LineDirty = true;
   editor.CursorInFrontOfColumn80 = false;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   row.length = kLineCells;  // lengthened up to the cursor, as typing after the end does
-  EditLine& next = editor.ScreenLines[editor.CursorRow - 4];
+  EditLine& next = editor.area.LineBelowCursor();
   for (int j = next.length + 1; j >= 2; --j) next.cells[j - 1] = next.cells[j - 2];
   next.cells[0] = ' ';
   ++next.length;
-  ++editor.CursorRow;
-  editor.CursorColumn = 1;
-  RepaintRow(program, editor.CursorRow - 6);
+  editor.area.StepCursor(1);
+  editor.area.CursorColumn = 1;
+  RepaintRow(program, editor.area.RowAboveCursor());
   RepaintCursorRowAndNext(program);
 }
 
@@ -89,7 +89,7 @@ void TypeCharacter(Program& program, char key) {
   // At column 80 in insert mode the cursor stands after the row's last character, unless a
   // character typed at column 79 has just pushed the one there.
   const bool after_row =
-      insert && editor.CursorColumn == kLineCells && !editor.CursorInFrontOfColumn80;
+      insert && editor.area.CursorColumn == kLineCells && !editor.CursorInFrontOfColumn80;
   if (after_row && key == ' ') {
     EndRowWithBlank(program);
     return;
@@ -99,12 +99,13 @@ void TypeCharacter(Program& program, char key) {
   // In insert mode a row of 80 pushes its last cell past column 80. When that cell is a blank
   // nothing of the text is lost: the blank is dropped and the row stays at 80. Wrapping it would
   // only put a stray blank in front of the next line, or open a line holding just that blank.
-  const bool pushes_text_out = editor.CursorLine().cells[kLineCells - 1] != ' ';
-  if (insert && std::max<int>(editor.CursorLine().length, editor.CursorColumn) == kLineCells &&
+  const bool pushes_text_out = editor.area.CursorLine().cells[kLineCells - 1] != ' ';
+  if (insert &&
+      std::max<int>(editor.area.CursorLine().length, editor.area.CursorColumn) == kLineCells &&
       pushes_text_out) {
     // The row would pass 80 characters: it wraps at its last blank. Everything that can refuse
     // is decided before anything changes.
-    const int p = LastBlank(editor.CursorLine());
+    const int p = LastBlank(editor.area.CursorLine());
     if (p == 0 || !PrepareWrap(program, kLineCells + 1 - p)) {
       RefuseKey(program);
       return;
@@ -113,8 +114,8 @@ void TypeCharacter(Program& program, char key) {
   }
 
   editor.LineDirty = true;
-  int c = editor.CursorColumn;
-  EditLine* row = &editor.CursorLine();
+  int c = editor.area.CursorColumn;
+  EditLine* row = &editor.area.CursorLine();
   if (c > row->length) row->length = static_cast<uint8_t>(c);
   if (insert && row->length < kLineCells) ++row->length;
 
@@ -122,7 +123,7 @@ void TypeCharacter(Program& program, char key) {
     // Word wrap: the row's characters after its last blank, and the position pushed past column
     // 80, go to the start of the next line, followed by a blank and that line's old text.
     const int p = kLineCells + 1 - moving;
-    EditLine& next = editor.ScreenLines[editor.CursorRow - 4];
+    EditLine& next = editor.area.LineBelowCursor();
     next.length = static_cast<uint8_t>(next.length + moving);
     for (int j = next.length; j >= 1; --j) {
       if (j > moving) {
@@ -141,16 +142,16 @@ void TypeCharacter(Program& program, char key) {
     // The cursor stood inside the part that moved: it follows it onto the next row. A cursor
     // after the row at column 80 stands for the position after the last character.
     if (c == kLineCells && after_row) c = kLineCells + 1;
-    editor.CursorColumn = c - (kLineCells + 1 - moving);
-    ++editor.CursorRow;
-    row = &editor.CursorLine();
+    editor.area.CursorColumn = c - (kLineCells + 1 - moving);
+    editor.area.StepCursor(1);
+    row = &editor.area.CursorLine();
     // It receives the typed character. Only when the row's one blank was in column 1 did the
     // whole rest of it move, and the blank that followed the word is what drops out at column 80.
     if (row->length < kLineCells) ++row->length;
-    RepaintRow(program, editor.CursorRow - 6);
+    RepaintRow(program, editor.area.RowAboveCursor());
   }
 
-  const int column = editor.CursorColumn;
+  const int column = editor.area.CursorColumn;
   if (insert) {
     for (int k = kLineCells; k >= column + 1; --k) row->cells[k - 1] = row->cells[k - 2];
   }
@@ -159,13 +160,13 @@ void TypeCharacter(Program& program, char key) {
   if (insert) {
     RepaintCursorRowAndNext(program);
   } else {
-    program.screen().WriteAt(column, editor.CursorRow, std::string_view(&key, 1));
+    program.screen().WriteAt(column, editor.area.CursorRow, std::string_view(&key, 1));
   }
-  if (editor.CursorColumn < kLineCells) ++editor.CursorColumn;
+  if (editor.area.CursorColumn < kLineCells) ++editor.area.CursorColumn;
   // Typed at column 79 of a row that is now full: the cursor went on in front of the character
   // pushed onto column 80.
   editor.CursorInFrontOfColumn80 = insert && column == kLineCells - 1 &&
-                                   editor.CursorColumn == kLineCells &&
+                                   editor.area.CursorColumn == kLineCells &&
                                    row->cells[kLineCells - 1] != ' ';
 }
 

@@ -35,8 +35,8 @@ TEST_P(TypeTest, PutsTheCharacterAtTheCursor) {
   editor().InsertMode = c.insert;
   TypeCharacter(*program, 'X');
   EXPECT_EQ(Text(7), c.after);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
-  EXPECT_EQ(editor().CursorRow, 7);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorRow, 7);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(Text(8), "below");
   EXPECT_EQ(Row(7), c.after.substr(0, c.after.find_last_not_of(' ') + 1));
@@ -57,7 +57,7 @@ const TypeCase kTypeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Typing, TypeTest, ::testing::ValuesIn(kTypeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Word wrap in insert mode on a full row.
 class WrapTest : public WindowInMemoryTest {
@@ -74,8 +74,8 @@ TEST_F(WrapTest, LastWordMovesToTheNextLineAndTheCursorStays) {
   EXPECT_EQ(Text(7), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
   EXPECT_EQ(Area(7).length, 70);
   EXPECT_EQ(Text(8), "0123456789 " + next);
-  EXPECT_EQ(editor().CursorRow, 7);
-  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(editor().area.CursorRow, 7);
+  EXPECT_EQ(editor().area.CursorColumn, 31);
   EXPECT_EQ(Row(8), "0123456789 " + next.substr(0, next.find_last_not_of(' ') + 1));
 }
 
@@ -87,8 +87,8 @@ TEST_F(WrapTest, CursorInsideTheMovedWordFollowsIt) {
   EXPECT_EQ(Text(7), kFull.substr(0, 70));
   EXPECT_EQ(Text(8), "0123X456789 " + next);
   EXPECT_EQ(Area(8).length, 32);
-  EXPECT_EQ(editor().CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 6);
+  EXPECT_EQ(editor().area.CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorColumn, 6);
   EXPECT_EQ(Row(7), kFull.substr(0, 69));
   EXPECT_EQ(Row(8), "0123X456789 " + next.substr(0, next.find_last_not_of(' ') + 1));
 }
@@ -103,8 +103,8 @@ TEST_F(WrapTest, TypingOnAtTheEndGoesOnBehindTheMovedWord) {
   // next line and typing goes on behind it there.
   EXPECT_EQ(Text(7), start);
   EXPECT_EQ(Text(8), "abcdefghij tail");
-  EXPECT_EQ(editor().CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 11);
+  EXPECT_EQ(editor().area.CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorColumn, 11);
 }
 
 TEST_F(WrapTest, LastLineOfATaglineOpensANewLine) {
@@ -113,8 +113,8 @@ TEST_F(WrapTest, LastLineOfATaglineOpensANewLine) {
   TypeCharacter(*program, 'X');
   EXPECT_EQ(Text(8), kFull.substr(0, 70));
   EXPECT_EQ(Text(9), "0123456789X ");
-  EXPECT_EQ(editor().CursorRow, 9);
-  EXPECT_EQ(editor().CursorColumn, 12);
+  EXPECT_EQ(editor().area.CursorRow, 9);
+  EXPECT_EQ(editor().area.CursorColumn, 12);
   EXPECT_EQ(HeaderLineCount(Area(6)), 3) << "the header row shows the new size";
   EXPECT_TRUE(IsHeaderRow(Area(10)));
   EXPECT_EQ(HeaderRecordNo(Area(10)), 1);
@@ -133,8 +133,8 @@ TEST_F(WrapTest, NextLineWithoutRoomGetsANewLineInFront) {
   EXPECT_EQ(Text(7), "X" + kFull.substr(0, 69));
   EXPECT_EQ(Text(8), "0123456789 ");
   EXPECT_EQ(Text(9), next);
-  EXPECT_EQ(editor().CursorColumn, 2);
-  EXPECT_EQ(editor().CursorRow, 7);
+  EXPECT_EQ(editor().area.CursorColumn, 2);
+  EXPECT_EQ(editor().area.CursorRow, 7);
   EXPECT_EQ(Slot(0).LineCount, 3);
 }
 
@@ -146,20 +146,20 @@ TEST_F(WrapTest, RowWhoseOnlyBlankIsInColumn1MovesAllButIt) {
   EXPECT_EQ(Text(7), " ");
   EXPECT_EQ(Text(8), std::string(38, 'x') + "X" + std::string(41, 'x'));
   EXPECT_EQ(Area(8).length, 80);
-  EXPECT_EQ(editor().CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 40);
+  EXPECT_EQ(editor().area.CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorColumn, 40);
 }
 
 TEST_F(WrapTest, RowWithoutABlankIsRefused) {
   const std::string solid(80, 'z');
   Show({{solid, "below"}}, 40, 7);
   editor().InsertMode = true;
-  const auto rows = editor().ScreenLines;
+  const auto rows = editor().area.ScreenLines;
   TypeCharacter(*program, 'X');
   EXPECT_EQ(Tones(), 1);
   EXPECT_EQ(console.Tones()[0].hertz, 150);
-  EXPECT_EQ(editor().ScreenLines, rows);
-  EXPECT_EQ(editor().CursorColumn, 40);
+  EXPECT_EQ(editor().area.ScreenLines, rows);
+  EXPECT_EQ(editor().area.CursorColumn, 40);
   EXPECT_FALSE(editor().LineDirty);
   EXPECT_EQ(Row(7), solid);
   EXPECT_EQ(Row(25), "") << "the refusal's empty line does not scroll the screen";
@@ -175,7 +175,7 @@ class WrapAtTheBottomTest : public WrapTest {
     for (int k = 1; k <= 20; ++k) lines.push_back("line " + std::to_string(k));
     lines[13] = kFull;
     Show({{"zero"}, lines}, column, 22);
-    ASSERT_EQ(editor().LastScreenRow, 17);
+    ASSERT_EQ(editor().area.LastScreenRow, 17);
     ASSERT_EQ(Text(22), kFull);
   }
 };
@@ -187,8 +187,8 @@ TEST_F(WrapAtTheBottomTest, NextLineIsBroughtOnTheScreenFirst) {
   // The display moved on by one tagline: tagline 1 comes first, its line 14 on row 15.
   EXPECT_EQ(program->run.CurrentRecord, 1);
   EXPECT_EQ(HeaderRecordNo(Area(6)), 1);
-  EXPECT_EQ(editor().CursorRow, 20);
-  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(editor().area.CursorRow, 20);
+  EXPECT_EQ(editor().area.CursorColumn, 31);
   EXPECT_EQ(Text(20), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
   EXPECT_EQ(Text(21), "0123456789 line 15");
   EXPECT_EQ(Row(21), "0123456789 line 15");
@@ -199,10 +199,10 @@ TEST_F(WrapAtTheBottomTest, CursorFollowingTheWordStaysOnTheTypedCharacter) {
   ShowLongTagline(78);
   editor().InsertMode = true;
   TypeCharacter(*program, 'X');
-  EXPECT_EQ(editor().CursorRow, 21);
-  EXPECT_EQ(editor().CursorColumn, 9);
+  EXPECT_EQ(editor().area.CursorRow, 21);
+  EXPECT_EQ(editor().area.CursorColumn, 9);
   EXPECT_EQ(Text(21), "0123456X789 line 15");
-  EXPECT_EQ(Area(editor().CursorRow).cells[editor().CursorColumn - 2], 'X');
+  EXPECT_EQ(Area(editor().area.CursorRow).cells[editor().area.CursorColumn - 2], 'X');
 }
 
 TEST_F(WrapAtTheBottomTest, LastLineShownOpensALineAndMovesTheDisplayOn) {
@@ -210,12 +210,13 @@ TEST_F(WrapAtTheBottomTest, LastLineShownOpensALineAndMovesTheDisplayOn) {
   for (int k = 1; k <= 14; ++k) lines.push_back("line " + std::to_string(k));
   lines[13] = kFull;
   Show({{"zero"}, lines, {"after"}}, 80, 22);
-  ASSERT_EQ(editor().LastScreenRow, 17);
+  ASSERT_EQ(editor().area.LastScreenRow, 17);
   editor().InsertMode = true;
   TypeCharacter(*program, 'X');
   EXPECT_EQ(program->run.CurrentRecord, 1);
-  EXPECT_EQ(Text(editor().CursorRow), "0123456789X ");
-  EXPECT_EQ(editor().CursorRow - 5, 16) << "line 15 of the tagline, under its header on row 1";
+  EXPECT_EQ(Text(editor().area.CursorRow), "0123456789X ");
+  EXPECT_EQ(editor().area.CursorAreaRow(), 16)
+      << "line 15 of the tagline, under its header on row 1";
   EXPECT_EQ(HeaderLineCount(Area(6)), 15);
 }
 
@@ -227,15 +228,15 @@ TEST_F(WrapAtTheBottomTest, NextLineBelowATaglineShownFirstIsBroughtOnTheScreen)
   lines[15] = kFull;
   Show({lines}, 30, 22);
   ASSERT_EQ(Text(22), kFull);
-  ASSERT_EQ(editor().LastScreenRow, 17);
+  ASSERT_EQ(editor().area.LastScreenRow, 17);
   editor().InsertMode = true;
   TypeCharacter(*program, 'X');
   EXPECT_EQ(Tones(), 0);
   EXPECT_EQ(program->run.CurrentRecord, 0);
   EXPECT_EQ(Area(6).shown_from, 2);
   EXPECT_EQ(Text(7), "line 2");
-  EXPECT_EQ(editor().CursorRow, 21);
-  EXPECT_EQ(editor().CursorColumn, 31);
+  EXPECT_EQ(editor().area.CursorRow, 21);
+  EXPECT_EQ(editor().area.CursorColumn, 31);
   EXPECT_EQ(Text(21), kFull.substr(0, 29) + "X" + kFull.substr(29, 40));
   EXPECT_EQ(Text(22), "0123456789 line 17");
   EXPECT_EQ(Row(22), "0123456789 line 17");
@@ -260,8 +261,8 @@ TEST_F(WrapAtTheBottomTest, NewLineBelowATaglineShownFirstIsShown) {
   EXPECT_EQ(Area(6).shown_from, 2);
   EXPECT_EQ(Text(21), kFull.substr(0, 70));
   EXPECT_EQ(Text(22), "0123456789X ");
-  EXPECT_EQ(editor().CursorRow, 22);
-  EXPECT_EQ(editor().CursorColumn, 12);
+  EXPECT_EQ(editor().area.CursorRow, 22);
+  EXPECT_EQ(editor().area.CursorColumn, 12);
   EXPECT_EQ(Slot(17).RecordNo, 1);
   EXPECT_EQ(Slot(17).FirstLine - Slot(17).LoadedFirstLine, 1) << "the next tagline moves on";
 }
@@ -336,7 +337,7 @@ TEST_P(TypingOn, KeepsEveryCharacterAndEveryWordApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typing, TypingOn, ::testing::ValuesIn(kTypingOnCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A wrap that opens a line in a tagline reaching the window's last slot, shown below another
 // tagline: the window is loaded again from that tagline to give it room, and the wrap goes on

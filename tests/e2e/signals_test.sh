@@ -13,7 +13,9 @@ set -euo pipefail
 bin=$(realpath "$1")
 taglines=${QUIPSTER_SIGNAL_TAGLINES:-300000}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a background ( ... ) that a signal reaches before it has dropped
+# the traps it was forked with would otherwise run this one and remove the case under the test.
+trap '[[ $BASHPID == "$$" ]] && rm -rf "$work"' EXIT
 cd "$work"
 
 # The large source: every third tagline has two lines.
@@ -167,7 +169,7 @@ echo "reliability sweep left-by-kill=$left_by_kill left-after-next-run=$left_aft
 restored=0 terminal_kills=0
 if command -v tmux >/dev/null; then
   tmux=(tmux -u -L "quipster-signals-$$" -f /dev/null)
-  trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+  trap '[[ $BASHPID == "$$" ]] && { "${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"; }' EXIT
   "${tmux[@]}" new-session -d -s sig -x 80 -y 25 -c "$work" \
     "env PS1='$ ' TERM=tmux-256color bash --norc --noprofile"
   for signal in INT TERM HUP; do

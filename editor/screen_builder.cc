@@ -1,6 +1,6 @@
 // The editing area built from the window: a header row in front of every tagline, then its
 // lines, from CurrentRecord on.
-#include "editor/commands/screen_builder.h"
+#include "editor/screen_builder.h"
 
 #include <algorithm>
 #include <string>
@@ -130,38 +130,39 @@ void BuildScreen(Program& program) {
   } else if (j <= k && window[j].RecordNo == current && !window[j].ReadOnly) {
     skip = std::clamp<int>(editor.ScrollLine, 1, window[j].LineCount) - 1;
   }
+  EditArea& area = editor.area;
   int r = 1;
-  editor.RowReadOnly.fill(false);
+  area.RowReadOnly.fill(false);
   while (r < 18 && j <= k) {
     if (window[j].LineNo == 1) {
-      editor.ScreenLines[r] = HeaderRow(window[j]);
+      area.Row(r) = HeaderRow(window[j]);
       if (r == 1 && skip > 0) {
-        editor.ScreenLines[r].shown_from = static_cast<int16_t>(skip + 1);
+        area.Row(r).shown_from = static_cast<int16_t>(skip + 1);
         j += skip;
       }
       ++r;
     }
     const LineSlot& slot = window[j];
-    editor.ScreenLines[r] = slot.Text;
-    editor.RowReadOnly[r] = slot.ReadOnly;
+    area.Row(r) = slot.Text;
+    area.RowReadOnly[r] = slot.ReadOnly;
     ++r;
     ++j;
   }
   editor.LastShownRecord = r > 1 ? window[j - 1].RecordNo : current;
-  editor.LastScreenRow = r - 1;
+  area.LastScreenRow = r - 1;
   for (; r <= kEditRows; ++r) {
-    editor.ScreenLines[r].cells = EditLine::Blanks();
-    editor.ScreenLines[r].header = false;
-    editor.ScreenLines[r].shown_from = 1;
+    area.Row(r).cells = EditLine::Blanks();
+    area.Row(r).header = false;
+    area.Row(r).shown_from = 1;
   }
 }
 
 void PaintScreen(Program& program) {
   ScreenModel& screen = program.screen();
-  for (int row = kFirstEditRow; row < kFirstEditRow + kEditRows; ++row) {
-    const EditLine& line = program.editor.ScreenLines[row - 5];
+  for (int row = 1; row <= kEditRows; ++row) {
+    const EditLine& line = program.editor.area.Row(row);
     for (int column = 1; column <= kLineCells; ++column) {
-      screen.GotoXY(column, row);
+      screen.GotoXY(column, EditArea::ScreenRowOf(row));
       screen.WriteChar(static_cast<uint8_t>(line.At(column)));
     }
   }

@@ -1,4 +1,4 @@
-#include "editor/commands/line_insertion.h"
+#include "editor/line_insertion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
-#include "editor/line_editing.h"
+#include "editor/commands/line_editing.h"
 
 #include <algorithm>
 
-#include "editor/commands/line_insertion.h"
-#include "editor/commands/screen_builder.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
+#include "editor/line_insertion.h"
+#include "editor/screen_builder.h"
+#include "editor/undelete_stack.h"
 
 namespace quipster {
 
@@ -54,35 +55,24 @@ void ShiftLeft(EditLine& row, int column, int n) {
 
 }  // namespace
 
-void PushUndelete(EditorState& editor, std::string_view text) {
-  auto& stack = editor.UndeleteStack;
-  std::move(stack.begin() + 1, stack.end(), stack.begin());
-  stack[kUndeleteSlots - 1] = text;
-}
-
-void PopUndelete(EditorState& editor) {
-  auto& stack = editor.UndeleteStack;
-  std::move_backward(stack.begin(), stack.end() - 1, stack.end());
-}
-
 void DeleteCharacter(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
-  const int c = editor.CursorColumn;
+  EditLine& row = editor.area.CursorLine();
+  const int c = editor.area.CursorColumn;
   PushUndelete(editor, Cells(row, c, c));
   ShiftLeft(row, c, 1);
   if (c <= row.length) --row.length;
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void DeleteLeft(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  const EditLine& first = editor.ScreenLines[1];
-  if (editor.CursorColumn == 1 && editor.CursorRow - 5 == 2 && IsHeaderRow(first) &&
+  const EditLine& first = editor.area.Row(1);
+  if (editor.area.CursorColumn == 1 && editor.area.CursorAreaRow() == 2 && IsHeaderRow(first) &&
       first.shown_from > 1) {
     // The top row of a tagline shown from a later line on: the line above it comes back on the
     // screen first, to be joined as on any other row.
@@ -91,10 +81,10 @@ void DeleteLeft(Program& program) {
     editor.ScrollLine = first.shown_from - 1;
     BuildScreen(program);
     PaintScreen(program);
-    ++editor.CursorRow;
+    editor.area.StepCursor(1);
   }
-  EditLine& row = editor.CursorLine();
-  const int c = editor.CursorColumn - 1;
+  EditLine& row = editor.area.CursorLine();
+  const int c = editor.area.CursorColumn - 1;
   if (c >= 1) {
     PushUndelete(editor, Cells(row, c, c));
     if (editor.InsertMode) {
@@ -103,14 +93,13 @@ void DeleteLeft(Program& program) {
     } else {
       row.cells[c - 1] = ' ';
     }
-    editor.CursorColumn = c;
+    editor.area.CursorColumn = c;
   } else {
     // Column 1: join with the line above when it belongs to the same tagline and both fit.
     // On a tagline's first line there is nothing to join and the cursor stays in column 1.
-    editor.CursorColumn = 1;
-    const int r = editor.CursorRow - 5;
-    if (r > 1 && !IsHeaderRow(editor.ScreenLines[r - 1])) {
-      EditLine& above = editor.ScreenLines[r - 1];
+    editor.area.CursorColumn = 1;
+    if (editor.area.RowAboveCursor() >= 1 && !IsHeaderRow(editor.area.LineAboveCursor())) {
+      EditLine& above = editor.area.LineAboveCursor();
       const int p = above.length;
       const int q = row.length;
       if (p + q <= 79) {
@@ -120,12 +109,12 @@ void DeleteLeft(Program& program) {
         }
         above.length = static_cast<uint8_t>(p + q);
         row.length = 0;
-        --editor.CursorRow;
-        editor.CursorColumn = p + 1;
+        editor.area.StepCursor(-1);
+        editor.area.CursorColumn = p + 1;
       }
     }
   }
-  if (editor.CursorRow - 5 > editor.LastScreenRow) editor.CursorRow = editor.LastScreenRow + 5;
+  editor.area.PullCursorUpToLastRow();
   RepaintCursorRowAndNext(program);
 }
 
@@ -133,70 +122,70 @@ void DeleteToLineStart(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
-  const int c = editor.CursorColumn;
+  EditLine& row = editor.area.CursorLine();
+  const int c = editor.area.CursorColumn;
   PushUndelete(editor, Cells(row, 1, c - 1));
   ShiftLeft(row, 1, c - 1);
   row.length = static_cast<uint8_t>(std::max(0, row.length - (c - 1)));
   std::fill(row.cells.begin() + row.length, row.cells.end(), ' ');
-  editor.CursorColumn = 1;
-  RepaintRow(program, editor.CursorRow - 5);
+  editor.area.CursorColumn = 1;
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void DeleteToLineEnd(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
-  const int c = editor.CursorColumn;
+  EditLine& row = editor.area.CursorLine();
+  const int c = editor.area.CursorColumn;
   PushUndelete(editor, Cells(row, c, row.length));
   std::fill(row.cells.begin() + c - 1, row.cells.end(), ' ');
   // The text before the cursor stays, followed by the blank at the cursor's column, as ^Q-Y
   // leaves it.
   row.length = static_cast<uint8_t>(c);
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void DeleteWord(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
-  EditLine& row = editor.CursorLine();
-  const int s = editor.CursorColumn;
+  EditLine& row = editor.area.CursorLine();
+  const int s = editor.area.CursorColumn;
   const int end = NextWordColumn(row, s);
   const int n = end - s;
   PushUndelete(editor, Cells(row, s, end - 1));
   ShiftLeft(row, s, n);
   if (s <= row.length)
     row.length = static_cast<uint8_t>(row.length - std::min(n, row.length - s + 1));
-  editor.CursorColumn = s;
+  editor.area.CursorColumn = s;
   editor.LineDirty = true;
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void Undelete(Program& program) {
   EditorState& editor = program.editor;
   if (!CursorRowEditable(editor)) return;
-  EditLine& row = editor.CursorLine();
+  EditLine& row = editor.area.CursorLine();
   const CountedString<80> text = editor.UndeleteStack[kUndeleteSlots - 1];
   const int n = static_cast<int>(text.size());
   const int length = row.length;
-  const int c = editor.CursorColumn;
+  const int c = editor.area.CursorColumn;
   // The line's length reaches the end of the text put back, also when the cursor stands after
   // the end of the line; a text that would pass column 80 is refused.
   const int new_length = std::max(length, c - 1) + n;
   if (new_length > kLineCells) {
     RefuseKey(program);
-    RepaintRow(program, editor.CursorRow - 5);
+    RepaintRow(program, editor.area.CursorAreaRow());
     return;
   }
   if (n >= 1 && n <= kLineCells - 1) {
     PopUndelete(editor);
     for (int k = length; k >= c; --k) row.cells[k + n - 1] = row.cells[k - 1];
-    for (int k = 0; k < n; ++k) row.cells[c - 1 + k] = text[k];
+    for (int k = 0; k < n; ++k) row.cells[c - 1 + k] = text[static_cast<size_t>(k)];
     row.length = static_cast<uint8_t>(new_length);
     editor.LineDirty = true;
   }
-  RepaintRow(program, editor.CursorRow - 5);
+  RepaintRow(program, editor.area.CursorAreaRow());
 }
 
 void SplitLine(Program& program, bool move_to_new_line) {
@@ -207,8 +196,8 @@ void SplitLine(Program& program, bool move_to_new_line) {
     return;
   }
   editor.LineDirty = true;
-  EditLine& row = editor.CursorLine();
-  const int c = editor.CursorColumn;
+  EditLine& row = editor.area.CursorLine();
+  const int c = editor.area.CursorColumn;
   EditLine rest;
   rest.Set(Cells(row, c, row.length));
   if (c <= row.length) std::fill(row.cells.begin() + c - 1, row.cells.begin() + row.length, ' ');
@@ -223,9 +212,9 @@ void SplitLine(Program& program, bool move_to_new_line) {
     PaintScreen(program);
     // The new line may lie below the last row shown: move the display on until it is there.
     if (!BringLineOnScreen(program, place.record, place.line_no + 1, place.line_no + 1)) {
-      editor.CursorRow = std::min(editor.CursorRow, editor.LastScreenRow + 5);
+      editor.area.PullCursorUpToLastRow();
     }
-    editor.CursorColumn = 1;
+    editor.area.CursorColumn = 1;
   } else {
     BuildScreen(program);
     PaintScreen(program);

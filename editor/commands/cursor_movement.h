@@ -7,11 +7,7 @@
 
 namespace quipster {
 
-// The screen row's length for the cursor keys: a row after the last one in use counts as
-// empty, whatever length byte it kept.
-int RowLength(const Program& program, int screen_row);
-// True when the cursor may stand on the screen row: a text row of the editing area, in use and
-// writable back into the window.
+// True when the cursor may stand on screen row `screen_row` (EditArea::CursorMayStandOn).
 bool CursorMayStandOn(const Program& program, int screen_row);
 // If LineDirty is set, copies the editing area into the window and clears LineDirty.
 void CarryPendingEdits(Program& program);

@@ -1,40 +1,37 @@
-#include "editor/cursor_movement.h"
+#include "editor/commands/cursor_movement.h"
 
 #include <algorithm>
 
-#include "editor/commands/screen_builder.h"
 #include "editor/editor_window.h"
+#include "editor/screen_builder.h"
 
 namespace quipster {
 namespace {
 
-constexpr int kFirstTextRow = kFirstEditRow + 1;
-constexpr int kLastRow = kFirstEditRow + kEditRows - 1;  // screen row 24
+// The keys count in area rows: row 1 is the first tagline's header, row 19 the last row.
+constexpr int kFirstTextRow = EditArea::kFirstTextRow;
+constexpr int kLastRow = kEditRows;
 
-const EditLine& ScreenRow(const Program& program, int screen_row) {
-  return program.editor.ScreenLines[screen_row - (kFirstEditRow - 1)];
-}
+const EditLine& Row(const Program& program, int row) { return program.editor.area.Row(row); }
 
-int LastRowInUse(const Program& program) {
-  return program.editor.LastScreenRow + (kFirstEditRow - 1);
-}
+int LastRowInUse(const Program& program) { return program.editor.area.LastScreenRow; }
 
-bool InUse(const Program& program, int screen_row) {
-  return screen_row >= kFirstEditRow && screen_row <= LastRowInUse(program);
+bool MayStandOn(const Program& program, int row) {
+  return program.editor.area.CursorMayStandOn(row);
 }
 
 // The cell at a column of a row; columns outside 1..80 count as blank, so the word keys can
 // look one column past either end.
-uint8_t Cell(const Program& program, int screen_row, int column) {
+uint8_t Cell(const Program& program, int row, int column) {
   if (column < 1 || column > kLineCells) return ' ';
-  return static_cast<uint8_t>(ScreenRow(program, screen_row).At(column));
+  return static_cast<uint8_t>(Row(program, row).At(column));
 }
 bool Blank(uint8_t cell) { return cell == ' '; }
 bool WordCharacter(uint8_t cell) { return cell > ' '; }
 
 // The column after the end of the row, at most 80.
-int ColumnAfterEnd(const Program& program, int screen_row) {
-  return std::min(RowLength(program, screen_row) + 1, kLineCells);
+int ColumnAfterEnd(const Program& program, int row) {
+  return std::min(program.editor.area.RowLength(row) + 1, kLineCells);
 }
 
 // Keys that move between taglines have nothing to move to in a database without taglines.
@@ -45,12 +42,13 @@ bool NoTaglines(const Program& program) { return program.editor.LastIndexRecord 
 // may stand on, looking up first when `up_first`, and stays where it is when there is none.
 void SettleOnText(Program& program, bool up_first) {
   EditorState& editor = program.editor;
-  if (CursorMayStandOn(program, editor.CursorRow)) return;
+  if (MayStandOn(program, editor.area.CursorAreaRow())) return;
   for (int pass = 0; pass < 2; ++pass) {
     bool up = (pass == 0) == up_first;
-    for (int row = editor.CursorRow; row >= kFirstTextRow && row <= kLastRow; row += up ? -1 : 1) {
-      if (CursorMayStandOn(program, row)) {
-        editor.CursorRow = row;
+    for (int row = editor.area.CursorAreaRow(); row >= kFirstTextRow && row <= kLastRow;
+         row += up ? -1 : 1) {
+      if (MayStandOn(program, row)) {
+        editor.area.PutCursorOn(row);
         return;
       }
     }
@@ -67,11 +65,12 @@ void Rebuild(Program& program) {
 // The cursor row after a page: off a header row, then up to the last row in use.
 void SettleAfterPage(Program& program) {
   EditorState& editor = program.editor;
-  if (editor.CursorRow <= kLastRow && IsHeaderRow(ScreenRow(program, editor.CursorRow))) {
-    ++editor.CursorRow;
+  if (editor.area.CursorAreaRow() <= kLastRow && IsHeaderRow(editor.area.CursorLine())) {
+    editor.area.StepCursor(1);
   }
-  while (editor.CursorRow > kFirstTextRow && !CursorMayStandOn(program, editor.CursorRow)) {
-    --editor.CursorRow;
+  while (editor.area.CursorAreaRow() > kFirstTextRow &&
+         !MayStandOn(program, editor.area.CursorAreaRow())) {
+    editor.area.StepCursor(-1);
   }
   SettleOnText(program, false);
 }
@@ -79,8 +78,8 @@ void SettleAfterPage(Program& program) {
 // The record number of the first tagline shown, or -1 when the area is blank.
 int32_t FirstShown(const Program& program) {
   const EditorState& editor = program.editor;
-  if (editor.LastScreenRow < 1 || !IsHeaderRow(editor.ScreenLines[1])) return -1;
-  return HeaderRecordNo(editor.ScreenLines[1]);
+  if (editor.area.LastScreenRow < 1 || !IsHeaderRow(editor.area.Row(1))) return -1;
+  return HeaderRecordNo(editor.area.Row(1));
 }
 
 // The first used slot whose tagline is CurrentRecord or a later one; -1 when there is none.
@@ -94,24 +93,8 @@ int FirstSlotFrom(const Program& program, int32_t record) {
 
 }  // namespace
 
-int RowLength(const Program& program, int screen_row) {
-  if (!InUse(program, screen_row)) return 0;
-  return ScreenRow(program, screen_row).length;
-}
-
 bool CursorMayStandOn(const Program& program, int screen_row) {
-  if (screen_row < kFirstTextRow || !InUse(program, screen_row) ||
-      IsHeaderRow(ScreenRow(program, screen_row))) {
-    return false;
-  }
-  const EditorState& editor = program.editor;
-  if (!editor.RowReadOnly[screen_row - (kFirstEditRow - 1)]) return true;
-  // The lines of a tagline too long for the window are skipped like header rows, unless they
-  // are all the area shows: the cursor has to stand somewhere.
-  for (int r = 1; r <= editor.LastScreenRow; ++r) {
-    if (!IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r]) return false;
-  }
-  return true;
+  return MayStandOn(program, EditArea::AreaRowOf(screen_row));
 }
 
 void CarryPendingEdits(Program& program) {
@@ -124,25 +107,25 @@ void CursorUp(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  int row = editor.CursorRow - 1;
-  while (row > kFirstEditRow && !CursorMayStandOn(program, row)) --row;
-  if (row > kFirstEditRow) {
-    editor.CursorRow = row;
+  int row = editor.area.RowAboveCursor();
+  while (row > 1 && !MayStandOn(program, row)) --row;
+  if (row > 1) {
+    editor.area.PutCursorOn(row);
     return;
   }
-  const EditLine& first = editor.ScreenLines[1];
+  const EditLine& first = editor.area.Row(1);
   if (IsHeaderRow(first) && first.shown_from > 1) {
     // The first tagline is shown from a later line on: its line above comes in at the top.
     editor.ScrollRecord = HeaderRecordNo(first);
     editor.ScrollLine = first.shown_from - 1;
-    editor.CursorRow = kFirstTextRow;
+    editor.area.PutCursorOn(kFirstTextRow);
     BuildScreen(program);
     PaintScreen(program);
     return;
   }
   // No text row above: the tagline before the first one comes in at the top.
   program.run.CurrentRecord = std::max(program.run.CurrentRecord - 1, 0);
-  editor.CursorRow = kFirstTextRow;
+  editor.area.PutCursorOn(kFirstTextRow);
   Rebuild(program);
   SettleOnText(program, false);
 }
@@ -151,44 +134,45 @@ void CursorDown(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  int row = editor.CursorRow + 1;
-  while (row <= LastRowInUse(program) && !CursorMayStandOn(program, row)) ++row;
+  int row = editor.area.RowBelowCursor();
+  while (row <= LastRowInUse(program) && !MayStandOn(program, row)) ++row;
   if (row <= LastRowInUse(program)) {
-    editor.CursorRow = row;
+    editor.area.PutCursorOn(row);
     return;
   }
   // Past the last row in use: one tagline less at the top, the cursor on the new last row.
   program.run.CurrentRecord = std::min(program.run.CurrentRecord + 1, editor.LastIndexRecord);
   Rebuild(program);
-  editor.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  editor.area.PutCursorOn(std::max(LastRowInUse(program), kFirstTextRow));
   SettleOnText(program, true);
 }
 
 void CursorRight(Program& program) {
   EditorState& editor = program.editor;
-  ++editor.CursorColumn;
-  if (editor.CursorColumn > ColumnAfterEnd(program, editor.CursorRow) &&
-      CursorMayStandOn(program, editor.CursorRow + 1)) {
-    ++editor.CursorRow;
-    editor.CursorColumn = 1;
+  ++editor.area.CursorColumn;
+  if (editor.area.CursorColumn > ColumnAfterEnd(program, editor.area.CursorAreaRow()) &&
+      MayStandOn(program, editor.area.RowBelowCursor())) {
+    editor.area.StepCursor(1);
+    editor.area.CursorColumn = 1;
   }
-  editor.CursorColumn = std::min(editor.CursorColumn, ColumnAfterEnd(program, editor.CursorRow));
+  editor.area.CursorColumn =
+      std::min(editor.area.CursorColumn, ColumnAfterEnd(program, editor.area.CursorAreaRow()));
 }
 
 void CursorLeft(Program& program) {
   EditorState& editor = program.editor;
-  --editor.CursorColumn;
-  if (editor.CursorColumn < 1 && CursorMayStandOn(program, editor.CursorRow - 1)) {
-    --editor.CursorRow;
-    editor.CursorColumn = ColumnAfterEnd(program, editor.CursorRow);
+  --editor.area.CursorColumn;
+  if (editor.area.CursorColumn < 1 && MayStandOn(program, editor.area.RowAboveCursor())) {
+    editor.area.StepCursor(-1);
+    editor.area.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
   }
-  editor.CursorColumn = std::max(editor.CursorColumn, 1);
+  editor.area.CursorColumn = std::max(editor.area.CursorColumn, 1);
 }
 
-void CursorHome(Program& program) { program.editor.CursorColumn = 1; }
+void CursorHome(Program& program) { program.editor.area.CursorColumn = 1; }
 
 void CursorEnd(Program& program) {
-  program.editor.CursorColumn = ColumnAfterEnd(program, program.editor.CursorRow);
+  program.editor.area.CursorColumn = ColumnAfterEnd(program, program.editor.area.CursorAreaRow());
 }
 
 namespace {
@@ -197,13 +181,13 @@ namespace {
 // blanks before it. With `into_line_above`, column 1 goes on to the end of the line above.
 void MoveWordLeft(Program& program, bool into_line_above) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
+  int& column = editor.area.CursorColumn;
   --column;
-  if (into_line_above && column == 0 && CursorMayStandOn(program, editor.CursorRow - 1)) {
-    --editor.CursorRow;
-    column = ColumnAfterEnd(program, editor.CursorRow);
+  if (into_line_above && column == 0 && MayStandOn(program, editor.area.RowAboveCursor())) {
+    editor.area.StepCursor(-1);
+    column = ColumnAfterEnd(program, editor.area.CursorAreaRow());
   }
-  const int row = editor.CursorRow;
+  const int row = editor.area.CursorAreaRow();
   bool on_blank = Blank(Cell(program, row, column));
   while (column > 0 && (on_blank || WordCharacter(Cell(program, row, column)))) {
     --column;
@@ -216,11 +200,11 @@ void MoveWordLeft(Program& program, bool into_line_above) {
 // sits just before a blank, and leaves the column where the scan starts.
 bool StartWordRight(Program& program) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
+  int& column = editor.area.CursorColumn;
   ++column;
-  bool on_blank = Blank(Cell(program, editor.CursorRow, column));
+  bool on_blank = Blank(Cell(program, editor.area.CursorAreaRow(), column));
   ++column;
-  if (WordCharacter(Cell(program, editor.CursorRow, column))) {
+  if (WordCharacter(Cell(program, editor.area.CursorAreaRow(), column))) {
     if (on_blank) {
       on_blank = false;
       column -= 2;
@@ -239,18 +223,19 @@ void WordLeftInLine(Program& program) { MoveWordLeft(program, false); }
 
 void WordRight(Program& program) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
+  int& column = editor.area.CursorColumn;
   bool on_blank = StartWordRight(program);
   while (column >= 1 && column < kLineCells &&
-         (on_blank || WordCharacter(Cell(program, editor.CursorRow, column)))) {
+         (on_blank || WordCharacter(Cell(program, editor.area.CursorAreaRow(), column)))) {
     ++column;
-    if (column < kLineCells && Blank(Cell(program, editor.CursorRow, column)) && on_blank) {
+    if (column < kLineCells && Blank(Cell(program, editor.area.CursorAreaRow(), column)) &&
+        on_blank) {
       continue;
     }
-    if (column > RowLength(program, editor.CursorRow) &&
-        CursorMayStandOn(program, editor.CursorRow + 1)) {
+    if (column > editor.area.RowLength(editor.area.CursorAreaRow()) &&
+        MayStandOn(program, editor.area.RowBelowCursor())) {
       // After the line's last word: on to the start of the next line of the tagline.
-      ++editor.CursorRow;
+      editor.area.StepCursor(1);
       column = 0;
     } else {
       on_blank = false;
@@ -261,16 +246,16 @@ void WordRight(Program& program) {
 
 void WordRightInLine(Program& program) {
   EditorState& editor = program.editor;
-  int& column = editor.CursorColumn;
-  const int row = editor.CursorRow;
+  int& column = editor.area.CursorColumn;
+  const int row = editor.area.CursorAreaRow();
   bool on_blank = StartWordRight(program);
   while (column < kLineCells && (on_blank || WordCharacter(Cell(program, row, column)))) {
     ++column;
     on_blank = on_blank && column < kLineCells && Blank(Cell(program, row, column));
   }
   column = column < kLineCells ? column + 1 : kLineCells;
-  if (column == kLineCells && CursorMayStandOn(program, row + 1)) {
-    ++editor.CursorRow;
+  if (column == kLineCells && MayStandOn(program, row + 1)) {
+    editor.area.StepCursor(1);
     column = 1;
   }
 }
@@ -332,13 +317,13 @@ void ScrollUp(Program& program) {
     return;
   }
   // The height of the tagline that leaves the top, with its header row.
-  int leaving = HeaderLineCount(editor.ScreenLines[1]) + 1;
+  int leaving = HeaderLineCount(editor.area.Row(1)) + 1;
   const int32_t shown = FirstShown(program);
   Rebuild(program);
   // The same first tagline (CurrentRecord passed a tagline of no lines, or only such taglines
   // follow): the text has not moved, and neither does the cursor.
   if (FirstShown(program) != shown) {
-    editor.CursorRow = std::max(editor.CursorRow - leaving, kFirstTextRow);
+    editor.area.PutCursorOn(std::max(editor.area.CursorAreaRow() - leaving, kFirstTextRow));
   }
   SettleOnText(program, false);
 }
@@ -355,12 +340,12 @@ void ScrollDown(Program& program) {
   }
   const int32_t shown = FirstShown(program);
   BuildScreen(program);
-  int coming = HeaderLineCount(editor.ScreenLines[1]) + 1;
+  int coming = HeaderLineCount(editor.area.Row(1)) + 1;
   PaintScreen(program);
   // A tagline of no lines coming in leaves the text where it was, and the cursor with it.
   if (FirstShown(program) != shown) {
-    editor.CursorRow =
-        std::max(std::min(editor.CursorRow + coming, LastRowInUse(program)), kFirstTextRow);
+    editor.area.PutCursorOn(std::max(
+        std::min(editor.area.CursorAreaRow() + coming, LastRowInUse(program)), kFirstTextRow));
   }
   SettleOnText(program, true);
 }
@@ -369,8 +354,8 @@ void StartOfDatabase(Program& program) {
   EditorState& editor = program.editor;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
-  editor.CursorColumn = 1;
-  editor.CursorRow = kFirstTextRow;
+  editor.area.CursorColumn = 1;
+  editor.area.PutCursorOn(kFirstTextRow);
   program.run.CurrentRecord = 0;
   Rebuild(program);
   SettleOnText(program, false);
@@ -382,9 +367,9 @@ void EndOfDatabase(Program& program) {
   CarryPendingEdits(program);
   program.run.CurrentRecord = editor.LastIndexRecord;
   Rebuild(program);
-  editor.CursorRow = std::max(LastRowInUse(program), kFirstTextRow);
+  editor.area.PutCursorOn(std::max(LastRowInUse(program), kFirstTextRow));
   SettleOnText(program, true);
-  editor.CursorColumn = ColumnAfterEnd(program, editor.CursorRow);
+  editor.area.CursorColumn = ColumnAfterEnd(program, editor.area.CursorAreaRow());
 }
 
 }  // namespace quipster

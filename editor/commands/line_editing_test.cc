@@ -1,11 +1,11 @@
-#include "editor/line_editing.h"
+#include "editor/commands/line_editing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "editor/cursor_movement.h"
+#include "editor/commands/cursor_movement.h"
 #include "editor/line_editing_fixture.h"
 
 namespace quipster::testing {
@@ -34,8 +34,8 @@ TEST_P(RowKeyTest, ChangesTheRowAndPushesTheDeletedText) {
   editor().InsertMode = c.insert;
   c.key(*program);
   EXPECT_EQ(Text(8), c.after);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
-  EXPECT_EQ(editor().CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorRow, 8);
   EXPECT_EQ(Newest(), c.pushed);
   EXPECT_TRUE(editor().LineDirty);
   // Cells after the length stay blank, and the screen shows the row as it now is.
@@ -70,7 +70,7 @@ const RowCase kRowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(LineKeys, RowKeyTest, ::testing::ValuesIn(kRowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // BackSpace in column 1: the join with the line above, and where there is nothing to join.
 struct JoinCase {
@@ -94,8 +94,8 @@ TEST_P(JoinTest, JoinsOrLeavesTheCursorInColumn1) {
     EXPECT_EQ(Text(7 + static_cast<int>(k)), c.after[k]) << "line " << k + 1;
     EXPECT_EQ(Row(7 + static_cast<int>(k)), c.after[k]) << "screen line " << k + 1;
   }
-  EXPECT_EQ(editor().CursorRow, c.cursor_row);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
+  EXPECT_EQ(editor().area.CursorRow, c.cursor_row);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(Newest(), before_stack) << "a join pushes nothing";
   // Joining never removes a line: the header row of the next tagline stays where it was.
@@ -122,7 +122,7 @@ const JoinCase kJoinCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BackSpace, JoinTest, ::testing::ValuesIn(kJoinCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowInMemoryTest, FirstLineBackSpaceRepaintsTheRowAndTheOneBelow) {
   Show({{"Hello", "world"}}, 1, 7);
@@ -134,7 +134,7 @@ TEST_F(WindowInMemoryTest, FirstLineBackSpaceRepaintsTheRowAndTheOneBelow) {
   EXPECT_EQ(Row(7), "Hello");
   EXPECT_EQ(Row(8), "world");
   EXPECT_EQ(Row(9), "zzzzzzzz") << "the last row in use is the row below at most";
-  EXPECT_EQ(editor().CursorColumn, 1);
+  EXPECT_EQ(editor().area.CursorColumn, 1);
   EXPECT_TRUE(editor().LineDirty);
 }
 
@@ -155,12 +155,12 @@ TEST_F(WindowInMemoryTest, CtrlTDeletesWhatCtrlFPassesOver) {
       SCOPED_TRACE("row \"" + text + "\" column " + std::to_string(column));
       Show({{text}}, column, 7);
       WordRightInLine(*program);
-      ASSERT_EQ(editor().CursorRow, 7);
-      const int passed = editor().CursorColumn - column;
+      ASSERT_EQ(editor().area.CursorRow, 7);
+      const int passed = editor().area.CursorColumn - column;
       Show({{text}}, column, 7);
       DeleteWord(*program);
       ASSERT_EQ(static_cast<int>(Newest().size()), passed);
-      ASSERT_EQ(editor().CursorColumn, column);
+      ASSERT_EQ(editor().area.CursorColumn, column);
       std::string expected = text;
       expected.resize(kLineCells, ' ');
       expected.erase(column - 1, passed);
@@ -189,7 +189,7 @@ TEST_F(WindowInMemoryTest, KeysOnATaglineOutsideTheWindowDoNothing) {
   Show({{"one"}, {"two"}});
   editor().EditWindow[1].LineCount = 0;
   editor().EditWindow[1].FirstLine = 0;
-  editor().CursorRow = 9;  // "two"
+  editor().area.CursorRow = 9;  // "two"
   DeleteCharacter(*program);
   SplitLine(*program, false);
   EXPECT_EQ(Text(9), "two");
@@ -220,7 +220,7 @@ TEST_P(UndeleteTest, PutsTheNewestTextBack) {
   EXPECT_EQ(Newest(), c.popped ? "older" : c.newest);
   EXPECT_EQ(editor().LineDirty, c.popped);
   EXPECT_EQ(Tones(), c.refused ? 1 : 0);
-  EXPECT_EQ(editor().CursorColumn, c.column) << "^U leaves the cursor where it was";
+  EXPECT_EQ(editor().area.CursorColumn, c.column) << "^U leaves the cursor where it was";
   EXPECT_EQ(Row(7), c.after.substr(0, c.after.find_last_not_of(' ') + 1));
 }
 
@@ -238,7 +238,7 @@ const UndeleteCase kUndeleteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CtrlU, UndeleteTest, ::testing::ValuesIn(kUndeleteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowInMemoryTest, FiftyTwoDeletionsGiveBackTheLast51AndTheOldestAgain) {
   // 52 characters, each deleted by Del at column 1: 0-9, A-Z, a-p.
@@ -273,7 +273,7 @@ TEST_F(WindowInMemoryTest, DeletedWordGoesBackAtTheNewPlace) {
   Show({{"Hello big world"}}, 1, 7);
   DeleteWord(*program);
   EXPECT_EQ(Text(7), "big world");
-  editor().CursorColumn = 5;
+  editor().area.CursorColumn = 5;
   Undelete(*program);
   EXPECT_EQ(Text(7), "big Hello world");
 }
@@ -298,8 +298,8 @@ TEST_P(SplitStayTest, AddsTheRestAsTheNextLine) {
   EXPECT_EQ(Text(10), "below");
   EXPECT_EQ(HeaderLineCount(Area(6)), 4) << "the header row shows the new size";
   EXPECT_EQ(HeaderRecordNo(Area(11)), 1);
-  EXPECT_EQ(editor().CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, c.column);
+  EXPECT_EQ(editor().area.CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorColumn, c.column);
   EXPECT_TRUE(editor().LineDirty);
   EXPECT_EQ(SlotTexts(), (std::vector<std::string>{"above", c.stays, c.moves, "below", "next"}));
   EXPECT_EQ(Slot(4).FirstLine - Slot(4).LoadedFirstLine, 1);
@@ -314,7 +314,7 @@ const SplitCase kSplitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CtrlN, SplitStayTest, ::testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowInMemoryTest, SplitOfATaglineOfTheMostLinesIsRefused) {
   Show({std::vector<std::string>(100, "line")}, 3, 7);

@@ -39,7 +39,9 @@ class EditingKeysTest : public EditorTest {
     EXPECT_THROW(TaglineEditor(*program), ScriptExhausted);
   }
   EditorState& editor() { return program->editor; }
-  std::string Text(int row) { return std::string(program->editor.ScreenLines[row - 5].Text()); }
+  std::string Text(int row) {
+    return std::string(program->editor.area.ScreenLines[row - 5].Text());
+  }
   int Tones() { return static_cast<int>(console.Tones().size()); }
 };
 
@@ -60,8 +62,8 @@ TEST_P(EditingKeyDispatchTest, ChangesTheFirstLine) {
   MakeDatabase({{"Hello big world", "second"}, {"other"}});
   Type(c.keys);
   EXPECT_EQ(Text(7), c.line);
-  EXPECT_EQ(editor().CursorRow, 7);
-  EXPECT_EQ(editor().CursorColumn, c.column);
+  EXPECT_EQ(editor().area.CursorRow, 7);
+  EXPECT_EQ(editor().area.CursorColumn, c.column);
   EXPECT_EQ(Row(7), c.line.substr(0, c.line.find_last_not_of(' ') + 1));
   EXPECT_EQ(Text(8), c.next);
 }
@@ -83,17 +85,17 @@ const KeyCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditingKeyDispatchTest, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EditingKeysTest, EnterSplitsTheLineAndGoesToTheNewOne) {
   MakeDatabase({{"Hello world"}, {"other"}});
   Type("<Right><Right><Right><Right><Right><Enter>");
   EXPECT_EQ(Text(7), "Hello");
   EXPECT_EQ(Text(8), " world");
-  EXPECT_EQ(HeaderLineCount(editor().ScreenLines[1]), 2);
-  EXPECT_EQ(HeaderRecordNo(editor().ScreenLines[4]), 1);
-  EXPECT_EQ(editor().CursorRow, 8);
-  EXPECT_EQ(editor().CursorColumn, 1);
+  EXPECT_EQ(HeaderLineCount(editor().area.ScreenLines[1]), 2);
+  EXPECT_EQ(HeaderRecordNo(editor().area.ScreenLines[4]), 1);
+  EXPECT_EQ(editor().area.CursorRow, 8);
+  EXPECT_EQ(editor().area.CursorColumn, 1);
   EXPECT_EQ(Row(8), " world");
 }
 
@@ -142,9 +144,9 @@ TEST_F(EditingKeysTest, TaglineReachingTheLastSlotIsLoadedAgainFromItsStart) {
   // Down twice: the first line of the 98-line tagline, whose last line is in slot 99.
   Type("<Down><Down><C-N>");
   EXPECT_EQ(program->run.CurrentRecord, 2);
-  EXPECT_EQ(HeaderRecordNo(editor().ScreenLines[1]), 2) << "the tagline now comes first";
-  EXPECT_EQ(HeaderLineCount(editor().ScreenLines[1]), 99);
-  EXPECT_EQ(editor().CursorRow, 7);
+  EXPECT_EQ(HeaderRecordNo(editor().area.ScreenLines[1]), 2) << "the tagline now comes first";
+  EXPECT_EQ(HeaderLineCount(editor().area.ScreenLines[1]), 99);
+  EXPECT_EQ(editor().area.CursorRow, 7);
   EXPECT_EQ(Text(7), "");
   EXPECT_EQ(Text(8), "line 1");
   EXPECT_EQ(editor().EditWindow[0].RecordNo, 2);
@@ -188,7 +190,7 @@ TEST_F(EditingKeysTest, RowsOfATaglineTooLongForTheWindowTakeNoEdit) {
   MakeDatabase({huge});
   const std::string source = scratch.ReadFile("Test1.txt");
   Type("");
-  ASSERT_EQ(Text(editor().CursorRow), "huge 1");
+  ASSERT_EQ(Text(editor().area.CursorRow), "huge 1");
   NewProgram();
   MakeDatabase({huge});
   Edit("Q<Ins>Q<Del><C-G><BS><C-BS><A-Y><C-Del><C-T><C-U><Enter><C-N><End>xyz<C-K>D");
@@ -213,16 +215,16 @@ TEST_F(EditingKeysTest, EnterOnTheLastRowShownMovesTheDisplayOn) {
   std::string keys;
   for (int k = 0; k < 14; ++k) keys += "<Down>";
   Type(keys);
-  const int last_row = editor().LastScreenRow + 5;
-  ASSERT_EQ(editor().CursorRow, last_row);
+  const int last_row = editor().area.LastScreenRow + 5;
+  ASSERT_EQ(editor().area.CursorRow, last_row);
   const std::string line = Text(last_row);
   NewProgram();
   MakeDatabase({{"zero"}, lines});
   Type(keys + "<End><Enter>");
-  EXPECT_EQ(Text(editor().CursorRow), "");
-  EXPECT_EQ(Text(editor().CursorRow - 1), line);
-  EXPECT_EQ(editor().CursorColumn, 1);
-  EXPECT_LE(editor().CursorRow - 5, editor().LastScreenRow);
+  EXPECT_EQ(Text(editor().area.CursorRow), "");
+  EXPECT_EQ(Text(editor().area.CursorRow - 1), line);
+  EXPECT_EQ(editor().area.CursorColumn, 1);
+  EXPECT_LE(editor().area.CursorRow - 5, editor().area.LastScreenRow);
 }
 
 // Enter, and typing that wraps, on the last line a tagline shown first has rows for (line 16):
@@ -276,9 +278,9 @@ TEST_P(BelowTheRowsTest, CursorGoesOntoTheNewLineAndTheDisplayShowsIt) {
   MakeDatabase({c.lines, {"after"}});
   Type(c.keys);
   EXPECT_EQ(Tones(), 0);
-  EXPECT_EQ(Text(editor().CursorRow), c.cursor_line);
-  EXPECT_EQ(editor().CursorColumn, c.cursor_column);
-  EXPECT_EQ(HeaderLineCount(editor().ScreenLines[1]), static_cast<int32_t>(c.saved.size()));
+  EXPECT_EQ(Text(editor().area.CursorRow), c.cursor_line);
+  EXPECT_EQ(editor().area.CursorColumn, c.cursor_column);
+  EXPECT_EQ(HeaderLineCount(editor().area.ScreenLines[1]), static_cast<int32_t>(c.saved.size()));
   EXPECT_EQ(program->run.CurrentRecord, 0);
   NewProgram();
   MakeDatabase({c.lines, {"after"}});
@@ -293,7 +295,7 @@ TEST_F(EditingKeysTest, SplitInATaglineShownFromALaterLineThatFillsTheWindow) {
   const char* keys = "<C-Z><C-Q>x<End><Enter><C-N>kept";
   Type(keys);
   EXPECT_EQ(Tones(), 0);
-  EXPECT_EQ(Text(editor().CursorRow), "kept");
+  EXPECT_EQ(Text(editor().area.CursorRow), "kept");
   NewProgram();
   MakeDatabase({{"zero"}, Numbered(98)});
   Edit(std::string(keys) + "<C-K>D");
@@ -303,7 +305,7 @@ TEST_F(EditingKeysTest, SplitInATaglineShownFromALaterLineThatFillsTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BelowTheRowsTest, ::testing::ValuesIn(kBelowTheRowsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace quipster::testing

@@ -7,14 +7,10 @@
 
 #include <string_view>
 
+#include "editor/undelete_stack.h"
 #include "program/program.h"
 
 namespace quipster {
-
-// The undelete stack: element 50 the newest. A push drops the oldest text; a pop keeps
-// element 0, so the oldest text stays available.
-void PushUndelete(EditorState& editor, std::string_view text);
-void PopUndelete(EditorState& editor);
 
 // Del and ^G: the character under the cursor; never joins the next line.
 void DeleteCharacter(Program& program);

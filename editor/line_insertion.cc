@@ -1,4 +1,4 @@
-#include "editor/commands/line_insertion.h"
+#include "editor/line_insertion.h"
 
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
@@ -62,7 +62,7 @@ bool InsertLine(Program& program, const EditLine& text) {
       if (first != 0) return false;  // the files no longer hold it where the screen said
       // Shown from a later line on when it was so already (EditorState::ScrollRecord).
       const int skipped = editor.ScrollRecord == tagline ? editor.ScrollLine - 1 : 0;
-      editor.CursorRow = kFirstEditRow + line_no - skipped;
+      editor.area.PutCursorOn(1 + line_no - skipped);  // its header on row 1
     }
     // The tagline in the last slot leaves the window, and stays in the files.
     if (window[kWindowSlots - 1].Used()) ReleaseLastTagline(editor);

@@ -1,4 +1,4 @@
-#include "editor/cursor_movement.h"
+#include "editor/commands/cursor_movement.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,9 @@ TEST_P(Movement, PutsTheCursorThere) {
   EXPECT_EQ(Cursor(), std::make_pair(GetParam().column, GetParam().row)) << GetParam().keys;
   EXPECT_EQ(program->run.CurrentRecord, GetParam().first_shown) << GetParam().keys;
   // Whatever moved, row 1 is the header of the first tagline shown.
-  EXPECT_EQ(HeaderRecordNo(program->editor.ScreenLines[1]), GetParam().first_shown);
-  EXPECT_TRUE(IsHeaderRow(program->editor.ScreenLines[1]));
-  EXPECT_TRUE(CursorMayStandOn(*program, program->editor.CursorRow)) << GetParam().keys;
+  EXPECT_EQ(HeaderRecordNo(program->editor.area.ScreenLines[1]), GetParam().first_shown);
+  EXPECT_TRUE(IsHeaderRow(program->editor.area.ScreenLines[1]));
+  EXPECT_TRUE(CursorMayStandOn(*program, program->editor.area.CursorRow)) << GetParam().keys;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,8 +150,8 @@ class Paging : public EditorRunTest {
   std::vector<int32_t> Shown() {
     std::vector<int32_t> records;
     for (int r = 1; r <= kEditRows; ++r) {
-      if (program->editor.ScreenLines[r].cells[0] == kHeaderMark) {
-        records.push_back(HeaderRecordNo(program->editor.ScreenLines[r]));
+      if (program->editor.area.ScreenLines[r].cells[0] == kHeaderMark) {
+        records.push_back(HeaderRecordNo(program->editor.area.ScreenLines[r]));
         EXPECT_EQ(Area(r + 1), "Tagline number " + std::to_string(records.back())) << r;
       }
     }
@@ -269,12 +269,12 @@ class OverLongTagline : public EditorRunTest {
   void ExpectCursorOnWritableRowUnlessOnlyReadOnly(const char* keys) {
     const EditorState& editor = program->editor;
     bool any_writable = false;
-    for (int r = 1; r <= editor.LastScreenRow; ++r) {
-      any_writable |= !IsHeaderRow(editor.ScreenLines[r]) && !editor.RowReadOnly[r];
+    for (int r = 1; r <= editor.area.LastScreenRow; ++r) {
+      any_writable |= !IsHeaderRow(editor.area.ScreenLines[r]) && !editor.area.RowReadOnly[r];
     }
-    EXPECT_TRUE(!any_writable || !editor.RowReadOnly[editor.CursorRow - 5]) << keys;
-    EXPECT_FALSE(IsHeaderRow(editor.ScreenLines[editor.CursorRow - 5])) << keys;
-    EXPECT_LE(editor.CursorRow - 5, editor.LastScreenRow) << keys;
+    EXPECT_TRUE(!any_writable || !editor.area.ReadOnly(editor.area.CursorAreaRow())) << keys;
+    EXPECT_FALSE(IsHeaderRow(editor.area.CursorLine())) << keys;
+    EXPECT_LE(editor.area.CursorAreaRow(), editor.area.LastScreenRow) << keys;
   }
 };
 
@@ -310,7 +310,7 @@ class GetsPast : public OverLongTagline, public ::testing::WithParamInterface<Pa
 TEST_P(GetsPast, TheKeysThatMoveBetweenTaglines) {
   StartEditor(GetParam().keys);
   EXPECT_EQ(program->run.CurrentRecord, GetParam().first_shown) << GetParam().keys;
-  EXPECT_EQ(HeaderRecordNo(program->editor.ScreenLines[1]), GetParam().first_shown);
+  EXPECT_EQ(HeaderRecordNo(program->editor.area.ScreenLines[1]), GetParam().first_shown);
   ExpectCursorOnWritableRowUnlessOnlyReadOnly(GetParam().keys);
 }
 
@@ -365,7 +365,7 @@ TEST_F(EditorRunTest, TaglinesOfNoLines) {
     NewProgram();
     NameDatabase();
     StartEditor(c.keys);
-    EXPECT_EQ(HeaderRecordNo(program->editor.ScreenLines[1]), c.first_shown) << c.keys;
+    EXPECT_EQ(HeaderRecordNo(program->editor.area.ScreenLines[1]), c.first_shown) << c.keys;
     EXPECT_EQ(Cursor(), c.cursor) << c.keys;
   }
   // Started on a tagline of no lines at the end (a random pick may choose one), the editor shows
