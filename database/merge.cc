@@ -506,28 +506,26 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     const int64_t used = LinesUsed(*old_index, chunk);
     // Never read past the end: a tagline naming lines that are not there is refused when its
     // turn comes, with everything before it read as usual.
-    constexpr auto kRecord = static_cast<int64_t>(kLineRecordSize);
-    const int64_t readable = std::min(used, old_lines->Count()) * kRecord;
-    // The window is read up to the next multiple of 4 MB of the file each time, so that the copy
-    // is written in whole blocks at offsets the page cache takes in large pieces.
-    constexpr int64_t kBlock = 4 << 20;
-    std::vector<uint8_t> window(static_cast<size_t>(kBlock + kChunkLines * kRecord));
-    int64_t window_first = 0, window_end = 0;  // the bytes in the window, all copied already
-    // Reads on until byte `end` - 1 is in the window, which then begins no later than `first`
-    // (with `end` - `first` at most a chunk of lines, the window has room for it).
+    const int64_t readable = std::min(used, old_lines->Count());
+    constexpr int64_t kWindowLines = 2 * kChunkLines;
+    std::vector<uint8_t> window(static_cast<size_t>(kWindowLines) * kLineRecordSize);
+    int64_t window_first = 0, window_end = 0;  // the lines in the window, all copied already
+    // Reads on until line `end` - 1 is in the window, which then begins no later than `first`
+    // (with `end` - `first` at most a chunk, the window has room for it).
     auto reach = [&](int64_t first, int64_t end) {
       while (window_end < end) {
         const int64_t keep = std::min(std::max(first, window_first), window_end);
-        std::memmove(window.data(), window.data() + (keep - window_first),
-                     static_cast<size_t>(window_end - keep));
+        std::memmove(window.data(),
+                     window.data() + (keep - window_first) * static_cast<int64_t>(kLineRecordSize),
+                     static_cast<size_t>(window_end - keep) * kLineRecordSize);
         window_first = keep;
-        const int64_t n = std::min((window_end / kBlock + 1) * kBlock, readable) - window_end;
-        uint8_t* into = window.data() + (window_end - window_first);
-        File& file = old_lines->file();
-        if (file.Position() != static_cast<uint64_t>(window_end)) file.Seek(window_end);
-        file.ReadExact(into, static_cast<size_t>(n));
+        const int64_t n =
+            std::min(kWindowLines - (window_end - window_first), readable - window_end);
+        uint8_t* into = window.data() + (window_end - window_first) * kLineRecordSize;
+        if (old_lines->Position() != window_end) old_lines->Seek(window_end);
+        old_lines->file().ReadExact(into, static_cast<size_t>(n) * kLineRecordSize);
         // As they were read: whatever follows a text that no tagline uses stays as it was.
-        new_lines.Write(into, static_cast<size_t>(n));
+        new_lines.Write(into, static_cast<size_t>(n) * kLineRecordSize);
         window_end += n;
       }
     };
@@ -538,21 +536,17 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       new_index.Put(entry);
       const int64_t first = entry.FirstLine;
       const int64_t count = entry.LineCount;
-      if (count > 0 && count <= kChunkLines && first * kRecord >= window_first) {
-        if ((first + count) * kRecord > window_end)
-          reach(first * kRecord, (first + count) * kRecord);
-        uint8_t* lines = window.data() + (first * kRecord - window_first);
+      if (count > 0 && count <= kChunkLines && first >= window_first) {
+        if (first + count > window_end) reach(first, first + count);
+        uint8_t* lines = window.data() + (first - window_first) * kLineRecordSize;
         // Checked, not blanked: the text and the comparison take a line's text alone, and the
         // new line file has the lines as they were.
         for (int64_t i = 0; i < count; ++i) {
-          CheckLineRecord(old_lines->file(), first + i, lines + i * kRecord);
+          CheckLineRecord(old_lines->file(), first + i, lines + i * kLineRecordSize);
         }
         if (text_out) text_out->AppendLines(lines, count);
         if (made && made->seen) made->seen(lines, count);
       } else {
-        // The window may have left the file inside a record, which the record position does not
-        // tell: the tagline's lines are found from the byte.
-        if (count > 0) old_lines->file().Seek(static_cast<uint64_t>(first * kRecord));
         pass_lines(*old_lines, first, count, /*write=*/false);
         if (made && made->seen && count > 0 && count <= kChunkLines) {
           made->seen(chunk.data(), count);
@@ -561,7 +555,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       end_record();
     }
     // The lines after the last window up to the last one a tagline uses.
-    reach(used * kRecord, used * kRecord);
+    reach(used, used);
     lines_written = used;
   }
 

@@ -355,14 +355,13 @@ TEST_F(MergeTest, ADestinationsLinesKeepTheirPlacesWhereverItsTaglinesLie) {
   }
   scratch.WriteFile("Dest.dta", old_lines);
   const std::vector<std::pair<int32_t, int16_t>> taglines = {
-      {40000, 3},       // ahead of the first window
-      {51780, 3},       // across its end (at 4 MB, inside line 51781)
-      {103563, 16436},  // longer than a chunk, from where the next window ends (inside its
-                        // first line), to the last line used (119998)
-      {10, 2},          // behind the window
-      {40001, 1},       // lines another tagline uses
-      {0, 0},           // no lines
-      {20000, 5},       // behind the window again
+      {40000, 3},      // ahead of the first window
+      {10, 2},         // behind it
+      {65530, 10},     // across a window's end
+      {40001, 1},      // lines another tagline uses
+      {0, 0},          // no lines
+      {99999, 20000},  // longer than a chunk, with the last line used (119998)
+      {20000, 5},      // behind the window again
   };
   std::vector<IndexRecord> records;
   for (const auto& [first, count] : taglines) {
