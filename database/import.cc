@@ -372,8 +372,9 @@ uint64_t QuickKey(const uint8_t* records, int64_t count) {
     return record[0] == 1 && (record[1] == ' ' || record[1] == 0) ? 0 : record[0];
   };
   uint64_t lengths = static_cast<uint64_t>(count);
-  for (int64_t i = 0; i < count; ++i)
+  for (int64_t i = 0; i < count; ++i) {
     lengths = lengths * 131 + length(records + i * kLineRecordSize);
+  }
   // The first 16 characters, read from the record's 80 and those past the text masked off.
   const uint64_t first = length(records);
   uint64_t start[2];
