@@ -16,6 +16,7 @@
 #include "database/records.h"
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
+#include "editor/indexed_vector_for_test.h"
 #include "editor/tagline_editor.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
@@ -23,7 +24,7 @@
 namespace quipster::testing {
 
 struct Tagline {
-  std::vector<std::string> lines;
+  IndexedVector<std::string> lines;
   int32_t uses = 0;
   CalendarDate added{1994, 3, 7, 1};
 
@@ -64,7 +65,7 @@ inline std::string SourceText(const std::vector<Tagline>& taglines) {
 
 // A database file read back: its taglines, and how it is laid out.
 struct CompiledFiles {
-  std::vector<Tagline> taglines;
+  IndexedVector<Tagline> taglines;
   int64_t line_records = 0;  // records in the line file
   // Every tagline's lines right after the previous one's, from line 0, as the compiler writes
   // them (a tagline of no lines at the place the next lines begin).

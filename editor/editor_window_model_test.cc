@@ -9,6 +9,7 @@
 
 #include "editor/cursor_row.h"
 #include "editor/editor_test_fixture.h"
+#include "editor/indexed_vector_for_test.h"
 #include "editor/line_insertion.h"
 #include "editor/screen_builder.h"
 
@@ -23,9 +24,9 @@ struct SlotRun {
 class WindowModelTest : public EditorTest {
  protected:
   std::mt19937 rng;
-  std::vector<Tagline> model;
+  IndexedVector<Tagline> model;
   // The model tagline each tagline of the window stands for, in slot order.
-  std::vector<int> at;
+  IndexedVector<int> at;
   int serial = 0;
 
   int Random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
@@ -65,8 +66,8 @@ class WindowModelTest : public EditorTest {
   }
 
   // The window's editable taglines, in slot order.
-  std::vector<SlotRun> Runs() {
-    std::vector<SlotRun> runs;
+  IndexedVector<SlotRun> Runs() {
+    IndexedVector<SlotRun> runs;
     for (int k = 0; k < kWindowSlots && Window()[k].Used() && !Window()[k].ReadOnly;) {
       SlotRun run{k, Window()[k].LineCount};
       runs.push_back(run);
@@ -82,15 +83,15 @@ class WindowModelTest : public EditorTest {
     int m = editor.WindowFirstRecord;
     int k = 0;
     while (k < kWindowSlots && Window()[k].Used()) {
-      while (m < static_cast<int>(model.size()) && model[m].lines.empty()) ++m;
-      ASSERT_LT(m, static_cast<int>(model.size())) << "slot " << k << " holds no tagline";
+      while (m < model.Count() && model[m].lines.empty()) ++m;
+      ASSERT_LT(m, model.Count()) << "slot " << k << " holds no tagline";
       const Tagline& t = model[m];
       const LineSlot& head = Window()[k];
       ASSERT_EQ(head.RecordNo, m);
-      ASSERT_EQ(head.LineCount, static_cast<int>(t.lines.size()));
+      ASSERT_EQ(head.LineCount, t.lines.Count());
       ASSERT_EQ(head.UseCount, t.uses);
-      const int shown = head.ReadOnly ? std::min<int>(kReadOnlyLines, kWindowSlots - k)
-                                      : static_cast<int>(t.lines.size());
+      const int shown =
+          head.ReadOnly ? std::min<int>(kReadOnlyLines, kWindowSlots - k) : t.lines.Count();
       ASSERT_EQ(head.ReadOnly, t.lines.size() > kWindowSlots);
       for (int i = 0; i < shown; ++i) {
         ASSERT_EQ(Window()[k + i].LineNo, i + 1);
@@ -105,9 +106,9 @@ class WindowModelTest : public EditorTest {
     for (int i = k; i < kWindowSlots; ++i) ASSERT_FALSE(Window()[i].Used()) << "slot " << i;
     // The fill stops only where the next tagline does not fit.
     if (k < kWindowSlots && (k == 0 || !Window()[k - 1].ReadOnly)) {
-      while (m < static_cast<int>(model.size()) && model[m].lines.empty()) ++m;
-      if (m < static_cast<int>(model.size())) {
-        ASSERT_GT(static_cast<int>(model[m].lines.size()), kWindowSlots - k)
+      while (m < model.Count() && model[m].lines.empty()) ++m;
+      if (m < model.Count()) {
+        ASSERT_GT(model[m].lines.Count(), kWindowSlots - k)
             << "tagline " << m << " would have fitted";
       }
     }
@@ -120,14 +121,14 @@ class WindowModelTest : public EditorTest {
     RecordFile lines(files.Open(program->editor.WorkLineFile, OpenMode::kRead), kLineRecordSize);
     int64_t model_lines = 0;
     for (const Tagline& t : model) model_lines += static_cast<int64_t>(t.lines.size());
-    ASSERT_EQ(index.Count(), std::max<int64_t>(old_records, model.size()));
+    ASSERT_EQ(index.Count(), std::max<int64_t>(old_records, model.Count()));
     ASSERT_EQ(lines.Count(), std::max<int64_t>(old_lines, model_lines));
     int64_t first = 0;
     for (size_t i = 0; i < model.size(); ++i) {
       IndexRecord record = index.ReadIndex();
       const Tagline& t = model[i];
       ASSERT_EQ(record.FirstLine, first) << "record " << i;
-      ASSERT_EQ(record.LineCount, static_cast<int>(t.lines.size())) << "record " << i;
+      ASSERT_EQ(record.LineCount, t.lines.Count()) << "record " << i;
       ASSERT_EQ(record.UseCount, t.uses) << "record " << i;
       ASSERT_EQ(record.DateAdded.year, t.added.year) << "record " << i;
       ASSERT_EQ(record.DateAdded.month, t.added.month) << "record " << i;
@@ -160,7 +161,7 @@ class WindowModelTest : public EditorTest {
   void ChangeText() {
     auto runs = Runs();
     if (runs.empty()) return;
-    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    int t = Random(0, runs.Count() - 1);
     int i = Random(0, runs[t].lines - 1);
     std::string text = NewText();
     Window()[runs[t].first + i].Text.Set(text);
@@ -187,7 +188,7 @@ class WindowModelTest : public EditorTest {
   void AddLine() {
     auto runs = Runs();
     if (runs.empty() || UsedSlots() >= kWindowSlots) return;
-    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    int t = Random(0, runs.Count() - 1);
     if (runs[t].lines >= kWindowSlots) return;
     int i = Random(0, runs[t].lines);  // the new line's place, 0..lines
     int k = runs[t].first + i;
@@ -206,7 +207,7 @@ class WindowModelTest : public EditorTest {
   void RemoveLine() {
     auto runs = Runs();
     if (runs.empty()) return;
-    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    int t = Random(0, runs.Count() - 1);
     if (runs[t].lines < 2) return;
     int i = Random(0, runs[t].lines - 1);
     CloseSlot(runs[t].first + i);
@@ -230,12 +231,12 @@ class WindowModelTest : public EditorTest {
     const bool behind_read_only = used > 0 && Window()[used - 1].ReadOnly;
     const bool at_end =
         editor.WindowEndRecord + (behind_read_only ? 1 : 0) == editor.IndexFile->Count();
-    const int last = static_cast<int>(runs.size()) - (at_end ? 0 : 1);
+    const int last = runs.Count() - (at_end ? 0 : 1);
     if (last < 0) return;
     int t = Random(0, last);
     Tagline fresh = NewTagline(1);
     LineSlot slot;
-    if (t < static_cast<int>(runs.size())) {
+    if (t < runs.Count()) {
       slot = Window()[runs[t].first];
     } else {
       slot.RecordNo = slot.LoadedRecordNo = static_cast<int32_t>(editor.IndexFile->Count());
@@ -247,24 +248,24 @@ class WindowModelTest : public EditorTest {
     slot.DateAdded = fresh.added;
     slot.Text.Set(fresh.lines[0]);
     slot.ReadOnly = false;
-    const int k = t < static_cast<int>(runs.size()) ? runs[t].first : used;
+    const int k = t < runs.Count() ? runs[t].first : used;
     OpenSlot(k);
     Window()[k] = slot;
     ShiftAfter(k + 1, 1, 1);
-    const int m = t < static_cast<int>(runs.size()) ? at[t] : static_cast<int>(model.size());
+    const int m = t < runs.Count() ? at[t] : model.Count();
     model.insert(model.begin() + m, fresh);
-    for (size_t j = t; j < at.size(); ++j) ++at[j];
+    for (int j = t; j < at.Count(); ++j) ++at[j];
     at.insert(at.begin() + t, m);
   }
 
   void RemoveTagline() {
     auto runs = Runs();
     if (runs.empty()) return;
-    int t = Random(0, static_cast<int>(runs.size()) - 1);
+    int t = Random(0, runs.Count() - 1);
     for (int i = 0; i < runs[t].lines; ++i) CloseSlot(runs[t].first);
     ShiftAfter(runs[t].first, -1, -runs[t].lines);
     model.erase(model.begin() + at[t]);
-    for (size_t j = t + 1; j < at.size(); ++j) --at[j];
+    for (int j = t + 1; j < at.Count(); ++j) --at[j];
     at.erase(at.begin() + t);
   }
 
@@ -283,18 +284,18 @@ class WindowModelTest : public EditorTest {
     BuildScreen(*program);
     const int count = random(1, 6);
     for (int n = 0; n < count; ++n) {
-      std::vector<int> rows;
+      IndexedVector<int> rows;
       for (int r = 1; r <= editor.area.LastScreenRow; ++r) {
         if (!IsHeaderRow(editor.area.ScreenLines[r]) && !editor.area.RowReadOnly[r])
           rows.push_back(r);
       }
       if (rows.empty()) return;
-      editor.area.PutCursorOn(rows[random(0, static_cast<int>(rows.size()) - 1)]);
+      editor.area.PutCursorOn(rows[random(0, rows.Count() - 1)]);
       const CursorPlace place = PlaceOfCursor(editor);
       const std::string text = "i" + std::to_string(serial++);
       EditLine line;
       line.Set(text);
-      std::vector<std::string>& lines = model[place.record].lines;
+      IndexedVector<std::string>& lines = model[place.record].lines;
       if (!CanInsertLine(*program)) {
         ASSERT_EQ(lines.size(), static_cast<size_t>(kMaxTaglineLines));
         continue;
@@ -309,7 +310,7 @@ class WindowModelTest : public EditorTest {
       at.push_back(m);
       for (int i = 0; i < run.lines; ++i) {
         ASSERT_EQ(Window()[run.first + i].Text.Text(), model[m].lines[i]) << "tagline " << m;
-        ASSERT_EQ(Window()[run.first + i].LineCount, static_cast<int>(model[m].lines.size()));
+        ASSERT_EQ(Window()[run.first + i].LineCount, model[m].lines.Count());
       }
     }
   }
@@ -387,7 +388,7 @@ class WindowModelTest : public EditorTest {
             ChangeText();
         }
       }
-      const int n = static_cast<int>(model.size());
+      const int n = model.Count();
       switch (Random(0, 5)) {
         case 0:
           program->run.CurrentRecord = n - 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/indexed_vector_for_test.h"
 #include "editor/line_editing_fixture.h"
 
 namespace quipster::testing {
@@ -68,7 +69,7 @@ TEST_F(InsertLineTest, OneLineTaglineInTheMiddleOfTheWindow) {
 TEST_F(InsertLineTest, AfterEachLineOfAThreeLineTagline) {
   struct Case {
     int cursor_line;
-    std::vector<std::string> after;
+    IndexedVector<std::string> after;
   };
   const Case cases[] = {
       {1, {"a", "new", "b", "c"}},

@@ -38,6 +38,7 @@
 #include "database/compiler.h"
 #include "database/freshness.h"
 #include "editor/editor_test_fixture.h"
+#include "editor/indexed_vector_for_test.h"
 
 namespace quipster::testing {
 namespace {
@@ -104,8 +105,8 @@ struct Hit {
 class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterface<int> {
  protected:
   std::mt19937 rng;
-  std::vector<Tagline> model;
-  std::vector<Tagline> original;
+  IndexedVector<Tagline> model;
+  IndexedVector<Tagline> original;
   // For each tagline of the model, its number in `original`: a new one takes that of the
   // tagline it was put in front of, an appended one the number of taglines of `original`.
   std::vector<int32_t> origin;
@@ -261,21 +262,19 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   bool Editable(const Place& place) {
     if (!place.on_text || place.record < 0 || place.record >= static_cast<int32_t>(model.size()))
       return false;
-    const auto& lines = model[static_cast<size_t>(place.record)].lines;
-    return lines.size() <= kTallest && place.line <= static_cast<int>(lines.size());
+    const auto& lines = model[place.record].lines;
+    return lines.size() <= kTallest && place.line <= lines.Count();
   }
 
-  std::string& LineAt(const Place& place) {
-    return model[static_cast<size_t>(place.record)].lines[static_cast<size_t>(place.line - 1)];
-  }
+  std::string& LineAt(const Place& place) { return model[place.record].lines[place.line - 1]; }
 
   std::optional<Hit> Search(const std::string& text, int32_t record, int line, int column) {
     if (record < 0) record = 0;
     for (size_t r = static_cast<size_t>(record); r < model.size(); ++r) {
       const auto& lines = model[r].lines;
       const int first = static_cast<int32_t>(r) == record ? line : 1;
-      for (int t = first; t <= static_cast<int>(lines.size()); ++t) {
-        std::string cells = Pad(lines[static_cast<size_t>(t - 1)], 80);
+      for (int t = first; t <= lines.Count(); ++t) {
+        std::string cells = Pad(lines[t - 1], 80);
         for (char& c : cells) c = Upper(c);
         const int from = static_cast<int32_t>(r) == record && t == line ? column : 1;
         if (from < 1 || static_cast<size_t>(from) > cells.size()) continue;
@@ -349,7 +348,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   Command DeleteLineCommand(const Place& place) {
     Command c = Simple(Kind::kDeleteLine, "<C-Y>");
     c.key = Chance(70) ? 'y' : 'n';
-    if (Editable(place) && model[static_cast<size_t>(place.record)].lines.size() == 1) {
+    if (Editable(place) && model[place.record].lines.size() == 1) {
       if (Chance(20)) c.keys += "<Idle 800>";
       if (Chance(15)) c.keys += "x";
       if (Chance(10)) c.keys += "<Down>";
@@ -400,7 +399,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
         queued.push_back([this](const Place&) {
           return Simple(Kind::kAdd, Chance(50) ? "<C-K>ri" : "<C-K>ra");
         });
-        queued.back() = [this, f = queued.back()](const Place& place) {
+        queued.back() = [f = queued.back()](const Place& place) {
           Command c = f(place);
           c.key = c.keys.back();
           return c;
@@ -467,7 +466,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     if (kind < 965) return Simple(Kind::kFindNext, "<C-L>");
     {
       Command c = Simple(Kind::kGoto, Chance(50) ? "<C-Q>i" : "<C-Q><Tab>");
-      const int n = static_cast<int>(model.size());
+      const int n = model.Count();
       const int form = Random(0, 9);
       if (form < 6) {
         c.text = std::to_string(Random(0, std::max(0, n - 1)));
@@ -549,10 +548,10 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       return;
     }
     if (typed_run.on) return;
-    const auto& lines = model[static_cast<size_t>(place.record)].lines;
+    const auto& lines = model[place.record].lines;
     typed_run = TypedRun{true, place.record, lines, place.line, place.column, ""};
     // A cursor after the row at column 80 stands for the position after the last character.
-    const std::string& line = lines[static_cast<size_t>(place.line - 1)];
+    const std::string& line = lines[place.line - 1];
     if (place.column == 80 && !in_front && line.size() == 80 && !Blank(line[79])) {
       typed_run.column = 81;
     }
@@ -568,7 +567,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     std::string& line = expected[static_cast<size_t>(typed_run.line - 1)];
     line = Pad(line, static_cast<size_t>(typed_run.column - 1));
     line.insert(static_cast<size_t>(typed_run.column - 1), typed_run.typed);
-    const auto& now = model[static_cast<size_t>(typed_run.record)].lines;
+    const auto& now = model[typed_run.record].lines;
     auto shown = [](const std::vector<std::string>& lines) {
       std::string text;
       for (const std::string& l : lines) text += "\n  |" + l + "|";
@@ -584,7 +583,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   void ApplyType(const Place& place, char key, bool refused) {
     std::string& line = LineAt(place);
     const int c = place.column;
-    auto& lines = model[static_cast<size_t>(place.record)].lines;
+    auto& lines = model[place.record].lines;
     const int L = place.line;
     const bool after = insert && c == 80 && !in_front;
     // Set below where a character typed at column 79 pushes another onto column 80; a refused
@@ -593,8 +592,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     if (after && key == ' ') {
       // The blank ends the row: the next line (a new one when there is none or it has no room)
       // starts with it.
-      const bool open =
-          L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + 1 >= 80;
+      const bool open = L == lines.Count() || lines[L].size() + 1 >= 80;
       Count(refused ? "blank at column 80 refused" : "blank at column 80");
       if (refused) {
         ASSERT_TRUE(open && lines.size() >= kTallest)
@@ -603,7 +601,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       }
       line = Pad(line, 80);
       if (open) lines.insert(lines.begin() + L, std::string());
-      std::string& next = lines[static_cast<size_t>(L)];
+      std::string& next = lines[L];
       next = " " + next;
       return;
     }
@@ -618,8 +616,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const size_t last_blank = line.find_last_of(' ');
     const int p = last_blank == std::string::npos ? 0 : static_cast<int>(last_blank) + 1;
     const int d = 81 - p;
-    const bool open =
-        L == static_cast<int>(lines.size()) || lines[static_cast<size_t>(L)].size() + d >= 80;
+    const bool open = L == lines.Count() || static_cast<int>(lines[L].size()) + d >= 80;
     Count(!refused ? (open ? "wrap opening a line" : "wrap")
           : p == 0 ? "wrap refused: no blank"
                    : "wrap refused: 100 lines");
@@ -636,7 +633,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const std::string word = line.substr(static_cast<size_t>(p));
     std::string row = line.substr(0, static_cast<size_t>(p));
     if (open) lines.insert(lines.begin() + L, std::string());
-    std::string& next = lines[static_cast<size_t>(L)];
+    std::string& next = lines[L];
     next = word + " " + next;
     if (c > p) {
       const int put = (c == 80 && after ? 81 : c) - p;
@@ -647,13 +644,15 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           (row.substr(0, static_cast<size_t>(c - 1)) + key + row.substr(static_cast<size_t>(c - 1)))
               .substr(0, static_cast<size_t>(p));
     }
-    lines[static_cast<size_t>(L - 1)] = row;
+    lines[L - 1] = row;
   }
 
   void ApplyWord(const Place& place) {
     std::string& line = LineAt(place);
     const std::string cells = Pad(line, 80);
-    auto cell = [&](int column) { return column >= 1 && column <= 80 ? cells[column - 1] : ' '; };
+    auto cell = [&](int column) {
+      return column >= 1 && column <= 80 ? cells[static_cast<size_t>(column - 1)] : ' ';
+    };
     const int s = place.column;
     int column = s + 1;
     bool on_blank = Blank(cell(column));
@@ -717,8 +716,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
             }
           }
         } else if (place.line >= 2) {
-          auto& lines = model[static_cast<size_t>(place.record)].lines;
-          std::string& above = lines[static_cast<size_t>(place.line - 2)];
+          auto& lines = model[place.record].lines;
+          std::string& above = lines[place.line - 2];
           std::string& line = LineAt(place);
           if (above.size() + line.size() <= 79) {
             Count("join");
@@ -767,7 +766,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       }
       case Kind::kSplit: {
         if (!editable) return;
-        auto& lines = model[static_cast<size_t>(place.record)].lines;
+        auto& lines = model[place.record].lines;
         if (lines.size() >= kTallest) {
           ASSERT_TRUE(refused) << "a split past 100 lines was not refused; " << Where();
           return;
@@ -784,7 +783,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       case Kind::kDeleteLine: {
         if (!editable) return;
         Push(LineAt(place));
-        auto& lines = model[static_cast<size_t>(place.record)].lines;
+        auto& lines = model[place.record].lines;
         if (lines.size() >= 2) {
           Count("delete line");
           lines.erase(lines.begin() + (place.line - 1));
@@ -823,9 +822,8 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           model.push_back(fresh);
           origin.push_back(static_cast<int32_t>(original.size()));
         } else {
-          Count(model[static_cast<size_t>(place.record)].lines.size() > kTallest
-                    ? "insert before a long tagline"
-                    : "insert");
+          Count(model[place.record].lines.size() > kTallest ? "insert before a long tagline"
+                                                            : "insert");
           model.insert(model.begin() + place.record, fresh);
           if (last_hit.line != 0 && last_hit.record >= place.record) ++last_hit.record;
           origin.insert(origin.begin() + place.record, origin[static_cast<size_t>(place.record)]);
@@ -850,7 +848,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     ASSERT_LE(current, std::max(count - 1, 0)) << what << Where();
     // The first tagline shown: the first one from CurrentRecord on that has lines.
     int32_t expected = current;
-    while (expected < count && model[static_cast<size_t>(expected)].lines.empty()) ++expected;
+    while (expected < count && model[expected].lines.empty()) ++expected;
     if (ed.area.LastScreenRow == 0) {
       ASSERT_EQ(expected, count) << "nothing is shown" << what << Where();
     }
@@ -866,11 +864,11 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       } else {
         ASSERT_GT(x, previous) << what << Where();
         for (int32_t between = previous + 1; between < x; ++between) {
-          ASSERT_TRUE(model[static_cast<size_t>(between)].lines.empty())
+          ASSERT_TRUE(model[between].lines.empty())
               << "tagline " << between << " is left out on the screen" << what << Where();
         }
       }
-      const Tagline& t = model[static_cast<size_t>(x)];
+      const Tagline& t = model[x];
       ASSERT_EQ(std::string(header.Text()),
                 Header(x, static_cast<int64_t>(t.lines.size()), t.uses, t.added))
           << "the header row of tagline " << x << what << Where();
@@ -1001,7 +999,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
     const std::string index_file = scratch.ReadFile("Test1.idx");
     const std::set<std::string> names = DirectoryNames();
 
-    program->run.CurrentRecord = model.empty() ? 0 : Random(0, static_cast<int>(model.size()) - 1);
+    program->run.CurrentRecord = model.empty() ? 0 : Random(0, model.Count() - 1);
     StartTaglineEditor(*program);
     ASSERT_NO_FATAL_FAILURE(CheckScreen(" at the start; "));
 
@@ -1075,7 +1073,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
           // Only taglines of no lines from there on: the last tagline with lines comes first.
           int32_t expected = std::max<int32_t>(static_cast<int32_t>(number), 0);
           int32_t with_lines = last_record;
-          while (with_lines >= 0 && model[static_cast<size_t>(with_lines)].lines.empty()) {
+          while (with_lines >= 0 && model[with_lines].lines.empty()) {
             --with_lines;
           }
           if (with_lines >= 0 && expected > with_lines) expected = with_lines;

@@ -12,6 +12,7 @@
 
 #include "driver/run_sequence.h"
 #include "editor/editor_test_fixture.h"
+#include "editor/indexed_vector_for_test.h"
 #include "editor/screen_builder.h"
 #include "program/fatal_error.h"
 #include "tests/support/database_bytes.h"
@@ -26,7 +27,7 @@ const std::vector<Tagline> kThree = {
 };
 
 // The text written at the columns of an otherwise blank row.
-std::string RowWith(std::vector<std::pair<int, std::string>> pieces) {
+std::string RowWith(std::vector<std::pair<size_t, std::string>> pieces) {
   std::string row(80, ' ');
   for (const auto& [column, text] : pieces) row.replace(column - 1, text.size(), text);
   row.erase(row.find_last_not_of(' ') + 1);
@@ -164,7 +165,7 @@ TEST_F(EditorRunTest, HelpScreenListsTheKeys) {
 TEST_F(EditorRunTest, HelpScreenAndBack) {
   WriteDatabase(kThree);
   StartEditor("<Down>");
-  std::vector<std::string> before;
+  IndexedVector<std::string> before;
   for (int row = 6; row <= 24; ++row) before.push_back(Row(row));
   // The key that ends the help is not read by it: the key loop acts on it next.
   Keys("<F1><Idle 3><Up>");
@@ -442,8 +443,8 @@ TEST_P(DamagedDatabase, ErrorNamesTheDatabasesFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatabase, ::testing::ValuesIn(kDamageCases),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<DamageCase>& case_info) {
+                           return std::string(case_info.param.name);
                          });
 
 TEST_F(EditorRunTest, EmptyDatabase) {

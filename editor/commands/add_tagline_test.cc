@@ -7,6 +7,7 @@
 
 #include "editor/commands/commands_test_fixture.h"
 #include "editor/commands/window_slots_for_test.h"
+#include "editor/indexed_vector_for_test.h"
 
 namespace quipster::testing {
 namespace {
@@ -157,7 +158,7 @@ TEST_P(InsertKey, PutsAnEmptyTaglineInFrontOfTheOneUnderTheCursor) {
   Open(Db(c.before), c.first_shown);
   Add(c.record, c.line, "i");
   EXPECT_EQ(Taglines(), c.after);
-  std::vector<IndexRecord> index = IndexRecords();
+  IndexedVector<IndexRecord> index = IndexRecords();
   int32_t first = 0;
   for (const IndexRecord& record : index) {
     EXPECT_EQ(record.FirstLine, first);

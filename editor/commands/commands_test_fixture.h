@@ -10,6 +10,7 @@
 
 #include "database/record_file.h"
 #include "editor/editor_window.h"
+#include "editor/indexed_vector_for_test.h"
 #include "editor/line_insertion.h"
 #include "editor/screen_builder.h"
 #include "menu/test_databases.h"
@@ -73,9 +74,9 @@ class CommandsTest : public ProgramTest {
     }
     return all;
   }
-  std::vector<IndexRecord> IndexRecords() {
+  IndexedVector<IndexRecord> IndexRecords() {
     RecordFile index(files.Open("Work.idx", OpenMode::kRead), kIndexRecordSize);
-    std::vector<IndexRecord> all;
+    IndexedVector<IndexRecord> all;
     while (!index.AtEnd()) all.push_back(index.ReadIndex());
     return all;
   }

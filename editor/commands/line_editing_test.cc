@@ -163,7 +163,8 @@ TEST_F(WindowInMemoryTest, CtrlTDeletesWhatCtrlFPassesOver) {
       ASSERT_EQ(editor().area.CursorColumn, column);
       std::string expected = text;
       expected.resize(kLineCells, ' ');
-      expected.erase(column - 1, passed);
+      const auto erased = expected.begin() + (column - 1);
+      expected.erase(erased, erased + passed);
       expected.resize(kLineCells, ' ');
       ASSERT_EQ(std::string(Area(7).cells.begin(), Area(7).cells.end()), expected);
     }
@@ -250,7 +251,7 @@ TEST_F(WindowInMemoryTest, FiftyTwoDeletionsGiveBackTheLast51AndTheOldestAgain) 
   // The texts come back newest first (the 52nd ... the 2nd deleted), then the oldest kept one
   // once more; each goes in at column 1, so the row reads them in reverse.
   std::string put_back;
-  for (int k = 51; k >= 1; --k) put_back += text[k];
+  for (size_t k = 51; k >= 1; --k) put_back += text[k];
   put_back += text[1];
   for (int k = 0; k < 52; ++k) Undelete(*program);
   EXPECT_EQ(Text(7), std::string(put_back.rbegin(), put_back.rend()));

@@ -332,6 +332,13 @@ std::vector<TestTagline> ManyLines(int taglines, int lines) {
   return db;
 }
 
+// The taglines with line `line` (from 1) of tagline `record` replaced by `text`.
+std::vector<TestTagline> With(std::vector<TestTagline> db, int record, int line,
+                              const std::string& text) {
+  db[static_cast<size_t>(record)].lines[static_cast<size_t>(line - 1)] = text;
+  return db;
+}
+
 class FindTest : public QuickTest {
  protected:
   void Find(const std::string& text) { Quick("f" + text + "<Enter>"); }
@@ -420,8 +427,7 @@ class FindHit : public FindTest, public ::testing::WithParamInterface<HitCase> {
 
 TEST_P(FindHit, FindsEveryLineOfEveryTagline) {
   const HitCase& c = GetParam();
-  auto db = ManyLines(c.taglines, c.lines);
-  db[c.record].lines[c.line - 1] = c.text;
+  auto db = With(ManyLines(c.taglines, c.lines), c.record, c.line, c.text);
   Open(db, c.taglines / 2);
   Find(c.search);
   ExpectHit(c.record, c.line + 6, c.column);
@@ -515,12 +521,6 @@ std::vector<std::string> Scans(int from, int to, int last) {
 std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<std::string>& more) {
   rows.insert(rows.end(), more.begin(), more.end());
   return rows;
-}
-
-std::vector<TestTagline> With(std::vector<TestTagline> db, int record, int line,
-                              const std::string& text) {
-  db[record].lines[line - 1] = text;
-  return db;
 }
 
 class SearchProgressTest : public FindTest {
