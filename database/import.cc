@@ -10,6 +10,7 @@
 #include "database/import.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -118,18 +119,18 @@ class FileLines {
 
 bool IsBlank(char c) { return c == ' '; }
 
-// `line` with its tabs turned into blanks up to the next multiple of 8.
-std::string ExpandTabs(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + 16);
-  for (char c : line) {
-    if (c == '\t') {
-      out.append(kTabStop - out.size() % kTabStop, ' ');
-    } else {
-      out += c;
-    }
+// `line` with its tabs turned into blanks up to the next multiple of 8, into `out` (kept from
+// line to line, so that a file full of tabs costs no allocation for each). Copied a stretch
+// between two tabs at a time.
+void ExpandTabs(std::string_view line, std::string& out) {
+  out.clear();
+  for (;;) {
+    const size_t tab = line.find('\t');
+    out.append(line.substr(0, tab));
+    if (tab == std::string_view::npos) return;
+    out.append(kTabStop - out.size() % kTabStop, ' ');
+    line.remove_prefix(tab + 1);
   }
-  return out;
 }
 
 // Where to cut a line of more than 80 characters when no blank is near: at 80, or before the
@@ -151,11 +152,10 @@ size_t CutInsideWord(std::string_view line) {
 // wrapped when longer than 80 characters. Hands them to `put` in order; an empty line stays one
 // empty line.
 template <typename Put>
-void ConvertLine(std::string_view raw, Put put, ImportCounts& counts) {
-  std::string expanded;
+void ConvertLine(std::string_view raw, Put put, ImportCounts& counts, std::string& expanded) {
   std::string_view line = raw;
   if (line.find('\t') != std::string_view::npos) {
-    expanded = ExpandTabs(line);
+    ExpandTabs(line, expanded);
     line = expanded;
     ++counts.tabs_expanded;
   }
@@ -205,7 +205,7 @@ class EntryBuilder {
     }
     const size_t before = used_;
     ConvertLine(
-        raw, [this](std::string_view line) { Put(line); }, counts_);
+        raw, [this](std::string_view line) { Put(line); }, counts_, expanded_);
     if (used_ == before + 1 && lines_[before].empty()) {
       ++blank_lines_;
     } else {
@@ -243,6 +243,7 @@ class EntryBuilder {
   ImportCounts& counts_;
   const ImportTake& take_;
   std::vector<std::string> lines_;
+  std::string expanded_;  // a line with its tabs expanded
   size_t used_ = 0;
   bool has_text_ = false;
   bool too_long_ = false;
@@ -274,23 +275,6 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return h ^ (h >> 32);
 }
 
-// Adds a line to a tagline's hash, 8 characters at a time.
-uint64_t HashLine(uint64_t h, std::string_view line) {
-  h = Mix(h, line.size() + 1);
-  size_t at = 0;
-  for (; at + 8 <= line.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, line.data() + at, 8);
-    h = Mix(h, word);
-  }
-  if (at < line.size()) {
-    uint64_t word = 0;
-    std::memcpy(&word, line.data() + at, line.size() - at);
-    h = Mix(h, word);
-  }
-  return h;
-}
-
 // The imported taglines' hashes, each with its tagline's number. Open addressing, kept at most
 // half full.
 class TaglineHashes {
@@ -305,16 +289,21 @@ class TaglineHashes {
       if (slot.hash == h && same(slot.id - 1)) return slot.id - 1;
     }
   }
-  // False when no tagline of hash `h` is in the table; true when one may be. A look at a small
-  // array of bits that stays in the cache, where a look at the table would miss it for almost
-  // every tagline of a large database.
-  bool MayHold(uint64_t h) const {
-    const uint64_t bit = h >> (64 - kFilterBits);
-    return (filter_[bit / 64] >> (bit % 64)) & 1;
+  // False when no tagline of quick key `quick` (QuickKey) is in the table; true when one may be.
+  // A look at a small array of bits that stays in the cache, where a look at the table would
+  // miss it for almost every tagline of a large database: three bits of one 64-bit word, so that
+  // few taglines that are not in the table pass and each costs one look.
+  bool MayHold(uint64_t quick) const {
+    const uint64_t bits = FilterBits(quick);
+    return (filter_[quick >> (64 - kFilterWordsBits)] & bits) == bits;
   }
-  void Add(uint64_t h, int64_t id) {
-    const uint64_t bit = h >> (64 - kFilterBits);
-    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+  void Add(uint64_t h, uint64_t quick, int64_t id) {
+    filter_[quick >> (64 - kFilterWordsBits)] |= FilterBits(quick);
+    Insert(h, id);
+  }
+
+ private:
+  void Insert(uint64_t h, int64_t id) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       if (slots_[i].id == 0) {
@@ -325,7 +314,6 @@ class TaglineHashes {
     }
   }
 
- private:
   struct Slot {
     uint64_t hash = 0;
     int64_t id = 0;  // the tagline's number plus 1; 0 for a free slot
@@ -336,27 +324,64 @@ class TaglineHashes {
     mask_ = slots_.size() - 1;
     used_ = 0;
     for (const Slot& slot : old) {
-      if (slot.id != 0) Add(slot.hash, slot.id - 1);
+      if (slot.id != 0) Insert(slot.hash, slot.id - 1);
     }
   }
-  static constexpr int kFilterBits = 21;  // 256 KB
+  static constexpr int kFilterWordsBits = 15;  // 256 KB
+  static uint64_t FilterBits(uint64_t quick) {
+    return uint64_t{1} << (quick & 63) | uint64_t{1} << (quick >> 6 & 63) |
+           uint64_t{1} << (quick >> 12 & 63);
+  }
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t used_ = 0;
-  std::vector<uint64_t> filter_ = std::vector<uint64_t>((size_t{1} << kFilterBits) / 64);
+  std::vector<uint64_t> filter_ = std::vector<uint64_t>(size_t{1} << kFilterWordsBits);
 };
 
 std::string_view RecordText(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), record[0]);
 }
 
-// The hash of `count` line records, blank lines as blank lines however they are stored.
+// The hash of `count` line records, blank lines as blank lines however they are stored. Each
+// text is taken 8 characters at a time from its record's 80 (those past the text masked off),
+// with one multiplication each: most of a large database's taglines are hashed.
 uint64_t HashRecords(const uint8_t* records, int64_t count) {
-  uint64_t h = Mix(0, static_cast<uint64_t>(count));
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  uint64_t h = static_cast<uint64_t>(count) * kOdd;
   for (int64_t i = 0; i < count; ++i) {
-    h = HashLine(h, Comparable(RecordText(records + i * kLineRecordSize)));
+    const uint8_t* record = records + i * kLineRecordSize;
+    const size_t length = Comparable(RecordText(record)).size();
+    h = (h ^ (length + 1)) * kOdd;
+    static_assert(kMaxLineText % 8 == 0);
+    for (size_t at = 0; at < length; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, record + 1 + at, sizeof word);
+      if (length - at < 8) word &= (uint64_t{1} << (8 * (length - at))) - 1;
+      h = (std::rotl(h, 27) ^ word) * kOdd;
+    }
   }
-  return h;
+  return Mix(h, 0);
+}
+
+// A key far cheaper than the hash, for the filter that most of a large database's taglines do
+// not pass: the number of lines, the length of each and the first line's first 16 characters,
+// as blank lines compare. Equal taglines have equal keys.
+uint64_t QuickKey(const uint8_t* records, int64_t count) {
+  // The length of a line as it compares: a blank line (" " or a code 0) is an empty one.
+  auto length = [](const uint8_t* record) -> uint64_t {
+    return record[0] == 1 && (record[1] == ' ' || record[1] == 0) ? 0 : record[0];
+  };
+  uint64_t lengths = static_cast<uint64_t>(count);
+  for (int64_t i = 0; i < count; ++i) {
+    lengths = lengths * 131 + length(records + i * kLineRecordSize);
+  }
+  // The first 16 characters, read from the record's 80 and those past the text masked off.
+  const uint64_t first = length(records);
+  uint64_t start[2];
+  std::memcpy(start, records + 1, sizeof start);
+  if (first < 8) start[0] &= (uint64_t{1} << (8 * first)) - 1;
+  if (first < 16) start[1] &= first <= 8 ? 0 : (uint64_t{1} << (8 * (first - 8))) - 1;
+  return Mix(Mix(Mix(lengths, start[0]), start[1]), 0);
 }
 
 bool SameRecords(const uint8_t* a, const uint8_t* b, int64_t count) {
@@ -513,13 +538,17 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
                         (1 << 16));
   ReadImportFile(*input, format, counts, [&](std::span<const std::string> lines) {
     const int64_t first = static_cast<int64_t>(taken.records.size() / kLineRecordSize);
+    taken.records.resize(taken.records.size() + lines.size() * kLineRecordSize);
+    uint8_t* record = taken.records.data() + first * kLineRecordSize;
     for (const std::string& line : lines) {
-      // A blank line is stored as the compiler stores the source text's mark for it.
-      program.LineBuffer.SetText(line.empty() ? std::string_view(" ") : line);
-      uint8_t record[kLineRecordSize];
-      EncodeLineRecord(program.LineBuffer, record);
-      // Appended, not resized into: the block is not filled with zeros first.
-      taken.records.insert(taken.records.end(), record, record + kLineRecordSize);
+      // Encoded as EncodeLineRecord encodes a line record, padded with blanks; a blank line is
+      // stored as the compiler stores the source text's mark for it.
+      const std::string_view text =
+          line.empty() ? std::string_view(" ") : std::string_view(line).substr(0, kMaxLineText);
+      record[0] = static_cast<uint8_t>(text.size());
+      std::memcpy(record + 1, text.data(), text.size());
+      std::memset(record + 1 + text.size(), ' ', kMaxLineText - text.size());
+      record += kLineRecordSize;
     }
     const uint8_t* out = taken.records.data() + first * kLineRecordSize;
     const auto count = static_cast<int16_t>(lines.size());
@@ -533,7 +562,7 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
       taken.records.resize(static_cast<size_t>(first) * kLineRecordSize);
       return;
     }
-    taken.hashes.Add(h, static_cast<int64_t>(taken.taglines.size()));
+    taken.hashes.Add(h, QuickKey(out, count), static_cast<int64_t>(taken.taglines.size()));
     taken.taglines.push_back({first, count});
   });
   input.reset();
@@ -552,8 +581,8 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
     made.date = program.console.Today();
     made.left_out = &left_out;
     made.seen = [&](const uint8_t* records, int64_t count) {
+      if (!taken.hashes.MayHold(QuickKey(records, count))) return;
       const uint64_t h = HashRecords(records, count);
-      if (!taken.hashes.MayHold(h)) return;
       const int64_t found = taken.hashes.Find(h, [&](int64_t id) {
         const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
         return t.count == count && SameRecords(taken.Lines(t), records, count);

@@ -104,6 +104,31 @@ int64_t LinesNamed(RecordFile& index, std::vector<uint8_t>& block) {
   return named;
 }
 
+// One past the last line any of a destination's taglines uses (0 for none): where the lines
+// appended after them begin. Read from the index `block` at a time, the index left at its start.
+// A record with a count or first line below 0 is refused when the copy reads it; until then it
+// uses none.
+int64_t LinesUsed(RecordFile& index, std::vector<uint8_t>& block) {
+  const int64_t per_block = static_cast<int64_t>(block.size() / kIndexRecordSize);
+  int64_t used = 0;
+  index.Seek(0);
+  for (int64_t done = 0; done < index.Count();) {
+    const int64_t n = std::min(index.Count() - done, per_block);
+    index.file().ReadExact(block.data(), static_cast<size_t>(n * kIndexRecordSize));
+    for (int64_t i = 0; i < n; ++i) {
+      // FirstLine (int32 at byte 0) and LineCount (int16 at byte 4), little-endian.
+      const uint8_t* at = block.data() + i * kIndexRecordSize;
+      const auto first = static_cast<int32_t>(uint32_t{at[0]} | uint32_t{at[1]} << 8 |
+                                              uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24);
+      const auto count = static_cast<int16_t>(at[4] | at[5] << 8);
+      if (first >= 0 && count > 0) used = std::max<int64_t>(used, int64_t{first} + count);
+    }
+    done += n;
+  }
+  index.Seek(0);
+  return used;
+}
+
 // Refuses a tagline whose lines are not all in its line file before anything is read for it.
 void CheckLinesExist(RecordFile& lines, int64_t record, const IndexRecord& entry) {
   if (entry.LineCount < 1) return;
@@ -443,38 +468,88 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       done += n;
     }
   };
+  // Files that are forced to the disk before they go in place are sent on their way to it as
+  // they grow, a stretch at a time, so that the wait at the end is for the last stretch only.
+  constexpr uint64_t kWriteOutStep = 32 << 20;
+  uint64_t written_out = 0;
+  auto write_out_early = [&] {
+    uint64_t written = new_lines.Position() + index_file->file().Position();
+    if (text_file) written += text_file->file().Position();
+    if (written < written_out + kWriteOutStep) return;
+    written_out = written;
+    line_file->StartWriteBack();
+    index_file->StartWriteBack();
+    if (text_file) text_file->StartWriteBack();
+  };
   auto end_record = [&] {
     ++records;
+    if (durable && records % 4096 == 0) write_out_early();
     if (!text_out) return;
     text_out->EndParagraph();
     // Only the last of a run of numbers can be seen; each is written over the one before.
     if (records % kCounterStep == 0) counter.Show(records);
   };
 
-  // The destination's own taglines, unchanged, and every line they use at the same place.
+  // The destination's own taglines, unchanged, and every line they use at the same place. Its
+  // line file is read once, in order, a window at a time: each window is copied to the new line
+  // file as it was read, and the taglines whose lines are in it are taken from there for the
+  // source text and the comparison. Only a tagline whose lines lie behind the window (or are
+  // longer than a chunk) is read on its own.
   if (old_index) {
+    const int64_t used = LinesUsed(*old_index, chunk);
+    // Never read past the end: a tagline naming lines that are not there is refused when its
+    // turn comes, with everything before it read as usual.
+    const int64_t readable = std::min(used, old_lines->Count());
+    constexpr int64_t kWindowLines = 2 * kChunkLines;
+    std::vector<uint8_t> window(static_cast<size_t>(kWindowLines) * kLineRecordSize);
+    int64_t window_first = 0, window_end = 0;  // the lines in the window, all copied already
+    // Reads on until line `end` - 1 is in the window, which then begins no later than `first`
+    // (with `end` - `first` at most a chunk, the window has room for it).
+    auto reach = [&](int64_t first, int64_t end) {
+      while (window_end < end) {
+        const int64_t keep = std::min(std::max(first, window_first), window_end);
+        std::memmove(window.data(),
+                     window.data() + (keep - window_first) * static_cast<int64_t>(kLineRecordSize),
+                     static_cast<size_t>(window_end - keep) * kLineRecordSize);
+        window_first = keep;
+        const int64_t n =
+            std::min(kWindowLines - (window_end - window_first), readable - window_end);
+        uint8_t* into = window.data() + (window_end - window_first) * kLineRecordSize;
+        if (old_lines->Position() != window_end) old_lines->Seek(window_end);
+        old_lines->file().ReadExact(into, static_cast<size_t>(n) * kLineRecordSize);
+        // As they were read: whatever follows a text that no tagline uses stays as it was.
+        new_lines.Write(into, static_cast<size_t>(n) * kLineRecordSize);
+        window_end += n;
+      }
+    };
     while (!old_index->AtEnd()) {
       program.IndexBuffer = old_index->ReadIndex();
       const IndexRecord& entry = program.IndexBuffer;
       CheckLinesExist(*old_lines, records, entry);
-      if (entry.LineCount > 0) {
-        lines_written =
-            std::max<int64_t>(lines_written, int64_t{entry.FirstLine} + entry.LineCount);
-      }
       new_index.Put(entry);
-      pass_lines(*old_lines, entry.FirstLine, entry.LineCount, /*write=*/false);
-      if (made && made->seen && entry.LineCount > 0 && entry.LineCount <= kChunkLines) {
-        made->seen(chunk.data(), entry.LineCount);
+      const int64_t first = entry.FirstLine;
+      const int64_t count = entry.LineCount;
+      if (count > 0 && count <= kChunkLines && first >= window_first) {
+        if (first + count > window_end) reach(first, first + count);
+        uint8_t* lines = window.data() + (first - window_first) * kLineRecordSize;
+        // Checked, not blanked: the text and the comparison take a line's text alone, and the
+        // new line file has the lines as they were.
+        for (int64_t i = 0; i < count; ++i) {
+          CheckLineRecord(old_lines->file(), first + i, lines + i * kLineRecordSize);
+        }
+        if (text_out) text_out->AppendLines(lines, count);
+        if (made && made->seen) made->seen(lines, count);
+      } else {
+        pass_lines(*old_lines, first, count, /*write=*/false);
+        if (made && made->seen && count > 0 && count <= kChunkLines) {
+          made->seen(chunk.data(), count);
+        }
       }
       end_record();
     }
-    old_lines->Seek(0);
-    for (int64_t done = 0; done < lines_written;) {
-      const int64_t n = std::min(lines_written - done, kChunkLines);
-      old_lines->file().ReadExact(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
-      new_lines.Write(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
-      done += n;
-    }
+    // The lines after the last window up to the last one a tagline uses.
+    reach(used, used);
+    lines_written = used;
   }
 
   if (made) source_lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);

@@ -342,6 +342,63 @@ TEST_F(MergeTest, LongTaglinesAndScatteredLinesAreCopiedWhole) {
   EXPECT_TRUE(text.ends_with("huge 19999\r\n\r\n"));
 }
 
+// The destination's line file is read once, in windows of thousands of lines, and copied as it
+// was read: taglines ahead of the window, behind it, across its end, longer than a chunk, sharing
+// lines or naming none each get their own lines in the text, and every line up to the last one a
+// tagline uses keeps its place and its bytes (what follows an unused line's text included).
+TEST_F(MergeTest, ADestinationsLinesKeepTheirPlacesWhereverItsTaglinesLie) {
+  constexpr int kLines = 120000;
+  std::string old_lines;
+  for (int i = 0; i < kLines + 3; ++i) old_lines += LineBytes("d " + std::to_string(i));
+  for (int unused : {5, 50000, 99990, 119999}) {
+    old_lines[static_cast<size_t>(unused) * kLineRecordSize + 70] = 'X';
+  }
+  scratch.WriteFile("Dest.dta", old_lines);
+  const std::vector<std::pair<int32_t, int16_t>> taglines = {
+      {40000, 3},      // ahead of the first window
+      {10, 2},         // behind it
+      {65530, 10},     // across a window's end
+      {40001, 1},      // lines another tagline uses
+      {0, 0},          // no lines
+      {99999, 20000},  // longer than a chunk, with the last line used (119998)
+      {20000, 5},      // behind the window again
+  };
+  std::vector<IndexRecord> records;
+  for (const auto& [first, count] : taglines) {
+    IndexRecord record;
+    record.FirstLine = first;
+    record.LineCount = count;
+    record.UseCount = first % 7;
+    records.push_back(record);
+  }
+  WriteIndexFile(files, "Dest.idx", records);
+  Merge("<Enter><Down><Enter><Down><Down><Enter>nn");
+
+  const std::string merged = scratch.ReadFile("Dest.dta");
+  constexpr size_t kUsed = 119999;
+  ASSERT_EQ(merged.size(), (kUsed + alpha_lines.size() + beta_lines.size()) * kLineRecordSize);
+  EXPECT_TRUE(merged.substr(0, kUsed * kLineRecordSize) ==
+              old_lines.substr(0, kUsed * kLineRecordSize));
+  std::vector<Expected> expected;
+  for (const IndexRecord& record : records) {
+    expected.push_back({record.FirstLine, record.LineCount, record.UseCount});
+  }
+  for (const Expected& e :
+       std::vector<Expected>{{0, 2, 4}, {2, 1, 0}, {3, 3, 9}, {6, 1, 7}, {7, 2, 1}}) {
+    expected.push_back({e.first + static_cast<int32_t>(kUsed), e.count, e.uses});
+  }
+  ExpectRecords("Dest.idx", expected);
+  std::string text;
+  for (const auto& [first, count] : taglines) {
+    for (int i = first; i < first + count; ++i) text += "d " + std::to_string(i) + "\r\n";
+    text += "\r\n";
+  }
+  text +=
+      "a one\r\na one, second\r\n\r\na two\r\n\r\na three\r\na three, 2\r\na three, 3\r\n\r\n"
+      "b one\r\n\r\nb two\r\nb two, 2\r\n\r\n";
+  EXPECT_TRUE(scratch.ReadFile("Dest.txt") == text);
+}
+
 // The merge writes C's source text in the pass of its copy; it is the text the export writes from
 // the finished files, screen lines included.
 TEST_F(MergeTest, TheSourceTextIsTheExportOfC) {

@@ -35,7 +35,9 @@ inline bool HoldsATextEnd(const uint8_t* record) {
   const Bytes16 first = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   Bytes16 found{};
   static_assert(kMaxLineText % 16 == 0);
-  for (size_t at = 0; at < kMaxLineText; at += 16) {
+  // Only as far as the text goes: most lines are much shorter than 80.
+  const size_t end = length < kMaxLineText ? length : kMaxLineText;
+  for (size_t at = 0; at < end; at += 16) {
     Bytes16 chunk;
     std::memcpy(&chunk, text + at, sizeof chunk);
     const Bytes16 inside = reinterpret_cast<Bytes16>(first + static_cast<uint8_t>(at) < length);
