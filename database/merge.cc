@@ -523,8 +523,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       }
     };
     while (!old_index->AtEnd()) {
-      program.IndexBuffer = old_index->ReadIndex();
-      const IndexRecord& entry = program.IndexBuffer;
+      const IndexRecord entry = old_index->ReadIndex();
       CheckLinesExist(*old_lines, records, entry);
       new_index.Put(entry);
       const int64_t first = entry.FirstLine;
@@ -586,8 +585,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   for (Source& source : opened) {
     int64_t record = 0;
     while (!source.index.AtEnd()) {
-      program.IndexBuffer = source.index.ReadIndex();
-      IndexRecord& entry = program.IndexBuffer;
+      IndexRecord entry = source.index.ReadIndex();
       CheckLinesExist(source.lines, record, entry);
       const int64_t count = std::max<int16_t>(entry.LineCount, 0);
       const bool follows = run_lines == 0 || entry.FirstLine == run_first + run_lines;
@@ -635,7 +633,6 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
       lines_written += count;
       end_record();
     }
-    program.IndexBuffer = entry;
   }
 
   new_index.Flush();
