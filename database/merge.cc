@@ -13,7 +13,6 @@
 #include "database/merge.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -22,12 +21,11 @@
 #include <optional>
 
 #include "console/commit_record.h"
+#include "console/dos_paths.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
-#include "database/database_picker.h"
 #include "database/freshness.h"
 #include "database/record_file.h"
-#include "menu/menu_screens.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -161,73 +159,6 @@ void BringUpToDate(Program& program, std::string_view database) {
   }
   program.run = run;
   program.names = names;
-}
-
-// The base name the picker left in DatabaseName: everything after its directory, so that a
-// listed name longer than 8 characters still names its own files.
-std::string PickedBase(const Program& program) {
-  std::string_view name = program.run.DatabaseName;
-  size_t separator = name.find_last_of("\\:");
-  std::string_view base = separator == std::string_view::npos ? name : name.substr(separator + 1);
-  return base.empty() ? program.run.DatabaseBase.str() : std::string(base);
-}
-
-// One of the three pickers; false when Esc cancelled it.
-bool Pick(Program& program, std::string_view label, int column, std::string& base) {
-  PickDatabase(program, label, column);
-  if (program.run.DatabaseName.empty()) return false;
-  SplitDatabaseName(program);
-  base = PickedBase(program);
-  return true;
-}
-
-// A destroy question on `row`: Y for yes, N or Enter for no; other keys are ignored. With
-// `answered_no` the answer is No without a key.
-bool AskDestroy(Program& program, int row, char which, bool answered_no) {
-  ScreenModel& screen = program.screen();
-  const std::string question = std::string("Destroy contents of ") + which + " when completed?";
-  screen.WriteAt(5, row, question + " (y/N)");
-  bool yes = false;
-  if (!answered_no) {
-    while (true) {
-      uint8_t key = program.console.ReadKey();
-      if (key == kKeyExtended) {
-        // The scan code that follows is no answer, even where it reads as a letter.
-        program.console.ReadKey();
-        continue;
-      }
-      key = static_cast<uint8_t>(std::toupper(key));
-      if (key == 'Y') {
-        yes = true;
-        break;
-      }
-      if (key == 'N' || key == kKeyEnter) break;
-    }
-  }
-  screen.GotoXY(5, row);
-  screen.ClearToEndOfLine();
-  screen.Write(question + (yes ? "  Yes" : "  No"));
-  return yes;
-}
-
-// Refuses the merge when one of `names` (the files it would replace or delete) may not be written
-// by this user, before anything is changed: a rename or a delete would go through wherever the
-// directory allows it, whatever the file's own permissions say. The refusal names the file and
-// the cause, with the refusal tone, and waits for a key so that it can be read.
-bool RefuseUnwritable(Program& program, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    std::string cause;
-    if (program.files.MayWrite(name, &cause)) continue;
-    ScreenModel& screen = program.screen();
-    screen.WriteAt(7, 17, "ERROR: A database file may not be written; nothing was merged:");
-    screen.GotoXY(7, 18);
-    WriteReportLine(program.console, name + ": " + cause);
-    SoundTone(program.console, 220, 500);
-    screen.WriteAt(7, 20, "Press any key.");
-    if (program.console.ReadKey() == kKeyExtended) program.console.ReadKey();
-    return true;
-  }
-  return false;
 }
 
 // The destination's source text, when the copy writes it too: one paragraph per index record in
@@ -699,58 +630,29 @@ void CopyTaglines(Program& program, std::string_view source, std::string_view de
   CopyTaglines(program, std::vector<std::string>{std::string(source)}, destination);
 }
 
-void MergeDatabases(Program& program) {
-  ScreenModel& screen = program.screen();
-  RunState& run = program.run;
-
-  ClearRows(screen, 5, 24);
-  SplitDatabaseName(program);
-  // The current database, put back whenever the merge is left early and before the copy. Kept
-  // as it stands rather than rebuilt from the split, whose base name is cut to 8 characters.
-  const PathString saved = run.DatabaseName;
-  auto restore = [&] {
-    run.DatabaseName = saved;
-    SplitDatabaseName(program);
-  };
-
-  std::string a, b, c;
-  screen.WriteAt(10, 13, "Select First");
-  if (!Pick(program, "Source DataBase:", 15, a)) return restore();
-  screen.WriteAt(10, 13, "Select Second");
-  run.DatabaseName = saved;
-  if (!Pick(program, "Source DataBase:", 15, b)) return restore();
-  if (EqualNoCase(a, b)) {
-    screen.WriteAt(7, 18, "ERROR: Cannot merge filebase with itself!");
-    SoundTone(program.console, 220, 500);
-    return restore();
-  }
-  screen.GotoXY(1, 13);
-  screen.ClearToEndOfLine();
-  run.DatabaseName = saved;
-  if (!Pick(program, "Name of Source DataBase:", 7, c)) return restore();
-
-  ClearRows(screen, 5, 24);
-  screen.WriteAt(5, 7, "Function: Merge Bases");
-  screen.WriteAt(5, 9, "Source File A: " + a);
-  screen.WriteAt(5, 10, "Source File B: " + b);
-  screen.WriteAt(5, 12, "Desitation  C: " + c);
-  const bool a_is_c = EqualNoCase(a, c);
-  const bool b_is_c = EqualNoCase(b, c);
-  const bool destroy_a = AskDestroy(program, 14, 'A', a_is_c);
-  const bool destroy_b = AskDestroy(program, 15, 'B', b_is_c);
-
-  restore();
-  const std::string directory = run.DatabaseDir.str();
-  const std::string path_a = directory + a, path_b = directory + b, path_c = directory + c;
+std::vector<std::string> MergeChangedFiles(const MergeRequest& request) {
+  const std::string path_a = request.directory + request.a;
+  const std::string path_b = request.directory + request.b;
+  const std::string path_c = request.directory + request.c;
   std::vector<std::string> changed;
   for (const std::string* path :
-       {&path_c, destroy_a ? &path_a : nullptr, destroy_b ? &path_b : nullptr}) {
+       {&path_c, request.destroy_a ? &path_a : nullptr, request.destroy_b ? &path_b : nullptr}) {
     if (!path) continue;
     for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
       changed.push_back(FileOf(*path, extension));
     }
   }
-  if (RefuseUnwritable(program, changed)) return;
+  return changed;
+}
+
+void Merge(Program& program, const MergeRequest& request) {
+  RunState& run = program.run;
+  const std::string& directory = request.directory;
+  const std::string path_a = directory + request.a;
+  const std::string path_b = directory + request.b;
+  const std::string path_c = directory + request.c;
+  const bool a_is_c = EqualNoCase(request.a, request.c);
+  const bool b_is_c = EqualNoCase(request.b, request.c);
   // Another run's freshness check must not compile one of the three under the copy.
   std::unique_ptr<DirectoryLock> lock = program.files.LockDirectory(directory);
 
@@ -761,10 +663,10 @@ void MergeDatabases(Program& program) {
   if (!a_is_c) sources.push_back(path_a);
   if (!b_is_c) sources.push_back(path_b);
   SourceText text;
-  text.heading = "Saving Source in: " + c.substr(0, 8) + ".TXT";
-  text.durable = destroy_a || destroy_b;
-  if (destroy_a) text.destroyed.push_back(path_a);
-  if (destroy_b) text.destroyed.push_back(path_b);
+  text.heading = "Saving Source in: " + request.c.substr(0, 8) + ".TXT";
+  text.durable = request.destroy_a || request.destroy_b;
+  if (request.destroy_a) text.destroyed.push_back(path_a);
+  if (request.destroy_b) text.destroyed.push_back(path_b);
   text.made_from = path_a;
   const int64_t taglines = Copy(program, sources, path_c, &text);
 

@@ -1,5 +1,5 @@
-// Joining the taglines of two databases into a third: the dialogue of menu item 4 and the copy
-// behind it.
+// Joining the taglines of databases into another: the merge's engine, without its dialogue
+// (menu/merge_dialogue.h).
 #pragma once
 
 #include <functional>
@@ -12,11 +12,22 @@
 
 namespace quipster {
 
-// Asks for a first source A, a second source B and a destination C (all in the directory of the
-// current database), whether to destroy A and B afterwards, appends A's and B's taglines to C
-// (only the other source's when C is one of them), makes C the current database and writes its
-// source text. Esc in a picker, or A equal to B, leaves everything as it was.
-void MergeDatabases(Program& program);
+// What the merge dialogue asked for: sources A and B and destination C, base names in
+// `directory` (which ends in its separator), and whether A and B are destroyed afterwards.
+struct MergeRequest {
+  std::string directory;
+  std::string a, b, c;
+  bool destroy_a = false;
+  bool destroy_b = false;
+};
+
+// The files the merge replaces or deletes: C's, and those of A and B when they are destroyed.
+std::vector<std::string> MergeChangedFiles(const MergeRequest& request);
+
+// Brings A, B and C up to date, appends A's and B's taglines to C (only the other source's when C
+// is one of them) and writes C's source text, deletes A and B when asked in the same commit, and
+// makes C the current database.
+void Merge(Program& program, const MergeRequest& request);
 
 // Appends every tagline of `source` to `destination` (both directory and base name, without an
 // extension), use counts and dates included. The destination starts empty when it has no index
