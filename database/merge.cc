@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -162,8 +161,8 @@ void BringUpToDate(Program& program, std::string_view database) {
 }
 
 // The destination's source text, when the copy writes it too: one paragraph per index record in
-// index order, exactly as the source export writes it from the finished files, with the export's
-// screen lines. Written in the same pass it costs no second reading of the destination.
+// index order, exactly as the source export writes it from the finished files, its progress told as
+// the export shows it. Written in the same pass it costs no second reading of the destination.
 struct SourceText {
   std::string heading;   // "Saving Source in: " and the base name
   bool durable = false;  // forced to the disk with the compiled files
@@ -183,33 +182,6 @@ LineEnds MergedLineEnds(Program& program, std::string_view a, std::string_view c
   }
   return LineEndsOf(program.files, FileOf(a, kSourceExtension));
 }
-
-// The export's record counter at column 20 of row 12. After its first showing only the number is
-// written again: the screen ends as if the whole line had been written for every record.
-class RecordCounter {
- public:
-  explicit RecordCounter(Program& program) : program_(program) {}
-  void Show(int64_t record) {
-    ScreenModel& screen = program_.screen();
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, record);
-    static_cast<void>(ec);  // 24 characters hold any 64-bit number
-    if (shown_) {
-      screen.GotoXY(20 + static_cast<int>(kLabel.size()), 12);
-    } else {
-      screen.WriteAt(20, 12, kLabel);
-      shown_ = true;
-    }
-    screen.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
-    screen.NewLine();
-    program_.console.Refresh();
-  }
-
- private:
-  static constexpr std::string_view kLabel = "ReWriting Record: ";
-  Program& program_;
-  bool shown_ = false;
-};
 
 // The source text as it is written: the text lines of line records, as the export writes them
 // (the stored text, or the single character of code 0 for an empty one, then the line end),
@@ -292,8 +264,9 @@ void BlankPadding(uint8_t* record) {
 // with `text`, its new source text) hold its own taglines and then every source's; they go in
 // place only when all is written. Returns the destination's number of taglines.
 // `made`, when given, are taglines appended after the named sources' (an import's).
+// `progress` is told of the source text's writing, when there is one.
 int64_t Copy(Program& program, const std::vector<std::string>& sources,
-             std::string_view destination, const SourceText* text,
+             std::string_view destination, const SourceText* text, CopyProgress* progress,
              const MadeTaglines* made = nullptr) {
   FileSystem& files = program.files;
 
@@ -337,8 +310,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     ends = MergedLineEnds(program, text->made_from, destination);
     text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
     if (!text_file) FatalError(program, FatalCode::kSourceFileNotFound);
-    program.screen().WriteAt(20, 10, text->heading);
-    program.screen().NewLine();
+    progress->Started(text->heading);
   }
   // A destination that held taglines has them only in the new files from here on, and so do
   // sources that are to be destroyed: then the new files are forced to the disk before they go in
@@ -363,13 +335,12 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     new_lines.Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
     index_file->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
   }
-  RecordCounter counter(program);
   std::optional<TextOutput> text_out;
   if (text_file) text_out.emplace(text_file->file(), ends);
   // Lines pass through one fixed chunk, however long the tagline.
   constexpr int64_t kChunkLines = 16384;
-  // The record counter is written over itself far faster than a screen shows it; every 64th
-  // number, and the last, is as much as can be seen.
+  // The progress's record count is shown over itself far faster than a screen shows it; every
+  // 64th number, and the last, is as much as can be seen.
   constexpr int64_t kCounterStep = 64;
   std::vector<uint8_t> chunk(kChunkLines * kLineRecordSize);
   // The lines the sources add, counted before any is copied: taglines that name the same lines
@@ -418,7 +389,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
     if (!text_out) return;
     text_out->EndParagraph();
     // Only the last of a run of numbers can be seen; each is written over the one before.
-    if (records % kCounterStep == 0) counter.Show(records);
+    if (records % kCounterStep == 0) progress->Written(records);
   };
 
   // The destination's own taglines, unchanged, and every line they use at the same place. Its
@@ -570,7 +541,7 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
   new_lines.Truncate();
   index_file->file().Truncate();
   if (text_out) {
-    if (records % kCounterStep != 0) counter.Show(records);
+    if (records % kCounterStep != 0) progress->Written(records);
     text_out->Flush();
     text_file->file().Truncate();
   }
@@ -614,16 +585,16 @@ int64_t Copy(Program& program, const std::vector<std::string>& sources,
 
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination) {
-  return Copy(program, sources, destination, nullptr);
+  return Copy(program, sources, destination, nullptr, nullptr);
 }
 
 int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
-                       std::string_view base) {
+                       std::string_view base, CopyProgress& progress) {
   SourceText text;
   text.heading = "Saving Source in: " + std::string(base.substr(0, 8)) + ".TXT";
   // Made from no other database: a new text has the default line ends.
   text.made_from = std::string(destination);
-  return Copy(program, {}, destination, &text, &made);
+  return Copy(program, {}, destination, &text, &progress, &made);
 }
 
 void CopyTaglines(Program& program, std::string_view source, std::string_view destination) {
@@ -645,7 +616,7 @@ std::vector<std::string> MergeChangedFiles(const MergeRequest& request) {
   return changed;
 }
 
-void Merge(Program& program, const MergeRequest& request) {
+void Merge(Program& program, const MergeRequest& request, CopyProgress& progress) {
   RunState& run = program.run;
   const std::string& directory = request.directory;
   const std::string path_a = directory + request.a;
@@ -668,7 +639,7 @@ void Merge(Program& program, const MergeRequest& request) {
   if (request.destroy_a) text.destroyed.push_back(path_a);
   if (request.destroy_b) text.destroyed.push_back(path_b);
   text.made_from = path_a;
-  const int64_t taglines = Copy(program, sources, path_c, &text);
+  const int64_t taglines = Copy(program, sources, path_c, &text, &progress);
 
   // C is the current database from here on, its compiled files left as new as its source text,
   // so that the next freshness check keeps their use counts and dates.

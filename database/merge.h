@@ -12,6 +12,15 @@
 
 namespace quipster {
 
+// Told how the writing of a destination's source text goes: its heading once, when the text is
+// begun, then now and again the number of its records written so far, and the total at the end.
+class CopyProgress {
+ public:
+  virtual ~CopyProgress() = default;
+  virtual void Started(std::string_view heading) = 0;
+  virtual void Written(int64_t records) = 0;
+};
+
 // What the merge dialogue asked for: sources A and B and destination C, base names in
 // `directory` (which ends in its separator), and whether A and B are destroyed afterwards.
 struct MergeRequest {
@@ -27,7 +36,7 @@ std::vector<std::string> MergeChangedFiles(const MergeRequest& request);
 // Brings A, B and C up to date, appends A's and B's taglines to C (only the other source's when C
 // is one of them) and writes C's source text, deletes A and B when asked in the same commit, and
 // makes C the current database.
-void Merge(Program& program, const MergeRequest& request);
+void Merge(Program& program, const MergeRequest& request, CopyProgress& progress);
 
 // Appends every tagline of `source` to `destination` (both directory and base name, without an
 // extension), use counts and dates included. The destination starts empty when it has no index
@@ -56,10 +65,10 @@ struct MadeTaglines {
 };
 
 // Appends `made` to `destination` and writes its source text as the export would, the three
-// files put in place whole as the merge puts them; `base` is the base name for the export's
-// screen lines. A destination without an index file starts empty. Returns the destination's
-// number of taglines.
+// files put in place whole as the merge puts them; `base` is the base name in the heading
+// `progress` is told of (database/copy_progress.h shows it as the export does). A destination
+// without an index file starts empty. Returns the destination's number of taglines.
 int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
-                       std::string_view base);
+                       std::string_view base, CopyProgress& progress);
 
 }  // namespace quipster

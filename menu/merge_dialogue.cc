@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/dos_paths.h"
+#include "database/copy_progress.h"
 #include "database/database_names.h"
 #include "database/database_picker.h"
 #include "database/merge.h"
@@ -133,7 +134,8 @@ void MergeDatabases(Program& program) {
   request.destroy_a = destroy_a;
   request.destroy_b = destroy_b;
   if (RefuseUnwritable(program, MergeChangedFiles(request))) return;
-  Merge(program, request);
+  ScreenCopyProgress progress(program);
+  Merge(program, request, progress);
 }
 
 }  // namespace quipster
