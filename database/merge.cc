@@ -262,323 +262,381 @@ void BlankPadding(uint8_t* record) {
 
 // The engine behind CopyTaglines and the merge: the destination's new line and index files (and,
 // with `text`, its new source text) hold its own taglines and then every source's; they go in
-// place only when all is written. Returns the destination's number of taglines.
-// `made`, when given, are taglines appended after the named sources' (an import's).
-// `progress` is told of the source text's writing, when there is one.
-int64_t Copy(Program& program, const std::vector<std::string>& sources,
-             std::string_view destination, const SourceText* text, CopyProgress* progress,
-             const MadeTaglines* made = nullptr) {
-  FileSystem& files = program.files;
+// place only when all is written. `made`, when given, are taglines appended after the named
+// sources' (an import's). `progress` is told of the source text's writing, when there is one.
+class Copier {
+ public:
+  Copier(Program& program, std::string_view destination, const SourceText* text,
+         CopyProgress* progress, const MadeTaglines* made)
+      : program_(program),
+        files_(program.files),
+        destination_(destination),
+        text_(text),
+        progress_(progress),
+        made_(made),
+        index_name_(FileOf(destination, kIndexExtension)),
+        line_name_(FileOf(destination, kLineExtension)) {}
 
-  // Every file is opened before anything is written, so a missing one changes nothing.
+  // Returns the destination's number of taglines.
+  int64_t Run(const std::vector<std::string>& sources) {
+    OpenInputs(sources);
+    BeginNewFiles();
+    ReserveRoom();
+    if (text_file_) text_out_.emplace(text_file_->file(), ends_);
+    chunk_.resize(kChunkLines * kLineRecordSize);
+    // The lines the sources add, counted before any is copied: taglines that name the same lines
+    // over and over would otherwise number the destination past the last FirstLine only after
+    // gigabytes had been written.
+    int64_t source_lines = 0;
+    for (Source& source : opened_) source_lines += LinesNamed(source.index, chunk_);
+    if (old_index_) CopyOwnTaglines();
+    if (made_) source_lines += static_cast<int64_t>(made_->lines.size() / kLineRecordSize);
+    CheckLineRoom(line_name_, lines_written_, source_lines);
+    run_counts_.reserve(kChunkLines);
+    for (Source& source : opened_) CopySource(source);
+    if (made_) AppendMade();
+    PutInPlace();
+    return records_;
+  }
+
+ private:
   struct Source {
     RecordFile index, lines;
   };
-  std::vector<Source> opened;
-  auto open_source = [&](const std::string& source) {
-    RecordFile index = OpenSource(program, FileOf(source, kIndexExtension), kIndexRecordSize);
-    RecordFile lines = OpenSource(program, FileOf(source, kLineExtension), kLineRecordSize);
-    opened.push_back({std::move(index), std::move(lines)});
-  };
-  if (!sources.empty()) open_source(sources.front());
+  // Lines pass through one fixed chunk, however long the tagline.
+  static constexpr int64_t kChunkLines = 16384;
+  // The progress's record count is shown over itself far faster than a screen shows it; every
+  // 64th number, and the last, is as much as can be seen.
+  static constexpr int64_t kCounterStep = 64;
+  // Files that are forced to the disk before they go in place are sent on their way to it as
+  // they grow, a stretch at a time, so that the wait at the end is for the last stretch only.
+  static constexpr uint64_t kWriteOutStep = 32 << 20;
+  static constexpr int64_t kWindowLines = 2 * kChunkLines;
 
-  const std::string index_name = FileOf(destination, kIndexExtension);
-  const std::string line_name = FileOf(destination, kLineExtension);
-  int error = 0;
-  std::unique_ptr<File> old_index_file = files.Open(index_name, OpenMode::kRead, &error);
-  // Only a destination that is not there starts empty; one that cannot be read would otherwise
-  // lose its taglines to the new files.
-  if (!old_index_file && !Absent(error)) {
-    throw IoError(error, "open", index_name, "cannot read the destination's index");
-  }
-  std::unique_ptr<RecordFile> old_index, old_lines;
-  if (old_index_file) {
-    old_index = std::make_unique<RecordFile>(std::move(old_index_file), kIndexRecordSize);
-    std::unique_ptr<File> file = files.Open(line_name, OpenMode::kRead);
-    if (!file) FatalError(program, FatalCode::kDatabaseFileNotFound);
-    old_lines = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
-  }
-  for (size_t i = 1; i < sources.size(); ++i) open_source(sources[i]);
+  File& NewLines() { return line_file_->file(); }
 
-  std::unique_ptr<FileReplacement> line_file = files.BeginReplace(line_name);
-  if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
-  std::unique_ptr<FileReplacement> index_file = files.BeginReplace(index_name);
-  if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
-  std::unique_ptr<FileReplacement> text_file;
-  LineEnds ends = LineEnds::kCrLf;
-  if (text) {
-    ends = MergedLineEnds(program, text->made_from, destination);
-    text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
-    if (!text_file) FatalError(program, FatalCode::kSourceFileNotFound);
-    progress->Started(text->heading);
+  void OpenSource(const std::string& source) {
+    RecordFile index =
+        quipster::OpenSource(program_, FileOf(source, kIndexExtension), kIndexRecordSize);
+    RecordFile lines =
+        quipster::OpenSource(program_, FileOf(source, kLineExtension), kLineRecordSize);
+    opened_.push_back({std::move(index), std::move(lines)});
   }
-  // A destination that held taglines has them only in the new files from here on, and so do
-  // sources that are to be destroyed: then the new files are forced to the disk before they go in
-  // place. A new destination beside its kept sources can be merged again at any time.
-  const bool durable = old_index != nullptr || (text && text->durable);
-  File& new_lines = line_file->file();
-  IndexOutput new_index(index_file->file());
-  // Room for the new compiled files set aside at once, which makes writing them much cheaper than
-  // finding room as they grow: at most every line and record of the destination and the
+
+  // Every file is opened before anything is written, so a missing one changes nothing.
+  void OpenInputs(const std::vector<std::string>& sources) {
+    if (!sources.empty()) OpenSource(sources.front());
+    int error = 0;
+    std::unique_ptr<File> old_index_file = files_.Open(index_name_, OpenMode::kRead, &error);
+    // Only a destination that is not there starts empty; one that cannot be read would otherwise
+    // lose its taglines to the new files.
+    if (!old_index_file && !Absent(error)) {
+      throw IoError(error, "open", index_name_, "cannot read the destination's index");
+    }
+    if (old_index_file) {
+      old_index_ = std::make_unique<RecordFile>(std::move(old_index_file), kIndexRecordSize);
+      std::unique_ptr<File> file = files_.Open(line_name_, OpenMode::kRead);
+      if (!file) FatalError(program_, FatalCode::kDatabaseFileNotFound);
+      old_lines_ = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
+    }
+    for (size_t i = 1; i < sources.size(); ++i) OpenSource(sources[i]);
+  }
+
+  void BeginNewFiles() {
+    line_file_ = files_.BeginReplace(line_name_);
+    if (!line_file_) FatalError(program_, FatalCode::kCreatingDataFile);
+    index_file_ = files_.BeginReplace(index_name_);
+    if (!index_file_) FatalError(program_, FatalCode::kCreatingIndexFile);
+    if (text_) {
+      ends_ = MergedLineEnds(program_, text_->made_from, destination_);
+      text_file_ = files_.BeginReplace(FileOf(destination_, kSourceExtension));
+      if (!text_file_) FatalError(program_, FatalCode::kSourceFileNotFound);
+      progress_->Started(text_->heading);
+    }
+    // A destination that held taglines has them only in the new files from here on, and so do
+    // sources that are to be destroyed: then the new files are forced to the disk before they go
+    // in place. A new destination beside its kept sources can be merged again at any time.
+    durable_ = old_index_ != nullptr || (text_ && text_->durable);
+    new_index_.emplace(index_file_->file());
+  }
+
+  // Room for the new compiled files set aside at once, which makes writing them much cheaper
+  // than finding room as they grow: at most every line and record of the destination and the
   // sources. What is left over is cut off before the files go in place.
-  {
-    int64_t lines = old_lines ? old_lines->Count() : 0;
-    int64_t taglines = old_index ? old_index->Count() : 0;
-    for (const Source& source : opened) {
+  void ReserveRoom() {
+    int64_t lines = old_lines_ ? old_lines_->Count() : 0;
+    int64_t taglines = old_index_ ? old_index_->Count() : 0;
+    for (const Source& source : opened_) {
       lines += source.lines.Count();
       taglines += source.index.Count();
     }
-    if (made) {
-      lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
-      taglines += static_cast<int64_t>(made->line_counts.size());
+    if (made_) {
+      lines += static_cast<int64_t>(made_->lines.size() / kLineRecordSize);
+      taglines += static_cast<int64_t>(made_->line_counts.size());
     }
-    new_lines.Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
-    index_file->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
+    NewLines().Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
+    index_file_->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
   }
-  std::optional<TextOutput> text_out;
-  if (text_file) text_out.emplace(text_file->file(), ends);
-  // Lines pass through one fixed chunk, however long the tagline.
-  constexpr int64_t kChunkLines = 16384;
-  // The progress's record count is shown over itself far faster than a screen shows it; every
-  // 64th number, and the last, is as much as can be seen.
-  constexpr int64_t kCounterStep = 64;
-  std::vector<uint8_t> chunk(kChunkLines * kLineRecordSize);
-  // The lines the sources add, counted before any is copied: taglines that name the same lines
-  // over and over would otherwise number the destination past the last FirstLine only after
-  // gigabytes had been written.
-  int64_t source_lines = 0;
-  for (Source& source : opened) source_lines += LinesNamed(source.index, chunk);
-  int64_t lines_written = 0;
-  int64_t records = 0;
 
   // Reads `count` line records from `lines` at `first`, a chunk at a time, blanks what follows
   // each text and, with `write`, appends them to the new line file; the source text gets their
   // lines.
-  auto pass_lines = [&](RecordFile& lines, int64_t first, int64_t count, bool write) {
+  void PassLines(RecordFile& lines, int64_t first, int64_t count, bool write) {
     if (count < 1) return;
     if (lines.Position() != first) lines.Seek(first);
     for (int64_t done = 0; done < count;) {
       const int64_t n = std::min(count - done, kChunkLines);
-      lines.file().ReadExact(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      lines.file().ReadExact(chunk_.data(), static_cast<size_t>(n * kLineRecordSize));
       for (int64_t i = 0; i < n; ++i) {
-        uint8_t* record = chunk.data() + i * kLineRecordSize;
+        uint8_t* record = chunk_.data() + i * kLineRecordSize;
         CheckLineRecord(lines.file(), first + done + i, record);
         BlankPadding(record);
       }
-      if (text_out) text_out->AppendLines(chunk.data(), n);
-      if (write) new_lines.Write(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      if (text_out_) text_out_->AppendLines(chunk_.data(), n);
+      if (write) NewLines().Write(chunk_.data(), static_cast<size_t>(n * kLineRecordSize));
       done += n;
     }
-  };
-  // Files that are forced to the disk before they go in place are sent on their way to it as
-  // they grow, a stretch at a time, so that the wait at the end is for the last stretch only.
-  constexpr uint64_t kWriteOutStep = 32 << 20;
-  uint64_t written_out = 0;
-  auto write_out_early = [&] {
-    uint64_t written = new_lines.Position() + index_file->file().Position();
-    if (text_file) written += text_file->file().Position();
-    if (written < written_out + kWriteOutStep) return;
-    written_out = written;
-    line_file->StartWriteBack();
-    index_file->StartWriteBack();
-    if (text_file) text_file->StartWriteBack();
-  };
-  auto end_record = [&] {
-    ++records;
-    if (durable && records % 4096 == 0) write_out_early();
-    if (!text_out) return;
-    text_out->EndParagraph();
+  }
+
+  void WriteOutEarly() {
+    uint64_t written = NewLines().Position() + index_file_->file().Position();
+    if (text_file_) written += text_file_->file().Position();
+    if (written < written_out_ + kWriteOutStep) return;
+    written_out_ = written;
+    line_file_->StartWriteBack();
+    index_file_->StartWriteBack();
+    if (text_file_) text_file_->StartWriteBack();
+  }
+
+  void EndRecord() {
+    ++records_;
+    if (durable_ && records_ % 4096 == 0) WriteOutEarly();
+    if (!text_out_) return;
+    text_out_->EndParagraph();
     // Only the last of a run of numbers can be seen; each is written over the one before.
-    if (records % kCounterStep == 0) progress->Written(records);
-  };
+    if (records_ % kCounterStep == 0) progress_->Written(records_);
+  }
+
+  // Reads on until line `end` - 1 is in the window, which then begins no later than `first`
+  // (with `end` - `first` at most a chunk, the window has room for it).
+  void Reach(int64_t first, int64_t end) {
+    while (window_end_ < end) {
+      const int64_t keep = std::min(std::max(first, window_first_), window_end_);
+      std::memmove(window_.data(),
+                   window_.data() + (keep - window_first_) * static_cast<int64_t>(kLineRecordSize),
+                   static_cast<size_t>(window_end_ - keep) * kLineRecordSize);
+      window_first_ = keep;
+      const int64_t n =
+          std::min(kWindowLines - (window_end_ - window_first_), readable_ - window_end_);
+      uint8_t* into = window_.data() + (window_end_ - window_first_) * kLineRecordSize;
+      if (old_lines_->Position() != window_end_) old_lines_->Seek(window_end_);
+      old_lines_->file().ReadExact(into, static_cast<size_t>(n) * kLineRecordSize);
+      // As they were read: whatever follows a text that no tagline uses stays as it was.
+      NewLines().Write(into, static_cast<size_t>(n) * kLineRecordSize);
+      window_end_ += n;
+    }
+  }
 
   // The destination's own taglines, unchanged, and every line they use at the same place. Its
   // line file is read once, in order, a window at a time: each window is copied to the new line
   // file as it was read, and the taglines whose lines are in it are taken from there for the
   // source text and the comparison. Only a tagline whose lines lie behind the window (or are
   // longer than a chunk) is read on its own.
-  if (old_index) {
-    const int64_t used = LinesUsed(*old_index, chunk);
+  void CopyOwnTaglines() {
+    const int64_t used = LinesUsed(*old_index_, chunk_);
     // Never read past the end: a tagline naming lines that are not there is refused when its
     // turn comes, with everything before it read as usual.
-    const int64_t readable = std::min(used, old_lines->Count());
-    constexpr int64_t kWindowLines = 2 * kChunkLines;
-    std::vector<uint8_t> window(static_cast<size_t>(kWindowLines) * kLineRecordSize);
-    int64_t window_first = 0, window_end = 0;  // the lines in the window, all copied already
-    // Reads on until line `end` - 1 is in the window, which then begins no later than `first`
-    // (with `end` - `first` at most a chunk, the window has room for it).
-    auto reach = [&](int64_t first, int64_t end) {
-      while (window_end < end) {
-        const int64_t keep = std::min(std::max(first, window_first), window_end);
-        std::memmove(window.data(),
-                     window.data() + (keep - window_first) * static_cast<int64_t>(kLineRecordSize),
-                     static_cast<size_t>(window_end - keep) * kLineRecordSize);
-        window_first = keep;
-        const int64_t n =
-            std::min(kWindowLines - (window_end - window_first), readable - window_end);
-        uint8_t* into = window.data() + (window_end - window_first) * kLineRecordSize;
-        if (old_lines->Position() != window_end) old_lines->Seek(window_end);
-        old_lines->file().ReadExact(into, static_cast<size_t>(n) * kLineRecordSize);
-        // As they were read: whatever follows a text that no tagline uses stays as it was.
-        new_lines.Write(into, static_cast<size_t>(n) * kLineRecordSize);
-        window_end += n;
-      }
-    };
-    while (!old_index->AtEnd()) {
-      const IndexRecord entry = old_index->ReadIndex();
-      CheckLinesExist(*old_lines, records, entry);
-      new_index.Put(entry);
+    readable_ = std::min(used, old_lines_->Count());
+    window_.resize(static_cast<size_t>(kWindowLines) * kLineRecordSize);
+    while (!old_index_->AtEnd()) {
+      const IndexRecord entry = old_index_->ReadIndex();
+      CheckLinesExist(*old_lines_, records_, entry);
+      new_index_->Put(entry);
       const int64_t first = entry.FirstLine;
       const int64_t count = entry.LineCount;
-      if (count > 0 && count <= kChunkLines && first >= window_first) {
-        if (first + count > window_end) reach(first, first + count);
-        uint8_t* lines = window.data() + (first - window_first) * kLineRecordSize;
+      if (count > 0 && count <= kChunkLines && first >= window_first_) {
+        if (first + count > window_end_) Reach(first, first + count);
+        uint8_t* lines = window_.data() + (first - window_first_) * kLineRecordSize;
         // Checked, not blanked: the text and the comparison take a line's text alone, and the
         // new line file has the lines as they were.
         for (int64_t i = 0; i < count; ++i) {
-          CheckLineRecord(old_lines->file(), first + i, lines + i * kLineRecordSize);
+          CheckLineRecord(old_lines_->file(), first + i, lines + i * kLineRecordSize);
         }
-        if (text_out) text_out->AppendLines(lines, count);
-        if (made && made->seen) made->seen(lines, count);
+        if (text_out_) text_out_->AppendLines(lines, count);
+        if (made_ && made_->seen) made_->seen(lines, count);
       } else {
-        pass_lines(*old_lines, first, count, /*write=*/false);
-        if (made && made->seen && count > 0 && count <= kChunkLines) {
-          made->seen(chunk.data(), count);
+        PassLines(*old_lines_, first, count, /*write=*/false);
+        if (made_ && made_->seen && count > 0 && count <= kChunkLines) {
+          made_->seen(chunk_.data(), count);
         }
       }
-      end_record();
+      EndRecord();
     }
     // The lines after the last window up to the last one a tagline uses.
-    reach(used, used);
-    lines_written = used;
+    Reach(used, used);
+    lines_written_ = used;
   }
 
-  if (made) source_lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
-  CheckLineRoom(line_name, lines_written, source_lines);
+  // The run of a source's taglines gathered so far, moved together: one read and one write.
+  void FlushRun(RecordFile& lines) {
+    if (run_lines_ > 0) {
+      if (lines.Position() != run_first_) lines.Seek(run_first_);
+      lines.file().ReadExact(chunk_.data(), static_cast<size_t>(run_lines_ * kLineRecordSize));
+      for (int64_t i = 0; i < run_lines_; ++i) {
+        uint8_t* record = chunk_.data() + i * kLineRecordSize;
+        CheckLineRecord(lines.file(), run_first_ + i, record);
+        BlankPadding(record);
+      }
+      NewLines().Write(chunk_.data(), static_cast<size_t>(run_lines_ * kLineRecordSize));
+    }
+    int64_t at = 0;
+    for (int32_t count : run_counts_) {
+      if (text_out_) text_out_->AppendLines(chunk_.data() + at * kLineRecordSize, count);
+      at += count;
+      EndRecord();
+    }
+    lines_written_ += run_lines_;
+    run_lines_ = 0;
+    run_counts_.clear();
+  }
 
   // A source's taglines whose lines follow one another (as the compiler lays them out) are moved
   // together, a chunk at a time: one read and one write for many taglines.
-  int64_t run_first = 0;  // the run's first line in the source
-  int64_t run_lines = 0;
-  std::vector<int32_t> run_counts;  // the line counts of the run's taglines, in order
-  run_counts.reserve(kChunkLines);
-  auto flush_run = [&](RecordFile& lines) {
-    if (run_lines > 0) {
-      if (lines.Position() != run_first) lines.Seek(run_first);
-      lines.file().ReadExact(chunk.data(), static_cast<size_t>(run_lines * kLineRecordSize));
-      for (int64_t i = 0; i < run_lines; ++i) {
-        uint8_t* record = chunk.data() + i * kLineRecordSize;
-        CheckLineRecord(lines.file(), run_first + i, record);
-        BlankPadding(record);
-      }
-      new_lines.Write(chunk.data(), static_cast<size_t>(run_lines * kLineRecordSize));
-    }
-    int64_t at = 0;
-    for (int32_t count : run_counts) {
-      if (text_out) text_out->AppendLines(chunk.data() + at * kLineRecordSize, count);
-      at += count;
-      end_record();
-    }
-    lines_written += run_lines;
-    run_lines = 0;
-    run_counts.clear();
-  };
-
-  for (Source& source : opened) {
+  void CopySource(Source& source) {
     int64_t record = 0;
     while (!source.index.AtEnd()) {
       IndexRecord entry = source.index.ReadIndex();
       CheckLinesExist(source.lines, record, entry);
       const int64_t count = std::max<int16_t>(entry.LineCount, 0);
-      const bool follows = run_lines == 0 || entry.FirstLine == run_first + run_lines;
-      if ((count > 0 && !follows) || run_lines + count > kChunkLines ||
-          static_cast<int64_t>(run_counts.size()) == kChunkLines) {
-        flush_run(source.lines);
+      const bool follows = run_lines_ == 0 || entry.FirstLine == run_first_ + run_lines_;
+      if ((count > 0 && !follows) || run_lines_ + count > kChunkLines ||
+          static_cast<int64_t>(run_counts_.size()) == kChunkLines) {
+        FlushRun(source.lines);
       }
       const int32_t first = entry.FirstLine;
-      entry.FirstLine = static_cast<int32_t>(lines_written + run_lines);
-      new_index.Put(entry);
+      entry.FirstLine = static_cast<int32_t>(lines_written_ + run_lines_);
+      new_index_->Put(entry);
       if (count > kChunkLines) {
         // Longer than a chunk: on its own, a chunk at a time.
-        pass_lines(source.lines, first, count, /*write=*/true);
-        lines_written += count;
-        end_record();
+        PassLines(source.lines, first, count, /*write=*/true);
+        lines_written_ += count;
+        EndRecord();
       } else {
-        if (run_lines == 0) run_first = first;
-        run_lines += count;
-        run_counts.push_back(static_cast<int32_t>(count));
+        if (run_lines_ == 0) run_first_ = first;
+        run_lines_ += count;
+        run_counts_.push_back(static_cast<int32_t>(count));
       }
       ++record;
     }
-    flush_run(source.lines);
+    FlushRun(source.lines);
   }
 
-  if (made) {
-    // Laid out as the compiler lays them out, after everything else.
+  // Laid out as the compiler lays them out, after everything else.
+  void AppendMade() {
     IndexRecord entry;
-    entry.DateAdded = made->date;
+    entry.DateAdded = made_->date;
     entry.UseCount = 0;
-    const uint8_t* lines = made->lines.data();
-    for (size_t i = 0; i < made->line_counts.size(); ++i) {
-      const int16_t count = made->line_counts[i];
+    const uint8_t* lines = made_->lines.data();
+    for (size_t i = 0; i < made_->line_counts.size(); ++i) {
+      const int16_t count = made_->line_counts[i];
       const size_t size = static_cast<size_t>(count) * kLineRecordSize;
-      if (made->left_out && (*made->left_out)[i]) {
+      if (made_->left_out && (*made_->left_out)[i]) {
         lines += size;
         continue;
       }
-      entry.FirstLine = static_cast<int32_t>(lines_written);
+      entry.FirstLine = static_cast<int32_t>(lines_written_);
       entry.LineCount = count;
-      new_index.Put(entry);
-      if (text_out) text_out->AppendLines(lines, count);
-      new_lines.Write(lines, size);
+      new_index_->Put(entry);
+      if (text_out_) text_out_->AppendLines(lines, count);
+      NewLines().Write(lines, size);
       lines += size;
-      lines_written += count;
-      end_record();
+      lines_written_ += count;
+      EndRecord();
     }
   }
 
-  new_index.Flush();
-  new_lines.Truncate();
-  index_file->file().Truncate();
-  if (text_out) {
-    if (records % kCounterStep != 0) progress->Written(records);
-    text_out->Flush();
-    text_file->file().Truncate();
+  void PutInPlace() {
+    new_index_->Flush();
+    NewLines().Truncate();
+    index_file_->file().Truncate();
+    if (text_out_) {
+      if (records_ % kCounterStep != 0) progress_->Written(records_);
+      text_out_->Flush();
+      text_file_->file().Truncate();
+    }
+    std::vector<CommitStep> steps = {{CommitStep::kPutInPlace, line_file_.get()},
+                                     {CommitStep::kPutInPlace, index_file_.get()}};
+    if (text_file_) {
+      DateCompiledAsText();
+      steps.push_back({CommitStep::kPutInPlace, text_file_.get()});
+      for (const std::string& database : text_->destroyed) {
+        // A file that is not there (a database without a source text) is skipped; one that is
+        // there and stays is the input/output error.
+        for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
+          const std::string name = FileOf(database, extension);
+          if (files_.Exists(name)) {
+            steps.push_back(
+                {CommitStep::kDelete, nullptr, "cannot delete the merged database's file", name});
+          }
+        }
+      }
+    }
+    // One commit (console/commit_record.h): a kill between the renames is completed by the next
+    // run, so the text never stays behind the compiled files it describes.
+    CommitTogether(files_, steps, durable_ ? Durability::kFull : Durability::kNone);
   }
-  std::vector<CommitStep> steps = {{CommitStep::kPutInPlace, line_file.get()},
-                                   {CommitStep::kPutInPlace, index_file.get()}};
-  if (text_file) {
-    // The compiled files are dated no earlier than the finished text, so that no moment leaves
-    // a text newer than them, which the next run would compile.
-    new_lines.Flush();
-    index_file->file().Flush();
-    text_file->file().Flush();
-    std::optional<FileTime> written = files.LastWriteTime(text_file->CopyName());
-    for (const FileReplacement* copy : {line_file.get(), index_file.get()}) {
+
+  // The compiled files are dated no earlier than the finished text, so that no moment leaves a
+  // text newer than them, which the next run would compile.
+  void DateCompiledAsText() {
+    NewLines().Flush();
+    index_file_->file().Flush();
+    text_file_->file().Flush();
+    std::optional<FileTime> written = files_.LastWriteTime(text_file_->CopyName());
+    for (const FileReplacement* copy : {line_file_.get(), index_file_.get()}) {
       const std::string name = copy->CopyName();
-      std::optional<FileTime> compiled = files.LastWriteTime(name);
-      if (written && compiled && *compiled < *written && !files.SetLastWriteTime(name, *written)) {
+      std::optional<FileTime> compiled = files_.LastWriteTime(name);
+      if (written && compiled && *compiled < *written && !files_.SetLastWriteTime(name, *written)) {
         throw IoError(FileSystem::ErrorCode(errno), "set the time of", copy->TargetName(),
                       std::strerror(errno));
       }
     }
-    steps.push_back({CommitStep::kPutInPlace, text_file.get()});
-    for (const std::string& database : text->destroyed) {
-      // A file that is not there (a database without a source text) is skipped; one that is
-      // there and stays is the input/output error.
-      for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
-        const std::string name = FileOf(database, extension);
-        if (files.Exists(name)) {
-          steps.push_back(
-              {CommitStep::kDelete, nullptr, "cannot delete the merged database's file", name});
-        }
-      }
-    }
   }
-  // One commit (console/commit_record.h): a kill between the renames is completed by the next
-  // run, so the text never stays behind the compiled files it describes.
-  CommitTogether(files, steps, durable ? Durability::kFull : Durability::kNone);
-  return records;
+
+  Program& program_;
+  FileSystem& files_;
+  const std::string_view destination_;
+  const SourceText* const text_;
+  CopyProgress* const progress_;
+  const MadeTaglines* const made_;
+  const std::string index_name_;
+  const std::string line_name_;
+
+  std::vector<Source> opened_;
+  std::unique_ptr<RecordFile> old_index_, old_lines_;
+  std::unique_ptr<FileReplacement> line_file_, index_file_, text_file_;
+  LineEnds ends_ = LineEnds::kCrLf;
+  bool durable_ = false;
+  std::optional<IndexOutput> new_index_;
+  std::optional<TextOutput> text_out_;
+  std::vector<uint8_t> chunk_;
+  int64_t lines_written_ = 0;
+  int64_t records_ = 0;
+  uint64_t written_out_ = 0;
+  // The destination's line file as read so far: the lines in the window, all copied already.
+  std::vector<uint8_t> window_;
+  int64_t window_first_ = 0, window_end_ = 0;
+  int64_t readable_ = 0;
+  // The run being gathered: its first line in the source, its lines, its taglines' line counts.
+  int64_t run_first_ = 0;
+  int64_t run_lines_ = 0;
+  std::vector<int32_t> run_counts_;
+};
+
+int64_t Copy(Program& program, const std::vector<std::string>& sources,
+             std::string_view destination, const SourceText* text, CopyProgress* progress,
+             const MadeTaglines* made = nullptr) {
+  return Copier(program, destination, text, progress, made).Run(sources);
 }
 
 }  // namespace
