@@ -2,6 +2,7 @@
 // (menu/merge_dialogue.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
