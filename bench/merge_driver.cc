@@ -12,7 +12,7 @@
 #include "console/memory_console.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
-#include "database/merge.h"
+#include "menu/merge_dialogue.h"
 #include "program/program.h"
 
 using namespace quipster;

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "database/compiler.h"
+#include "database/copy_progress.h"
 #include "database/database_names.h"
 #include "database/freshness.h"
 #include "database/merge.h"
@@ -592,7 +593,8 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
         ++counts.duplicates;
       }
     };
-    AppendTaglines(program, made, database, base);
+    ScreenCopyProgress progress(program);
+    AppendTaglines(program, made, database, base, progress);
     counts.added = static_cast<int64_t>(std::count(left_out.begin(), left_out.end(), false));
   }
   LeaveCompiledFresh(program);

@@ -13,21 +13,18 @@
 #include "database/merge.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include "console/commit_record.h"
+#include "console/dos_paths.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
-#include "database/database_picker.h"
 #include "database/freshness.h"
 #include "database/record_file.h"
-#include "menu/menu_screens.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -163,76 +160,9 @@ void BringUpToDate(Program& program, std::string_view database) {
   program.names = names;
 }
 
-// The base name the picker left in DatabaseName: everything after its directory, so that a
-// listed name longer than 8 characters still names its own files.
-std::string PickedBase(const Program& program) {
-  std::string_view name = program.run.DatabaseName;
-  size_t separator = name.find_last_of("\\:");
-  std::string_view base = separator == std::string_view::npos ? name : name.substr(separator + 1);
-  return base.empty() ? program.run.DatabaseBase.str() : std::string(base);
-}
-
-// One of the three pickers; false when Esc cancelled it.
-bool Pick(Program& program, std::string_view label, int column, std::string& base) {
-  PickDatabase(program, label, column);
-  if (program.run.DatabaseName.empty()) return false;
-  SplitDatabaseName(program);
-  base = PickedBase(program);
-  return true;
-}
-
-// A destroy question on `row`: Y for yes, N or Enter for no; other keys are ignored. With
-// `answered_no` the answer is No without a key.
-bool AskDestroy(Program& program, int row, char which, bool answered_no) {
-  ScreenModel& screen = program.screen();
-  const std::string question = std::string("Destroy contents of ") + which + " when completed?";
-  screen.WriteAt(5, row, question + " (y/N)");
-  bool yes = false;
-  if (!answered_no) {
-    while (true) {
-      uint8_t key = program.console.ReadKey();
-      if (key == kKeyExtended) {
-        // The scan code that follows is no answer, even where it reads as a letter.
-        program.console.ReadKey();
-        continue;
-      }
-      key = static_cast<uint8_t>(std::toupper(key));
-      if (key == 'Y') {
-        yes = true;
-        break;
-      }
-      if (key == 'N' || key == kKeyEnter) break;
-    }
-  }
-  screen.GotoXY(5, row);
-  screen.ClearToEndOfLine();
-  screen.Write(question + (yes ? "  Yes" : "  No"));
-  return yes;
-}
-
-// Refuses the merge when one of `names` (the files it would replace or delete) may not be written
-// by this user, before anything is changed: a rename or a delete would go through wherever the
-// directory allows it, whatever the file's own permissions say. The refusal names the file and
-// the cause, with the refusal tone, and waits for a key so that it can be read.
-bool RefuseUnwritable(Program& program, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    std::string cause;
-    if (program.files.MayWrite(name, &cause)) continue;
-    ScreenModel& screen = program.screen();
-    screen.WriteAt(7, 17, "ERROR: A database file may not be written; nothing was merged:");
-    screen.GotoXY(7, 18);
-    WriteReportLine(program.console, name + ": " + cause);
-    SoundTone(program.console, 220, 500);
-    screen.WriteAt(7, 20, "Press any key.");
-    if (program.console.ReadKey() == kKeyExtended) program.console.ReadKey();
-    return true;
-  }
-  return false;
-}
-
 // The destination's source text, when the copy writes it too: one paragraph per index record in
-// index order, exactly as the source export writes it from the finished files, with the export's
-// screen lines. Written in the same pass it costs no second reading of the destination.
+// index order, exactly as the source export writes it from the finished files, its progress told as
+// the export shows it. Written in the same pass it costs no second reading of the destination.
 struct SourceText {
   std::string heading;   // "Saving Source in: " and the base name
   bool durable = false;  // forced to the disk with the compiled files
@@ -252,33 +182,6 @@ LineEnds MergedLineEnds(Program& program, std::string_view a, std::string_view c
   }
   return LineEndsOf(program.files, FileOf(a, kSourceExtension));
 }
-
-// The export's record counter at column 20 of row 12. After its first showing only the number is
-// written again: the screen ends as if the whole line had been written for every record.
-class RecordCounter {
- public:
-  explicit RecordCounter(Program& program) : program_(program) {}
-  void Show(int64_t record) {
-    ScreenModel& screen = program_.screen();
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, record);
-    static_cast<void>(ec);  // 24 characters hold any 64-bit number
-    if (shown_) {
-      screen.GotoXY(20 + static_cast<int>(kLabel.size()), 12);
-    } else {
-      screen.WriteAt(20, 12, kLabel);
-      shown_ = true;
-    }
-    screen.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
-    screen.NewLine();
-    program_.console.Refresh();
-  }
-
- private:
-  static constexpr std::string_view kLabel = "ReWriting Record: ";
-  Program& program_;
-  bool shown_ = false;
-};
 
 // The source text as it is written: the text lines of line records, as the export writes them
 // (the stored text, or the single character of code 0 for an empty one, then the line end),
@@ -359,401 +262,426 @@ void BlankPadding(uint8_t* record) {
 
 // The engine behind CopyTaglines and the merge: the destination's new line and index files (and,
 // with `text`, its new source text) hold its own taglines and then every source's; they go in
-// place only when all is written. Returns the destination's number of taglines.
-// `made`, when given, are taglines appended after the named sources' (an import's).
-int64_t Copy(Program& program, const std::vector<std::string>& sources,
-             std::string_view destination, const SourceText* text,
-             const MadeTaglines* made = nullptr) {
-  FileSystem& files = program.files;
+// place only when all is written. `made`, when given, are taglines appended after the named
+// sources' (an import's). `progress` is told of the source text's writing, when there is one.
+class Copier {
+ public:
+  Copier(Program& program, std::string_view destination, const SourceText* text,
+         CopyProgress* progress, const MadeTaglines* made)
+      : program_(program),
+        files_(program.files),
+        destination_(destination),
+        text_(text),
+        progress_(progress),
+        made_(made),
+        index_name_(FileOf(destination, kIndexExtension)),
+        line_name_(FileOf(destination, kLineExtension)) {}
 
-  // Every file is opened before anything is written, so a missing one changes nothing.
+  // Returns the destination's number of taglines.
+  int64_t Run(const std::vector<std::string>& sources) {
+    OpenInputs(sources);
+    BeginNewFiles();
+    ReserveRoom();
+    if (text_file_) text_out_.emplace(text_file_->file(), ends_);
+    chunk_.resize(kChunkLines * kLineRecordSize);
+    // The lines the sources add, counted before any is copied: taglines that name the same lines
+    // over and over would otherwise number the destination past the last FirstLine only after
+    // gigabytes had been written.
+    int64_t source_lines = 0;
+    for (Source& source : opened_) source_lines += LinesNamed(source.index, chunk_);
+    if (old_index_) CopyOwnTaglines();
+    if (made_) source_lines += static_cast<int64_t>(made_->lines.size() / kLineRecordSize);
+    CheckLineRoom(line_name_, lines_written_, source_lines);
+    run_counts_.reserve(kChunkLines);
+    for (Source& source : opened_) CopySource(source);
+    if (made_) AppendMade();
+    PutInPlace();
+    return records_;
+  }
+
+ private:
   struct Source {
     RecordFile index, lines;
   };
-  std::vector<Source> opened;
-  auto open_source = [&](const std::string& source) {
-    RecordFile index = OpenSource(program, FileOf(source, kIndexExtension), kIndexRecordSize);
-    RecordFile lines = OpenSource(program, FileOf(source, kLineExtension), kLineRecordSize);
-    opened.push_back({std::move(index), std::move(lines)});
-  };
-  if (!sources.empty()) open_source(sources.front());
+  // Lines pass through one fixed chunk, however long the tagline.
+  static constexpr int64_t kChunkLines = 16384;
+  // The progress's record count is shown over itself far faster than a screen shows it; every
+  // 64th number, and the last, is as much as can be seen.
+  static constexpr int64_t kCounterStep = 64;
+  // Files that are forced to the disk before they go in place are sent on their way to it as
+  // they grow, a stretch at a time, so that the wait at the end is for the last stretch only.
+  static constexpr uint64_t kWriteOutStep = 32 << 20;
+  static constexpr int64_t kWindowLines = 2 * kChunkLines;
 
-  const std::string index_name = FileOf(destination, kIndexExtension);
-  const std::string line_name = FileOf(destination, kLineExtension);
-  int error = 0;
-  std::unique_ptr<File> old_index_file = files.Open(index_name, OpenMode::kRead, &error);
-  // Only a destination that is not there starts empty; one that cannot be read would otherwise
-  // lose its taglines to the new files.
-  if (!old_index_file && !Absent(error)) {
-    throw IoError(error, "open", index_name, "cannot read the destination's index");
-  }
-  std::unique_ptr<RecordFile> old_index, old_lines;
-  if (old_index_file) {
-    old_index = std::make_unique<RecordFile>(std::move(old_index_file), kIndexRecordSize);
-    std::unique_ptr<File> file = files.Open(line_name, OpenMode::kRead);
-    if (!file) FatalError(program, FatalCode::kDatabaseFileNotFound);
-    old_lines = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
-  }
-  for (size_t i = 1; i < sources.size(); ++i) open_source(sources[i]);
+  File& NewLines() { return line_file_->file(); }
 
-  std::unique_ptr<FileReplacement> line_file = files.BeginReplace(line_name);
-  if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
-  std::unique_ptr<FileReplacement> index_file = files.BeginReplace(index_name);
-  if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
-  std::unique_ptr<FileReplacement> text_file;
-  LineEnds ends = LineEnds::kCrLf;
-  if (text) {
-    ends = MergedLineEnds(program, text->made_from, destination);
-    text_file = files.BeginReplace(FileOf(destination, kSourceExtension));
-    if (!text_file) FatalError(program, FatalCode::kSourceFileNotFound);
-    program.screen().WriteAt(20, 10, text->heading);
-    program.screen().NewLine();
+  void OpenSource(const std::string& source) {
+    RecordFile index =
+        quipster::OpenSource(program_, FileOf(source, kIndexExtension), kIndexRecordSize);
+    RecordFile lines =
+        quipster::OpenSource(program_, FileOf(source, kLineExtension), kLineRecordSize);
+    opened_.push_back({std::move(index), std::move(lines)});
   }
-  // A destination that held taglines has them only in the new files from here on, and so do
-  // sources that are to be destroyed: then the new files are forced to the disk before they go in
-  // place. A new destination beside its kept sources can be merged again at any time.
-  const bool durable = old_index != nullptr || (text && text->durable);
-  File& new_lines = line_file->file();
-  IndexOutput new_index(index_file->file());
-  // Room for the new compiled files set aside at once, which makes writing them much cheaper than
-  // finding room as they grow: at most every line and record of the destination and the
+
+  // Every file is opened before anything is written, so a missing one changes nothing.
+  void OpenInputs(const std::vector<std::string>& sources) {
+    if (!sources.empty()) OpenSource(sources.front());
+    int error = 0;
+    std::unique_ptr<File> old_index_file = files_.Open(index_name_, OpenMode::kRead, &error);
+    // Only a destination that is not there starts empty; one that cannot be read would otherwise
+    // lose its taglines to the new files.
+    if (!old_index_file && !Absent(error)) {
+      throw IoError(error, "open", index_name_, "cannot read the destination's index");
+    }
+    if (old_index_file) {
+      old_index_ = std::make_unique<RecordFile>(std::move(old_index_file), kIndexRecordSize);
+      std::unique_ptr<File> file = files_.Open(line_name_, OpenMode::kRead);
+      if (!file) FatalError(program_, FatalCode::kDatabaseFileNotFound);
+      old_lines_ = std::make_unique<RecordFile>(std::move(file), kLineRecordSize);
+    }
+    for (size_t i = 1; i < sources.size(); ++i) OpenSource(sources[i]);
+  }
+
+  void BeginNewFiles() {
+    line_file_ = files_.BeginReplace(line_name_);
+    if (!line_file_) FatalError(program_, FatalCode::kCreatingDataFile);
+    index_file_ = files_.BeginReplace(index_name_);
+    if (!index_file_) FatalError(program_, FatalCode::kCreatingIndexFile);
+    if (text_) {
+      ends_ = MergedLineEnds(program_, text_->made_from, destination_);
+      text_file_ = files_.BeginReplace(FileOf(destination_, kSourceExtension));
+      if (!text_file_) FatalError(program_, FatalCode::kSourceFileNotFound);
+      progress_->Started(text_->heading);
+    }
+    // A destination that held taglines has them only in the new files from here on, and so do
+    // sources that are to be destroyed: then the new files are forced to the disk before they go
+    // in place. A new destination beside its kept sources can be merged again at any time.
+    durable_ = old_index_ != nullptr || (text_ && text_->durable);
+    new_index_.emplace(index_file_->file());
+  }
+
+  // Room for the new compiled files set aside at once, which makes writing them much cheaper
+  // than finding room as they grow: at most every line and record of the destination and the
   // sources. What is left over is cut off before the files go in place.
-  {
-    int64_t lines = old_lines ? old_lines->Count() : 0;
-    int64_t taglines = old_index ? old_index->Count() : 0;
-    for (const Source& source : opened) {
+  void ReserveRoom() {
+    int64_t lines = old_lines_ ? old_lines_->Count() : 0;
+    int64_t taglines = old_index_ ? old_index_->Count() : 0;
+    for (const Source& source : opened_) {
       lines += source.lines.Count();
       taglines += source.index.Count();
     }
-    if (made) {
-      lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
-      taglines += static_cast<int64_t>(made->line_counts.size());
+    if (made_) {
+      lines += static_cast<int64_t>(made_->lines.size() / kLineRecordSize);
+      taglines += static_cast<int64_t>(made_->line_counts.size());
     }
-    new_lines.Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
-    index_file->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
+    NewLines().Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
+    index_file_->file().Reserve(static_cast<uint64_t>(taglines) * kIndexRecordSize);
   }
-  RecordCounter counter(program);
-  std::optional<TextOutput> text_out;
-  if (text_file) text_out.emplace(text_file->file(), ends);
-  // Lines pass through one fixed chunk, however long the tagline.
-  constexpr int64_t kChunkLines = 16384;
-  // The record counter is written over itself far faster than a screen shows it; every 64th
-  // number, and the last, is as much as can be seen.
-  constexpr int64_t kCounterStep = 64;
-  std::vector<uint8_t> chunk(kChunkLines * kLineRecordSize);
-  // The lines the sources add, counted before any is copied: taglines that name the same lines
-  // over and over would otherwise number the destination past the last FirstLine only after
-  // gigabytes had been written.
-  int64_t source_lines = 0;
-  for (Source& source : opened) source_lines += LinesNamed(source.index, chunk);
-  int64_t lines_written = 0;
-  int64_t records = 0;
 
   // Reads `count` line records from `lines` at `first`, a chunk at a time, blanks what follows
   // each text and, with `write`, appends them to the new line file; the source text gets their
   // lines.
-  auto pass_lines = [&](RecordFile& lines, int64_t first, int64_t count, bool write) {
+  void PassLines(RecordFile& lines, int64_t first, int64_t count, bool write) {
     if (count < 1) return;
     if (lines.Position() != first) lines.Seek(first);
     for (int64_t done = 0; done < count;) {
       const int64_t n = std::min(count - done, kChunkLines);
-      lines.file().ReadExact(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      lines.file().ReadExact(chunk_.data(), static_cast<size_t>(n * kLineRecordSize));
       for (int64_t i = 0; i < n; ++i) {
-        uint8_t* record = chunk.data() + i * kLineRecordSize;
+        uint8_t* record = chunk_.data() + i * kLineRecordSize;
         CheckLineRecord(lines.file(), first + done + i, record);
         BlankPadding(record);
       }
-      if (text_out) text_out->AppendLines(chunk.data(), n);
-      if (write) new_lines.Write(chunk.data(), static_cast<size_t>(n * kLineRecordSize));
+      if (text_out_) text_out_->AppendLines(chunk_.data(), n);
+      if (write) NewLines().Write(chunk_.data(), static_cast<size_t>(n * kLineRecordSize));
       done += n;
     }
-  };
-  // Files that are forced to the disk before they go in place are sent on their way to it as
-  // they grow, a stretch at a time, so that the wait at the end is for the last stretch only.
-  constexpr uint64_t kWriteOutStep = 32 << 20;
-  uint64_t written_out = 0;
-  auto write_out_early = [&] {
-    uint64_t written = new_lines.Position() + index_file->file().Position();
-    if (text_file) written += text_file->file().Position();
-    if (written < written_out + kWriteOutStep) return;
-    written_out = written;
-    line_file->StartWriteBack();
-    index_file->StartWriteBack();
-    if (text_file) text_file->StartWriteBack();
-  };
-  auto end_record = [&] {
-    ++records;
-    if (durable && records % 4096 == 0) write_out_early();
-    if (!text_out) return;
-    text_out->EndParagraph();
+  }
+
+  void WriteOutEarly() {
+    uint64_t written = NewLines().Position() + index_file_->file().Position();
+    if (text_file_) written += text_file_->file().Position();
+    if (written < written_out_ + kWriteOutStep) return;
+    written_out_ = written;
+    line_file_->StartWriteBack();
+    index_file_->StartWriteBack();
+    if (text_file_) text_file_->StartWriteBack();
+  }
+
+  void EndRecord() {
+    ++records_;
+    if (durable_ && records_ % 4096 == 0) WriteOutEarly();
+    if (!text_out_) return;
+    text_out_->EndParagraph();
     // Only the last of a run of numbers can be seen; each is written over the one before.
-    if (records % kCounterStep == 0) counter.Show(records);
-  };
+    if (records_ % kCounterStep == 0) progress_->Written(records_);
+  }
+
+  // Reads on until line `end` - 1 is in the window, which then begins no later than `first`
+  // (with `end` - `first` at most a chunk, the window has room for it).
+  void Reach(int64_t first, int64_t end) {
+    while (window_end_ < end) {
+      const int64_t keep = std::min(std::max(first, window_first_), window_end_);
+      std::memmove(window_.data(),
+                   window_.data() + (keep - window_first_) * static_cast<int64_t>(kLineRecordSize),
+                   static_cast<size_t>(window_end_ - keep) * kLineRecordSize);
+      window_first_ = keep;
+      const int64_t n =
+          std::min(kWindowLines - (window_end_ - window_first_), readable_ - window_end_);
+      uint8_t* into = window_.data() + (window_end_ - window_first_) * kLineRecordSize;
+      if (old_lines_->Position() != window_end_) old_lines_->Seek(window_end_);
+      old_lines_->file().ReadExact(into, static_cast<size_t>(n) * kLineRecordSize);
+      // As they were read: whatever follows a text that no tagline uses stays as it was.
+      NewLines().Write(into, static_cast<size_t>(n) * kLineRecordSize);
+      window_end_ += n;
+    }
+  }
 
   // The destination's own taglines, unchanged, and every line they use at the same place. Its
   // line file is read once, in order, a window at a time: each window is copied to the new line
   // file as it was read, and the taglines whose lines are in it are taken from there for the
   // source text and the comparison. Only a tagline whose lines lie behind the window (or are
   // longer than a chunk) is read on its own.
-  if (old_index) {
-    const int64_t used = LinesUsed(*old_index, chunk);
+  void CopyOwnTaglines() {
+    const int64_t used = LinesUsed(*old_index_, chunk_);
     // Never read past the end: a tagline naming lines that are not there is refused when its
     // turn comes, with everything before it read as usual.
-    const int64_t readable = std::min(used, old_lines->Count());
-    constexpr int64_t kWindowLines = 2 * kChunkLines;
-    std::vector<uint8_t> window(static_cast<size_t>(kWindowLines) * kLineRecordSize);
-    int64_t window_first = 0, window_end = 0;  // the lines in the window, all copied already
-    // Reads on until line `end` - 1 is in the window, which then begins no later than `first`
-    // (with `end` - `first` at most a chunk, the window has room for it).
-    auto reach = [&](int64_t first, int64_t end) {
-      while (window_end < end) {
-        const int64_t keep = std::min(std::max(first, window_first), window_end);
-        std::memmove(window.data(),
-                     window.data() + (keep - window_first) * static_cast<int64_t>(kLineRecordSize),
-                     static_cast<size_t>(window_end - keep) * kLineRecordSize);
-        window_first = keep;
-        const int64_t n =
-            std::min(kWindowLines - (window_end - window_first), readable - window_end);
-        uint8_t* into = window.data() + (window_end - window_first) * kLineRecordSize;
-        if (old_lines->Position() != window_end) old_lines->Seek(window_end);
-        old_lines->file().ReadExact(into, static_cast<size_t>(n) * kLineRecordSize);
-        // As they were read: whatever follows a text that no tagline uses stays as it was.
-        new_lines.Write(into, static_cast<size_t>(n) * kLineRecordSize);
-        window_end += n;
-      }
-    };
-    while (!old_index->AtEnd()) {
-      program.IndexBuffer = old_index->ReadIndex();
-      const IndexRecord& entry = program.IndexBuffer;
-      CheckLinesExist(*old_lines, records, entry);
-      new_index.Put(entry);
+    readable_ = std::min(used, old_lines_->Count());
+    window_.resize(static_cast<size_t>(kWindowLines) * kLineRecordSize);
+    while (!old_index_->AtEnd()) {
+      const IndexRecord entry = old_index_->ReadIndex();
+      CheckLinesExist(*old_lines_, records_, entry);
+      new_index_->Put(entry);
       const int64_t first = entry.FirstLine;
       const int64_t count = entry.LineCount;
-      if (count > 0 && count <= kChunkLines && first >= window_first) {
-        if (first + count > window_end) reach(first, first + count);
-        uint8_t* lines = window.data() + (first - window_first) * kLineRecordSize;
+      if (count > 0 && count <= kChunkLines && first >= window_first_) {
+        if (first + count > window_end_) Reach(first, first + count);
+        uint8_t* lines = window_.data() + (first - window_first_) * kLineRecordSize;
         // Checked, not blanked: the text and the comparison take a line's text alone, and the
         // new line file has the lines as they were.
         for (int64_t i = 0; i < count; ++i) {
-          CheckLineRecord(old_lines->file(), first + i, lines + i * kLineRecordSize);
+          CheckLineRecord(old_lines_->file(), first + i, lines + i * kLineRecordSize);
         }
-        if (text_out) text_out->AppendLines(lines, count);
-        if (made && made->seen) made->seen(lines, count);
+        if (text_out_) text_out_->AppendLines(lines, count);
+        if (made_ && made_->seen) made_->seen(lines, count);
       } else {
-        pass_lines(*old_lines, first, count, /*write=*/false);
-        if (made && made->seen && count > 0 && count <= kChunkLines) {
-          made->seen(chunk.data(), count);
+        PassLines(*old_lines_, first, count, /*write=*/false);
+        if (made_ && made_->seen && count > 0 && count <= kChunkLines) {
+          made_->seen(chunk_.data(), count);
         }
       }
-      end_record();
+      EndRecord();
     }
     // The lines after the last window up to the last one a tagline uses.
-    reach(used, used);
-    lines_written = used;
+    Reach(used, used);
+    lines_written_ = used;
   }
 
-  if (made) source_lines += static_cast<int64_t>(made->lines.size() / kLineRecordSize);
-  CheckLineRoom(line_name, lines_written, source_lines);
+  // The run of a source's taglines gathered so far, moved together: one read and one write.
+  void FlushRun(RecordFile& lines) {
+    if (run_lines_ > 0) {
+      if (lines.Position() != run_first_) lines.Seek(run_first_);
+      lines.file().ReadExact(chunk_.data(), static_cast<size_t>(run_lines_ * kLineRecordSize));
+      for (int64_t i = 0; i < run_lines_; ++i) {
+        uint8_t* record = chunk_.data() + i * kLineRecordSize;
+        CheckLineRecord(lines.file(), run_first_ + i, record);
+        BlankPadding(record);
+      }
+      NewLines().Write(chunk_.data(), static_cast<size_t>(run_lines_ * kLineRecordSize));
+    }
+    int64_t at = 0;
+    for (int32_t count : run_counts_) {
+      if (text_out_) text_out_->AppendLines(chunk_.data() + at * kLineRecordSize, count);
+      at += count;
+      EndRecord();
+    }
+    lines_written_ += run_lines_;
+    run_lines_ = 0;
+    run_counts_.clear();
+  }
 
   // A source's taglines whose lines follow one another (as the compiler lays them out) are moved
   // together, a chunk at a time: one read and one write for many taglines.
-  int64_t run_first = 0;  // the run's first line in the source
-  int64_t run_lines = 0;
-  std::vector<int32_t> run_counts;  // the line counts of the run's taglines, in order
-  run_counts.reserve(kChunkLines);
-  auto flush_run = [&](RecordFile& lines) {
-    if (run_lines > 0) {
-      if (lines.Position() != run_first) lines.Seek(run_first);
-      lines.file().ReadExact(chunk.data(), static_cast<size_t>(run_lines * kLineRecordSize));
-      for (int64_t i = 0; i < run_lines; ++i) {
-        uint8_t* record = chunk.data() + i * kLineRecordSize;
-        CheckLineRecord(lines.file(), run_first + i, record);
-        BlankPadding(record);
-      }
-      new_lines.Write(chunk.data(), static_cast<size_t>(run_lines * kLineRecordSize));
-    }
-    int64_t at = 0;
-    for (int32_t count : run_counts) {
-      if (text_out) text_out->AppendLines(chunk.data() + at * kLineRecordSize, count);
-      at += count;
-      end_record();
-    }
-    lines_written += run_lines;
-    run_lines = 0;
-    run_counts.clear();
-  };
-
-  for (Source& source : opened) {
+  void CopySource(Source& source) {
     int64_t record = 0;
     while (!source.index.AtEnd()) {
-      program.IndexBuffer = source.index.ReadIndex();
-      IndexRecord& entry = program.IndexBuffer;
+      IndexRecord entry = source.index.ReadIndex();
       CheckLinesExist(source.lines, record, entry);
       const int64_t count = std::max<int16_t>(entry.LineCount, 0);
-      const bool follows = run_lines == 0 || entry.FirstLine == run_first + run_lines;
-      if ((count > 0 && !follows) || run_lines + count > kChunkLines ||
-          static_cast<int64_t>(run_counts.size()) == kChunkLines) {
-        flush_run(source.lines);
+      const bool follows = run_lines_ == 0 || entry.FirstLine == run_first_ + run_lines_;
+      if ((count > 0 && !follows) || run_lines_ + count > kChunkLines ||
+          static_cast<int64_t>(run_counts_.size()) == kChunkLines) {
+        FlushRun(source.lines);
       }
       const int32_t first = entry.FirstLine;
-      entry.FirstLine = static_cast<int32_t>(lines_written + run_lines);
-      new_index.Put(entry);
+      entry.FirstLine = static_cast<int32_t>(lines_written_ + run_lines_);
+      new_index_->Put(entry);
       if (count > kChunkLines) {
         // Longer than a chunk: on its own, a chunk at a time.
-        pass_lines(source.lines, first, count, /*write=*/true);
-        lines_written += count;
-        end_record();
+        PassLines(source.lines, first, count, /*write=*/true);
+        lines_written_ += count;
+        EndRecord();
       } else {
-        if (run_lines == 0) run_first = first;
-        run_lines += count;
-        run_counts.push_back(static_cast<int32_t>(count));
+        if (run_lines_ == 0) run_first_ = first;
+        run_lines_ += count;
+        run_counts_.push_back(static_cast<int32_t>(count));
       }
       ++record;
     }
-    flush_run(source.lines);
+    FlushRun(source.lines);
   }
 
-  if (made) {
-    // Laid out as the compiler lays them out, after everything else.
+  // Laid out as the compiler lays them out, after everything else.
+  void AppendMade() {
     IndexRecord entry;
-    entry.DateAdded = made->date;
+    entry.DateAdded = made_->date;
     entry.UseCount = 0;
-    const uint8_t* lines = made->lines.data();
-    for (size_t i = 0; i < made->line_counts.size(); ++i) {
-      const int16_t count = made->line_counts[i];
+    const uint8_t* lines = made_->lines.data();
+    for (size_t i = 0; i < made_->line_counts.size(); ++i) {
+      const int16_t count = made_->line_counts[i];
       const size_t size = static_cast<size_t>(count) * kLineRecordSize;
-      if (made->left_out && (*made->left_out)[i]) {
+      if (made_->left_out && (*made_->left_out)[i]) {
         lines += size;
         continue;
       }
-      entry.FirstLine = static_cast<int32_t>(lines_written);
+      entry.FirstLine = static_cast<int32_t>(lines_written_);
       entry.LineCount = count;
-      new_index.Put(entry);
-      if (text_out) text_out->AppendLines(lines, count);
-      new_lines.Write(lines, size);
+      new_index_->Put(entry);
+      if (text_out_) text_out_->AppendLines(lines, count);
+      NewLines().Write(lines, size);
       lines += size;
-      lines_written += count;
-      end_record();
+      lines_written_ += count;
+      EndRecord();
     }
-    program.IndexBuffer = entry;
   }
 
-  new_index.Flush();
-  new_lines.Truncate();
-  index_file->file().Truncate();
-  if (text_out) {
-    if (records % kCounterStep != 0) counter.Show(records);
-    text_out->Flush();
-    text_file->file().Truncate();
+  void PutInPlace() {
+    new_index_->Flush();
+    NewLines().Truncate();
+    index_file_->file().Truncate();
+    if (text_out_) {
+      if (records_ % kCounterStep != 0) progress_->Written(records_);
+      text_out_->Flush();
+      text_file_->file().Truncate();
+    }
+    std::vector<CommitStep> steps = {{CommitStep::kPutInPlace, line_file_.get()},
+                                     {CommitStep::kPutInPlace, index_file_.get()}};
+    if (text_file_) {
+      DateCompiledAsText();
+      steps.push_back({CommitStep::kPutInPlace, text_file_.get()});
+      for (const std::string& database : text_->destroyed) {
+        // A file that is not there (a database without a source text) is skipped; one that is
+        // there and stays is the input/output error.
+        for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
+          const std::string name = FileOf(database, extension);
+          if (files_.Exists(name)) {
+            steps.push_back(
+                {CommitStep::kDelete, nullptr, "cannot delete the merged database's file", name});
+          }
+        }
+      }
+    }
+    // One commit (console/commit_record.h): a kill between the renames is completed by the next
+    // run, so the text never stays behind the compiled files it describes.
+    CommitTogether(files_, steps, durable_ ? Durability::kFull : Durability::kNone);
   }
-  std::vector<CommitStep> steps = {{CommitStep::kPutInPlace, line_file.get()},
-                                   {CommitStep::kPutInPlace, index_file.get()}};
-  if (text_file) {
-    // The compiled files are dated no earlier than the finished text, so that no moment leaves
-    // a text newer than them, which the next run would compile.
-    new_lines.Flush();
-    index_file->file().Flush();
-    text_file->file().Flush();
-    std::optional<FileTime> written = files.LastWriteTime(text_file->CopyName());
-    for (const FileReplacement* copy : {line_file.get(), index_file.get()}) {
+
+  // The compiled files are dated no earlier than the finished text, so that no moment leaves a
+  // text newer than them, which the next run would compile.
+  void DateCompiledAsText() {
+    NewLines().Flush();
+    index_file_->file().Flush();
+    text_file_->file().Flush();
+    std::optional<FileTime> written = files_.LastWriteTime(text_file_->CopyName());
+    for (const FileReplacement* copy : {line_file_.get(), index_file_.get()}) {
       const std::string name = copy->CopyName();
-      std::optional<FileTime> compiled = files.LastWriteTime(name);
-      if (written && compiled && *compiled < *written && !files.SetLastWriteTime(name, *written)) {
+      std::optional<FileTime> compiled = files_.LastWriteTime(name);
+      if (written && compiled && *compiled < *written && !files_.SetLastWriteTime(name, *written)) {
         throw IoError(FileSystem::ErrorCode(errno), "set the time of", copy->TargetName(),
                       std::strerror(errno));
       }
     }
-    steps.push_back({CommitStep::kPutInPlace, text_file.get()});
-    for (const std::string& database : text->destroyed) {
-      // A file that is not there (a database without a source text) is skipped; one that is
-      // there and stays is the input/output error.
-      for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
-        const std::string name = FileOf(database, extension);
-        if (files.Exists(name)) {
-          steps.push_back(
-              {CommitStep::kDelete, nullptr, "cannot delete the merged database's file", name});
-        }
-      }
-    }
   }
-  // One commit (console/commit_record.h): a kill between the renames is completed by the next
-  // run, so the text never stays behind the compiled files it describes.
-  CommitTogether(files, steps, durable ? Durability::kFull : Durability::kNone);
-  return records;
+
+  Program& program_;
+  FileSystem& files_;
+  const std::string_view destination_;
+  const SourceText* const text_;
+  CopyProgress* const progress_;
+  const MadeTaglines* const made_;
+  const std::string index_name_;
+  const std::string line_name_;
+
+  std::vector<Source> opened_;
+  std::unique_ptr<RecordFile> old_index_, old_lines_;
+  std::unique_ptr<FileReplacement> line_file_, index_file_, text_file_;
+  LineEnds ends_ = LineEnds::kCrLf;
+  bool durable_ = false;
+  std::optional<IndexOutput> new_index_;
+  std::optional<TextOutput> text_out_;
+  std::vector<uint8_t> chunk_;
+  int64_t lines_written_ = 0;
+  int64_t records_ = 0;
+  uint64_t written_out_ = 0;
+  // The destination's line file as read so far: the lines in the window, all copied already.
+  std::vector<uint8_t> window_;
+  int64_t window_first_ = 0, window_end_ = 0;
+  int64_t readable_ = 0;
+  // The run being gathered: its first line in the source, its lines, its taglines' line counts.
+  int64_t run_first_ = 0;
+  int64_t run_lines_ = 0;
+  std::vector<int32_t> run_counts_;
+};
+
+int64_t Copy(Program& program, const std::vector<std::string>& sources,
+             std::string_view destination, const SourceText* text, CopyProgress* progress,
+             const MadeTaglines* made = nullptr) {
+  return Copier(program, destination, text, progress, made).Run(sources);
 }
 
 }  // namespace
 
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination) {
-  return Copy(program, sources, destination, nullptr);
+  return Copy(program, sources, destination, nullptr, nullptr);
 }
 
 int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
-                       std::string_view base) {
+                       std::string_view base, CopyProgress& progress) {
   SourceText text;
   text.heading = "Saving Source in: " + std::string(base.substr(0, 8)) + ".TXT";
   // Made from no other database: a new text has the default line ends.
   text.made_from = std::string(destination);
-  return Copy(program, {}, destination, &text, &made);
+  return Copy(program, {}, destination, &text, &progress, &made);
 }
 
 void CopyTaglines(Program& program, std::string_view source, std::string_view destination) {
   CopyTaglines(program, std::vector<std::string>{std::string(source)}, destination);
 }
 
-void MergeDatabases(Program& program) {
-  ScreenModel& screen = program.screen();
-  RunState& run = program.run;
-
-  ClearRows(screen, 5, 24);
-  SplitDatabaseName(program);
-  // The current database, put back whenever the merge is left early and before the copy. Kept
-  // as it stands rather than rebuilt from the split, whose base name is cut to 8 characters.
-  const PathString saved = run.DatabaseName;
-  auto restore = [&] {
-    run.DatabaseName = saved;
-    SplitDatabaseName(program);
-  };
-
-  std::string a, b, c;
-  screen.WriteAt(10, 13, "Select First");
-  if (!Pick(program, "Source DataBase:", 15, a)) return restore();
-  screen.WriteAt(10, 13, "Select Second");
-  run.DatabaseName = saved;
-  if (!Pick(program, "Source DataBase:", 15, b)) return restore();
-  if (EqualNoCase(a, b)) {
-    screen.WriteAt(7, 18, "ERROR: Cannot merge filebase with itself!");
-    SoundTone(program.console, 220, 500);
-    return restore();
-  }
-  screen.GotoXY(1, 13);
-  screen.ClearToEndOfLine();
-  run.DatabaseName = saved;
-  if (!Pick(program, "Name of Source DataBase:", 7, c)) return restore();
-
-  ClearRows(screen, 5, 24);
-  screen.WriteAt(5, 7, "Function: Merge Bases");
-  screen.WriteAt(5, 9, "Source File A: " + a);
-  screen.WriteAt(5, 10, "Source File B: " + b);
-  screen.WriteAt(5, 12, "Desitation  C: " + c);
-  const bool a_is_c = EqualNoCase(a, c);
-  const bool b_is_c = EqualNoCase(b, c);
-  const bool destroy_a = AskDestroy(program, 14, 'A', a_is_c);
-  const bool destroy_b = AskDestroy(program, 15, 'B', b_is_c);
-
-  restore();
-  const std::string directory = run.DatabaseDir.str();
-  const std::string path_a = directory + a, path_b = directory + b, path_c = directory + c;
+std::vector<std::string> MergeChangedFiles(const MergeRequest& request) {
+  const std::string path_a = request.directory + request.a;
+  const std::string path_b = request.directory + request.b;
+  const std::string path_c = request.directory + request.c;
   std::vector<std::string> changed;
   for (const std::string* path :
-       {&path_c, destroy_a ? &path_a : nullptr, destroy_b ? &path_b : nullptr}) {
+       {&path_c, request.destroy_a ? &path_a : nullptr, request.destroy_b ? &path_b : nullptr}) {
     if (!path) continue;
     for (std::string_view extension : {kSourceExtension, kIndexExtension, kLineExtension}) {
       changed.push_back(FileOf(*path, extension));
     }
   }
-  if (RefuseUnwritable(program, changed)) return;
+  return changed;
+}
+
+void Merge(Program& program, const MergeRequest& request, CopyProgress& progress) {
+  RunState& run = program.run;
+  const std::string& directory = request.directory;
+  const std::string path_a = directory + request.a;
+  const std::string path_b = directory + request.b;
+  const std::string path_c = directory + request.c;
+  const bool a_is_c = EqualNoCase(request.a, request.c);
+  const bool b_is_c = EqualNoCase(request.b, request.c);
   // Another run's freshness check must not compile one of the three under the copy.
   std::unique_ptr<DirectoryLock> lock = program.files.LockDirectory(directory);
 
@@ -764,12 +692,12 @@ void MergeDatabases(Program& program) {
   if (!a_is_c) sources.push_back(path_a);
   if (!b_is_c) sources.push_back(path_b);
   SourceText text;
-  text.heading = "Saving Source in: " + c.substr(0, 8) + ".TXT";
-  text.durable = destroy_a || destroy_b;
-  if (destroy_a) text.destroyed.push_back(path_a);
-  if (destroy_b) text.destroyed.push_back(path_b);
+  text.heading = "Saving Source in: " + request.c.substr(0, 8) + ".TXT";
+  text.durable = request.destroy_a || request.destroy_b;
+  if (request.destroy_a) text.destroyed.push_back(path_a);
+  if (request.destroy_b) text.destroyed.push_back(path_b);
   text.made_from = path_a;
-  const int64_t taglines = Copy(program, sources, path_c, &text);
+  const int64_t taglines = Copy(program, sources, path_c, &text, &progress);
 
   // C is the current database from here on, its compiled files left as new as its source text,
   // so that the next freshness check keeps their use counts and dates.

@@ -1,7 +1,8 @@
-// Joining the taglines of two databases into a third: the dialogue of menu item 4 and the copy
-// behind it.
+// Joining the taglines of databases into another: the merge's engine, without its dialogue
+// (menu/merge_dialogue.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -12,11 +13,31 @@
 
 namespace quipster {
 
-// Asks for a first source A, a second source B and a destination C (all in the directory of the
-// current database), whether to destroy A and B afterwards, appends A's and B's taglines to C
-// (only the other source's when C is one of them), makes C the current database and writes its
-// source text. Esc in a picker, or A equal to B, leaves everything as it was.
-void MergeDatabases(Program& program);
+// Told how the writing of a destination's source text goes: its heading once, when the text is
+// begun, then now and again the number of its records written so far, and the total at the end.
+class CopyProgress {
+ public:
+  virtual ~CopyProgress() = default;
+  virtual void Started(std::string_view heading) = 0;
+  virtual void Written(int64_t records) = 0;
+};
+
+// What the merge dialogue asked for: sources A and B and destination C, base names in
+// `directory` (which ends in its separator), and whether A and B are destroyed afterwards.
+struct MergeRequest {
+  std::string directory;
+  std::string a, b, c;
+  bool destroy_a = false;
+  bool destroy_b = false;
+};
+
+// The files the merge replaces or deletes: C's, and those of A and B when they are destroyed.
+std::vector<std::string> MergeChangedFiles(const MergeRequest& request);
+
+// Brings A, B and C up to date, appends A's and B's taglines to C (only the other source's when C
+// is one of them) and writes C's source text, deletes A and B when asked in the same commit, and
+// makes C the current database.
+void Merge(Program& program, const MergeRequest& request, CopyProgress& progress);
 
 // Appends every tagline of `source` to `destination` (both directory and base name, without an
 // extension), use counts and dates included. The destination starts empty when it has no index
@@ -45,10 +66,10 @@ struct MadeTaglines {
 };
 
 // Appends `made` to `destination` and writes its source text as the export would, the three
-// files put in place whole as the merge puts them; `base` is the base name for the export's
-// screen lines. A destination without an index file starts empty. Returns the destination's
-// number of taglines.
+// files put in place whole as the merge puts them; `base` is the base name in the heading
+// `progress` is told of (database/copy_progress.h shows it as the export does). A destination
+// without an index file starts empty. Returns the destination's number of taglines.
 int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_view destination,
-                       std::string_view base);
+                       std::string_view base, CopyProgress& progress);
 
 }  // namespace quipster

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 
-#include "database/merge.h"
 #include "database/random_pick.h"
 #include "database/tagline_reader.h"
 #include "editor/editor_test_fixture.h"
+#include "menu/merge_dialogue.h"
 
 namespace quipster::testing {
 namespace {

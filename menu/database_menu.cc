@@ -1,11 +1,11 @@
 #include "menu/database_menu.h"
 
 #include "database/database_names.h"
-#include "database/merge.h"
 #include "database/statistics.h"
 #include "editor/tagline_editor.h"
 #include "menu/change_database.h"
 #include "menu/menu_screens.h"
+#include "menu/merge_dialogue.h"
 
 namespace quipster {
 namespace {

@@ -22,10 +22,10 @@
 #include "console/memory_console.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
-#include "database/merge.h"
 #include "database/random_pick.h"
 #include "editor/tagline_editor.h"
 #include "menu/change_database.h"
+#include "menu/merge_dialogue.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "database/database_names.h"
-#include "database/merge.h"
+#include "menu/merge_dialogue.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
 
