@@ -156,8 +156,8 @@ constexpr Exclusive kExclusive[] = {
 };
 
 const LinuxOptionSpec* FindOption(std::string_view name) {
-  for (const LinuxOptionSpec& spec : kLinuxOptions) {
-    if (spec.name == name) return &spec;
+  for (const LinuxOptionSpec& option_row : kLinuxOptions) {
+    if (option_row.name == name) return &option_row;
   }
   return nullptr;
 }
@@ -215,11 +215,11 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    const LinuxOptionSpec* spec = FindOption(name);
-    if (spec == nullptr) throw LinuxOptionError{std::string(argument)};
-    size_t which = static_cast<size_t>(spec - kLinuxOptions);
+    const LinuxOptionSpec* option_row = FindOption(name);
+    if (option_row == nullptr) throw LinuxOptionError{std::string(argument)};
+    size_t which = static_cast<size_t>(option_row - kLinuxOptions);
     std::string named(argument);
-    if (spec->value == Value::kNone) {
+    if (option_row->value == Value::kNone) {
       if (value) throw LinuxOptionError{named};
     } else if (!value) {
       // The value is the next argument; another option there means the value was left out.
@@ -232,9 +232,9 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
     }
     if (seen[which]) throw LinuxOptionError{named};
     seen[which] = true;
-    if (spec->name == "format") format_given = named;
-    if (spec->value == Value::kRequired && value->empty()) throw LinuxOptionError{named};
-    if (!spec->handler(options, value.value_or(""), current_directory, home)) {
+    if (option_row->name == "format") format_given = named;
+    if (option_row->value == Value::kRequired && value->empty()) throw LinuxOptionError{named};
+    if (!option_row->handler(options, value.value_or(""), current_directory, home)) {
       throw LinuxOptionError{named};
     }
     options.any = true;
@@ -270,10 +270,11 @@ std::string LinuxUsage() {
       "  /Lcount           lines between the tagline and the tear line\n"
       "  /H, /?            the program's own help\n"
       "\n";
-  for (const LinuxOptionSpec& spec : kLinuxOptions) {
-    std::string option = "  --" + std::string(spec.name) + std::string(spec.placeholder);
+  for (const LinuxOptionSpec& option_row : kLinuxOptions) {
+    std::string option =
+        "  --" + std::string(option_row.name) + std::string(option_row.placeholder);
     option.resize(std::max<size_t>(option.size() + 2, 20), ' ');
-    usage += option + std::string(spec.usage) + '\n';
+    usage += option + std::string(option_row.usage) + '\n';
   }
   usage +=
       "\n"
