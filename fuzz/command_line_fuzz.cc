@@ -8,6 +8,7 @@
 
 #include "database/database_names.h"
 #include "driver/command_line.h"
+#include "driver/linux_options.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace quipster;
@@ -31,13 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SplitDatabaseName(p);
     NameDatabaseFiles(p);
   });
-  if (code != 0 && code != 9) fuzz::Violation("the command line ended with an unexpected code");
+  // A Linux option naming a path with a backslash is refused before anything else, with its
+  // own code; every other ending is a normal one or a fatal error.
+  bool linux_option = false;
+  for (const std::string& argument : arguments) linux_option |= argument.starts_with("--");
+  if (code != 0 && code != 9 && !(linux_option && code == kPathRefusedExitCode)) {
+    fuzz::Violation("the command line ended with an unexpected code");
+  }
   const RunState& run = program.run;
   if (code == 0) {
     // Typed values keep to their maximum lengths whatever the input; the message path may
-    // have the current directory and a backslash in front of its 80 typed characters.
+    // have the current directory and a backslash in front of its 80 typed characters. A path
+    // given by a Linux option (--message, --database) is any length.
     const size_t completed = program.files.CurrentDirectory().size() + 1 + 80;
-    if (run.DatabaseName.size() > 80 || run.MessagePath.size() > completed ||
+    const bool paths_bounded = !linux_option;
+    if ((paths_bounded && (run.DatabaseName.size() > 80 || run.MessagePath.size() > completed)) ||
         run.HardReturn.size() > 5 || run.DatabaseBase.size() > 8 || run.TagGap < 0) {
       fuzz::Violation("a run value is out of its range after the command line");
     }
