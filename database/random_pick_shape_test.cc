@@ -12,21 +12,14 @@
 #include "database/random_pick.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
+#include "tests/support/reference_generator.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
 namespace {
 
 using testing::Lines;
-
-// The generator as written down, independently of the program's code.
-struct ReferenceGenerator {
-  uint64_t seed;
-  uint32_t Draw(uint32_t k) {
-    seed = (seed * 134775813ull + 1ull) & 0xFFFFFFFFull;
-    return k == 0 ? 0 : static_cast<uint32_t>((seed >> 16) % k);
-  }
-};
+using testing::ReferenceGenerator;
 
 const std::string kBlank(1, '\0');  // a blank line inside a tagline, in the source text
 

@@ -10,22 +10,14 @@
 #include "database/freshness.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
+#include "tests/support/reference_generator.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
 namespace {
 
 using testing::Lines;
-
-// The generator as written down: seed x 134775813 + 1 modulo 2^32, then the high half of the
-// seed modulo k. Done here in 64-bit arithmetic, independently of the program's code.
-struct ReferenceGenerator {
-  uint64_t seed;
-  uint32_t Draw(uint32_t k) {
-    seed = (seed * 134775813ull + 1ull) & 0xFFFFFFFFull;
-    return k == 0 ? 0 : static_cast<uint32_t>((seed >> 16) % k);
-  }
-};
+using testing::ReferenceGenerator;
 
 TEST(RandomGeneratorTest, SeedsFromTheTimeOfDay) {
   RandomGenerator random;
