@@ -28,6 +28,7 @@ socket="quipster-kill-$$"
 tmux=(tmux -u -L "$socket" -f /dev/null)
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "$0")/lib/fail.sh"
+source "$(dirname "$0")/lib/tmux_start.sh"
 fail_context=setup
 cd "$work"
 
@@ -145,7 +146,7 @@ wait_for() {  # wait_for TEXT: up to 30 seconds
 }
 start_editor() {  # in directory case: quipster /D, menu item 1; sets pid
   "${tmux[@]}" kill-server 2>/dev/null
-  "${tmux[@]}" new-session -d -s kill -x 80 -y 25 "cd '$work/case' && exec '$bin' /D"
+  new_session -d -s kill -x 80 -y 25 "cd '$work/case' && exec '$bin' /D"
   "${tmux[@]}" set -sg escape-time 0
   wait_for "< Edit/View the current DBase >" || { fail "the menu did not appear"; return 1; }
   pid="$("${tmux[@]}" display -p -t kill '#{pane_pid}')"

@@ -97,7 +97,7 @@ shown="$(screen_text | sed '/^$/d')"
 # A 60 x 20 pane: /N runs as without a terminal, its last screen on standard error; the menu
 # is refused with the size it needs.
 printf 'Small pane.\r\n--- GoldED\r\n' >"my mail/small"
-"${tmux[@]}" new-session -d -s "$tmux_session" -x 60 -y 20 \
+new_session -d -s "$tmux_session" -x 60 -y 20 \
   "cd '$work' && '$quipster' /N --message 'my mail/small' --database '$db' 2>small.err; echo \$? >small.code; sleep 30"
 exit_code_is 0 small.code "/N in a small pane"
 grep -qF "This one has two lines." "my mail/small" || fail "/N in a small pane: no tagline"
@@ -105,7 +105,7 @@ grep -qF "Using file:" small.err || fail "/N in a small pane: no last screen on 
 "${tmux[@]}" kill-session -t "$tmux_session"
 for run in "/D" "/N /R"; do
   rm -f small.code
-  "${tmux[@]}" new-session -d -s "$tmux_session" -x 60 -y 20 \
+  new_session -d -s "$tmux_session" -x 60 -y 20 \
     "cd '$work' && '$quipster' $run --database '$db' 2>small.err; echo \$? >small.code; sleep 30"
   exit_code_is 1 small.code "$run in a small pane"
   grep -qF "terminal too small (60 x 20)" small.err || fail "$run in a small pane: $(cat small.err)"

@@ -47,7 +47,7 @@ SETTINGS
 # and sends it; sent.mail then holds it.
 compose_and_send() {
   rm -f "$work/sent.mail"
-  "${tmux[@]}" new-session -d -s "$tmux_session" -x 80 -y 25 \
+  new_session -d -s "$tmux_session" -x 80 -y 25 \
     "cd '$work' && HOME='$work' $1 -n -F '$work/muttrc' -s 'Lunch' bob@example.org; sleep 60"
   "${tmux[@]}" set -sg escape-time 0
   wait_for "To: bob@example.org" && keys Enter

@@ -8,6 +8,7 @@
 # and those of fail (lib/fail.sh), whose reports show the screen.
 
 source "$(dirname "${BASH_SOURCE[0]}")/fail.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_start.sh"
 
 tmux_session=edit
 tmux=()
@@ -32,7 +33,7 @@ use_tmux_server() {
 }
 # start_session <command>: the command in a new 80 x 25 pane; Esc reaches it at once.
 start_session() {
-  "${tmux[@]}" new-session -d -s "$tmux_session" -x 80 -y 25 "$1"
+  new_session -d -s "$tmux_session" -x 80 -y 25 "$1"
   "${tmux[@]}" set -sg escape-time 0
 }
 
