@@ -236,6 +236,8 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
     ForgetPendingCommit();
     ::unlink(record_host.c_str());
   };
+  // Whether a step has changed a file yet: until then a failure leaves every file as it was.
+  bool changed = false;
   try {
     for (const CommitStep& step : steps) {
       if (step.kind == CommitStep::kPutInPlace) {
@@ -251,14 +253,24 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
           throw IoError(error, "delete", step.file->TargetName(), std::string(step.cause));
         }
       }
+      changed = true;
     }
   } catch (const IoError&) {
-    // The run goes on to report the failure: the copies not in place go as after any failed
-    // replacement, and nothing is left for a later run to complete.
+    if (changed) {
+      // Some files are new and others old, and undoing the steps done would need the old
+      // versions, which the renames have replaced. Every new version is complete, so the commit
+      // can still go forward: the record and the copies it names stay, unlocked once this run
+      // has gone, for the next run that takes the directory's lock to complete as after a kill
+      // (or, should the cause last, to report again). A signal on the way out leaves it too.
+      ForgetPendingCommit();
+      throw;
+    }
+    // Nothing changed yet: the copies go as after any failed replacement, and nothing is left
+    // for a later run to complete.
     drop_record();
     for (FileReplacement* file : placed) {
       if (::unlink(file->CopyHostPath().c_str()) != 0) {
-        // Already in place, or gone.
+        // Gone already.
       }
     }
     throw;

@@ -3,12 +3,13 @@
 //
 // Once every new version is complete, a small commit record naming each copy and the file it
 // replaces is put in place beside them (whole, by its own rename), and only then do the renames
-// begin; the record is removed after the last. A run killed in between leaves the record, and
-// the next run that uses the directory completes the commit before anything reads the files
-// (CompleteInterruptedCommits, called under the directory lock): every new version was complete
-// before the first rename, so the commit can always go forward. A termination signal completes
-// it on the way out instead. The committing run holds a lock on its record, so a record that is
-// locked belongs to a live commit and is left alone.
+// begin; the record is removed after the last. A run killed in between, or one whose rename or
+// removal failed after another had been done, leaves the record, and the next run that uses the
+// directory completes the commit before anything reads the files (CompleteInterruptedCommits,
+// called under the directory lock): every new version was complete before the first rename, so the
+// commit can always go forward. A termination signal completes it on the way out instead. The
+// committing run holds a lock on its record, so a record that is locked belongs to a live commit
+// and is left alone.
 //
 // The record, ".<first file's name>.<8 hex digits>.commit", little-endian field by field:
 //   8 bytes "QUIPCMT1", uint32 count, then per file: uint32 length and the bytes of the copy's
@@ -37,11 +38,11 @@ struct CommitStep {
 };
 
 // Finishes every replacement the steps put in place, writes the record, takes the steps in
-// order, removes the record. Throws IoError on a failure (an input/output error, not a kill):
-// the record and the copies not yet in place are removed, and the files are as the steps done
-// so far left them, which each caller orders to be sound (an old index beside a new line file
-// that keeps the old lines in place; no index, which the next run rebuilds; compiled files
-// ahead of their text).
+// order, removes the record. Throws IoError on a failure (an input/output error, not a kill).
+// A failure before the first step has changed anything removes the record and the copies: the
+// files are as they were. A failure after it leaves the record and the copies not yet in place,
+// as a kill would, and the next run that takes the directory's lock completes the commit
+// (CompleteInterruptedCommits): the files agree again, all new, before anything reads them.
 void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Durability durability);
 
 // Completes, in the host directory `dir`, every commit a killed run left, then removes the

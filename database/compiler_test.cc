@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/commit_record.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
 #include "tests/support/test_program.h"
@@ -466,7 +467,27 @@ TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
     EXPECT_EQ(Compile(), kIoWriteFailed);
     files.SetFaultPlan({});
     EXPECT_EQ(StoredLines(), c.lines);
-    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.txt"}));
+    // Beside them only the commit's record and the copies it names, left for the next run.
+    std::vector<std::string> shown, hidden;
+    for (const std::string& name : DirectoryEntries()) {
+      (name.starts_with(".") ? hidden : shown).push_back(name);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Test1.dta", "Test1.txt"}));
+    std::vector<std::string> named;
+    for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
+      named.push_back(std::filesystem::path(copy).filename().string());
+    }
+    ASSERT_FALSE(hidden.empty());
+    for (const std::string& name : hidden) {
+      EXPECT_TRUE(IsCommitRecordName(name) ||
+                  std::find(named.begin(), named.end(), name) != named.end())
+          << name;
+    }
+    // The next run to take the directory's lock completes the commit: the new pair.
+    files.LockDirectory("");
+    EXPECT_EQ(StoredLines(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(DirectoryEntries(),
+              (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
   }
 }
 

@@ -730,6 +730,9 @@ TEST_F(ImportTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrComplete) {
         files.SetFaultPlan({});
         SCOPED_TRACE("fault " + std::to_string(static_cast<int>(kind)) + " at " +
                      std::to_string(n) + (sticky ? " and after" : ""));
+        // What the next run finds: it takes the directory's lock first, which completes a
+        // commit that failed after its first rename.
+        files.LockDirectory("");
         const std::string now_index = scratch.ReadFile("Test1.idx");
         const std::string now_lines = scratch.ReadFile("Test1.dta");
         const std::string now_text = scratch.ReadFile("Test1.txt");
@@ -740,6 +743,7 @@ TEST_F(ImportTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrComplete) {
         const bool old_beside_new = now_index == old_index && now_lines == lines;
         EXPECT_TRUE(compiled_old || compiled_new || old_beside_new);
         EXPECT_TRUE(now_text == old_text || now_text == text);
+        EXPECT_EQ(compiled_new, now_text == text) << "the text disagrees with the compiled files";
         if (now_text == text) {
           EXPECT_TRUE(compiled_new);
           UseDatabase("Test1");

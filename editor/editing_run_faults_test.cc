@@ -1,15 +1,18 @@
 // Every failure point of an editing run from the menu (/D): the editor opened, one tagline
 // changed, then ^K D or Esc. For each kind of file operation and each n the n-th one fails (once,
 // and from then on, as a full disk would), until a run passes without reaching it. After each
-// run, as after the process ends, the working copies must be gone, and the next run's freshness
-// check must see exactly the old taglines or exactly the edited ones, the source text saying the
-// same: never the old compiled files taken as fresh beside the new text, never a torn file.
+// run, as after the process ends, the working copies must be gone (but for those that the record
+// of a commit failed halfway names, which the next run puts in place), and the next run's
+// freshness check must see exactly the old taglines or exactly the edited ones, the source text
+// saying the same: never the old compiled files taken as fresh beside the new text, never a torn
+// file.
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "console/commit_record.h"
 #include "database/random_pick.h"
 #include "editor/editor_test_fixture.h"
 #include "program/fatal_error.h"
@@ -88,7 +91,14 @@ class EditingRunFaults : public EditorTest {
   State CheckLeftWhole() {
     const std::string new_source = SourceText(edited);
     program.reset();
+    // A commit that failed after its first step leaves its record and the copies it names, for
+    // the next run to complete (below); nothing else.
+    std::set<std::string> named;
+    for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
+      named.insert(fs::path(copy).filename().string());
+    }
     for (const std::string& name : DirectoryNames()) {
+      if (IsCommitRecordName(name) || named.contains(name)) continue;
       EXPECT_FALSE(name.starts_with(".") && name.ends_with("~")) << "left behind: " << name;
     }
     const std::string source = scratch.ReadFile("Test1.txt");
@@ -117,6 +127,7 @@ class EditingRunFaults : public EditorTest {
   struct Outcome {
     int failed_old = 0;             // failed, the database as it was
     int failed_rebuilt = 0;         // failed with the new text in place, compiled again from it
+    int failed_new = 0;             // failed after a rename, the commit completed by the next run
     std::set<std::string> reports;  // the input/output error reports shown
   };
 
@@ -161,6 +172,8 @@ class EditingRunFaults : public EditorTest {
             ++outcome.failed_old;
           } else if (state == State::kRebuilt) {
             ++outcome.failed_rebuilt;
+          } else {
+            ++outcome.failed_new;
           }
           if (!hit) break;  // past the last operation of this kind
         }
@@ -182,8 +195,8 @@ TEST_F(EditingRunFaults, KeepingEditsFailsWhole) {
   Outcome outcome = Walk("<C-K>D", /*keeps=*/true);
   // The walk reached every step after the export: the old index's removal and both commits
   // (their close, which comes after the wait for the disk, and their rename). The dating of the
-  // new text and of the copies cannot be made to fail here; a failure there would leave what the
-  // failed removal leaves, the new text beside the old files, older than it.
+  // new text and of the copies cannot be made to fail here; a failure there would come before
+  // the commit, leaving the files as they were.
   for (const char* step :
        {"delete failed on Test1.idx", "rename failed on Test1.dta", "rename failed on Test1.idx",
         "close failed on Test1.dta", "close failed on Test1.idx"}) {
@@ -194,7 +207,10 @@ TEST_F(EditingRunFaults, KeepingEditsFailsWhole) {
     EXPECT_TRUE(seen) << step;
   }
   EXPECT_GT(outcome.failed_old, 0);
-  EXPECT_GT(outcome.failed_rebuilt, 0);
+  // A failure after the new text is in place leaves the rest of the commit for the next run,
+  // which completes it with the counts kept; compiling the new text again would reset them.
+  EXPECT_GT(outcome.failed_new, 0);
+  EXPECT_EQ(outcome.failed_rebuilt, 0);
 }
 
 TEST_F(EditingRunFaults, DroppingEditsLeavesTheOriginals) {

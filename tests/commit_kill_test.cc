@@ -22,6 +22,7 @@
 #include "console/memory_console.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
+#include "database/import.h"
 #include "database/random_pick.h"
 #include "editor/tagline_editor.h"
 #include "menu/change_database.h"
@@ -161,6 +162,18 @@ const Case kCases[] = {
      },
      /*kills_end_old=*/true,
      /*kills_end_new=*/false},
+    {"an import",
+     "Test1",
+     {"Test1"},
+     {},
+     [](ScratchDirectory& scratch, FileSystem& files) {
+       WriteWhole(scratch, files, "Test1", Taglines("test", 6));
+       scratch.WriteFile("import.in", "imported one\n%\nimported\ntwo\n%\ntest quip 0.0\n%\n");
+     },
+     [](Program& program, MemoryConsole&) {
+       Name(program, "Test1");
+       ImportTaglines(program, "import.in", std::nullopt);
+     }},
 };
 
 class CommitKillTest : public ::testing::TestWithParam<Case> {
@@ -195,6 +208,39 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the commit failed unkilled";
     return false;
+  }
+
+  // Runs the commit in a child process whose planned operation fails (an input/output error,
+  // not a kill): kFailed when the run ended with its error, kDone when the plan was never hit
+  // and the run succeeded, kSwallowed when the fault was hit and the run still succeeded.
+  enum class Ending { kDone, kFailed, kSwallowed };
+  Ending RunFailingAt(const FaultPlan& plan) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int code = 0;
+      try {
+        MemoryConsole console;
+        FileSystem files(scratch.path().string());
+        Program program(console, files, {});
+        files.SetFaultPlan(plan);
+        GetParam().commit(program, console);
+        code = files.OperationCount(plan.kind) >= plan.countdown ? 3 : 0;
+      } catch (...) {
+        code = 1;
+      }
+      _exit(code);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the failing run was killed";
+    switch (WEXITSTATUS(status)) {
+      case 0:
+        return Ending::kDone;
+      case 1:
+        return Ending::kFailed;
+      default:
+        return Ending::kSwallowed;
+    }
   }
 
   // The next run: a pick.
@@ -283,6 +329,54 @@ TEST_P(CommitKillTest, AKillAtEveryStepLeavesEachDatabaseOldOrNewForTheNextRun) 
   if (c.kills_end_new) {
     EXPECT_GT(seen["new"], 0);
   }
+}
+
+// A rename or a removal that fails inside the commit (an input/output error, as a full or
+// failing disk gives) ends the run with its error, and the next run finds each database all as
+// it was or all new, as after a kill: never a new text beside the old compiled files or the
+// reverse, and nothing hidden left once it has run.
+TEST_P(CommitKillTest, AFailureAtEveryStepEndsWithAnErrorAndLeavesEachDatabaseOldOrNew) {
+  const Case& c = GetParam();
+  Prepare();
+  const std::map<std::string, Database> before = ReadAll();
+  ASSERT_FALSE(RunKilledAt({}));
+  const std::map<std::string, Database> after = ReadAll();
+
+  int failures = 0;
+  std::map<std::string, int> seen;
+  for (FaultKind kind : {FaultKind::kWrite, FaultKind::kRename, FaultKind::kDelete}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("failed at operation " + std::to_string(n) + " of kind " +
+                   std::to_string(static_cast<int>(kind)));
+      Prepare();
+      const Ending ending = RunFailingAt({kind, n});
+      if (ending == Ending::kDone) break;
+      EXPECT_EQ(ending, Ending::kFailed) << "a failure the run did not report";
+      ++failures;
+      PickOnce();
+      const std::map<std::string, Database> now = ReadAll();
+      bool destination_new = true;
+      for (const std::string& base : c.databases) {
+        const bool is_old = now.at(base) == before.at(base);
+        const bool is_new = now.at(base) == after.at(base);
+        EXPECT_TRUE(is_old || is_new) << base << " is neither as it was nor complete";
+        destination_new = destination_new && is_new;
+        seen[is_new ? "new" : "old"]++;
+      }
+      for (const std::string& base : c.destroyed) {
+        const bool whole = now.at(base) == before.at(base);
+        const bool gone = now.at(base) == after.at(base);
+        EXPECT_TRUE(whole || gone) << base << " is neither whole nor gone";
+        if (!whole) {
+          EXPECT_TRUE(destination_new) << base << " destroyed beside an unfinished destination";
+        }
+      }
+      EXPECT_EQ(Hidden(), std::vector<std::string>{}) << "left behind after the next run";
+    }
+  }
+  std::cout << "reliability commit-failure " << c.name << ": failures=" << failures
+            << " old=" << seen["old"] << " new=" << seen["new"] << "\n";
+  EXPECT_GT(failures, 0);
 }
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }

@@ -69,7 +69,10 @@ class FaultInjectionTest : public ProgramTest, public ::testing::WithParamInterf
     return RunProgram(run);
   }
 
+  // As the next run finds them: it takes the directory's lock first, which completes a commit
+  // whose rename failed after another was done.
   FileState State() {
+    files.LockDirectory("");
     FileState s;
     s.message = scratch.ReadFile("GOLDED.MSG");
     s.index = scratch.ReadFile("Test1.idx");
