@@ -1,8 +1,12 @@
 #include "database/statistics.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
+#include "console/commit_record.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -23,6 +27,24 @@ std::string Percent(int64_t part, int64_t base) {
 void ShowProgress(Program& program, int64_t progress, int64_t base) {
   program.screen().WriteAt(1, 12, ProgressLine(progress, base));
   program.console.Refresh();
+}
+
+// The index, opened once a commit that a killed or failed run left in its directory is
+// completed, as every run that reads the database does first under the directory's lock. Where
+// the directory may not be written nothing could be completed there, and the files are read as
+// they are. The lock is not held while the report waits for its key: picks would wait on it, and
+// the index open here stays whole whatever a later commit puts in its place.
+std::unique_ptr<File> OpenIndex(Program& program) {
+  FileSystem& files = program.files;
+  const std::string_view index_name = program.names.IndexFile;
+  std::unique_ptr<DirectoryLock> lock;
+  if (faccessat(AT_FDCWD, DirectoryOfHostPath(files.HostPath(index_name)).c_str(), W_OK,
+                AT_EACCESS) == 0) {
+    const size_t separator = index_name.find_last_of("\\:");
+    lock = files.LockDirectory(
+        separator == std::string_view::npos ? "" : index_name.substr(0, separator + 1));
+  }
+  return files.Open(index_name, OpenMode::kRead);
 }
 
 void WaitForKey(Console& console) {
@@ -119,7 +141,7 @@ void StatisticsReport(Program& program) {
   screen.ClearScreen();
   screen.WriteAt(1, 10, "Analyzing Statistical Breakdown");
 
-  std::unique_ptr<File> file = program.files.Open(program.names.IndexFile, OpenMode::kRead);
+  std::unique_ptr<File> file = OpenIndex(program);
   if (!file) FatalError(program, FatalCode::kIndexFileNotFound);
   RecordFile index(std::move(file), kIndexRecordSize);
 

@@ -1,6 +1,7 @@
 // The use statistics of the current database on one screen: how often the taglines have been
 // put out, their extremes, and how they divide around the midpoint and into thirds of the
-// highest use count. Reads only the UseCount of each index record; writes nothing to disk.
+// highest use count. Reads only the UseCount of each index record; writes nothing of its own to
+// disk (a commit that a killed run left is completed first, as by every run that reads).
 #pragma once
 
 #include <cstdint>

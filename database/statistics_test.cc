@@ -1,10 +1,19 @@
 #include "database/statistics.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "console/commit_record.h"
 #include "menu/database_menu.h"
 #include "menu/test_databases.h"
 #include "tests/support/test_program.h"
+#include "tests/support/unprivileged.h"
 
 namespace quipster::testing {
 namespace {
@@ -263,6 +272,71 @@ TEST_F(StatisticsTest, SlashROnAnEmptyDatabaseEndsNormally) {
   console.AddScript("<Esc>");
   EXPECT_EQ(Run({"/R", "/D"}), 0);
   EXPECT_EQ(scratch.ReadFile("Test1.idx"), "");
+}
+
+// A run killed between the renames of a commit of Test1's line file and index (the new line file
+// in place beside the old index): the report is on the files the next pick would use.
+TEST_F(StatisticsTest, AReportCompletesACommitAKilledRunLeftWhereItMayWrite) {
+  ScratchDirectory made;
+  FileSystem made_files(made.path().string());
+  WriteUseCounts(made_files, "Test1", {1, 2, 3, 5});
+  const struct {
+    const char* name;
+    bool writable;
+    const char* records;  // the report's count of records
+  } cases[] = {
+      {"Writable", true, "4"},
+      // Nothing can be completed there: the report reads the files as they are.
+      {"ReadOnly", false, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::chmod(scratch.path().c_str(), 0755);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+      std::filesystem::remove(entry.path());
+    }
+    WriteUseCounts(files, "Test1", {4, 0, 9});
+    const std::string old_index = scratch.ReadFile("Test1.idx");
+    pid_t pid = fork();
+    if (pid == 0) {
+      FileSystem killed(scratch.path().string());
+      auto lines = killed.BeginReplace("Test1.dta");
+      auto index = killed.BeginReplace("Test1.idx");
+      lines->file().Write(made.ReadFile("Test1.dta"));
+      index->file().Write(made.ReadFile("Test1.idx"));
+      killed.SetFaultPlan({FaultKind::kRename, 2, false, EIO, /*kill=*/true});
+      CommitTogether(
+          killed, {{CommitStep::kPutInPlace, lines.get()}, {CommitStep::kPutInPlace, index.get()}},
+          Durability::kNone);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string records_row =
+        quipster::testing::Row("Total number of records: ", std::stoi(c.records));
+    if (c.writable) {
+      EXPECT_THROW(Run({"/R", "/D"}), ScriptExhausted);  // waiting for its key
+      EXPECT_EQ(this->Row(3), records_row);
+      EXPECT_EQ(scratch.ReadFile("Test1.idx"), made.ReadFile("Test1.idx"));
+      EXPECT_EQ(scratch.ReadFile("Test1.dta"), made.ReadFile("Test1.dta"));
+    } else {
+      const std::string dir = scratch.path().string();
+      // 0: the report shown; 1: it ended otherwise; 2: it showed something else.
+      const int shown = RunUnprivileged(scratch.path(), [&] {
+        if (::chmod(dir.c_str(), 0555) != 0) return 3;
+        try {
+          Run({"/R", "/D"});
+          return 1;
+        } catch (const ScriptExhausted&) {
+          return this->Row(3) == records_row ? 0 : 2;
+        }
+      });
+      ::chmod(dir.c_str(), 0755);
+      EXPECT_EQ(shown, 0) << "the report in a directory it may not write";
+      EXPECT_EQ(scratch.ReadFile("Test1.idx"), old_index);
+    }
+  }
 }
 
 }  // namespace
