@@ -1,29 +1,26 @@
 // Kills an import of a large file into a large database at moments spread over its run and checks
 // what it leaves: the database as it was or complete (never some of the new taglines, never a torn
 // file), its source text the old one or the complete one, and never a complete text beside old
-// compiled files or dated after them. The import runs in a child process, killed with SIGKILL,
-// which nothing can answer.
+// compiled files or dated after them; and, once the next run has completed what the kill
+// interrupted, the database all as it was or all complete. The import runs in a child process;
+// the kills are tests/support/kill_walk.h's.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <thread>
 
 #include "database/database_names.h"
 #include "database/import.h"
 #include "menu/test_databases.h"
+#include "tests/support/kill_walk.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kDatabaseTaglines = 100000;
 constexpr int kImportedTaglines = 60000;
@@ -102,6 +99,7 @@ class ImportKillTest : public ::testing::Test {
 
   struct Files {
     std::string index, lines, text;
+    bool operator==(const Files&) const = default;
   };
   Files Destination() {
     return {Read(CaseDirectory() / "Dest.idx"), Read(CaseDirectory() / "Dest.dta"),
@@ -114,29 +112,20 @@ class ImportKillTest : public ::testing::Test {
 TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
   const Files old_files{Read(pristine() / "Dest.idx"), Read(pristine() / "Dest.dta"),
                         Read(pristine() / "Dest.txt")};
+  KillWalk walk;
+  walk.what = "import";
+  walk.prepare = [this] { Prepare(); };
+  walk.start = [this] { return StartImport(); };
+  walk.directory = CaseDirectory();
   // A whole import: how long it takes, and what it leaves.
-  Prepare();
-  const auto start = Clock::now();
-  pid_t pid = StartImport();
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  const auto duration = Clock::now() - start;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import without a kill failed";
+  const std::chrono::nanoseconds whole = TimeWholeRun(walk);
   const Files complete = Destination();
   ASSERT_EQ(complete.index.size(),
             (kDatabaseTaglines + kImportedTaglines * 9 / 10) * kIndexRecordSize);
   ASSERT_EQ(complete.index.substr(0, old_files.index.size()), old_files.index);
   ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
 
-  std::map<std::string, int> seen;
-  auto kill_at = [&](int percent) {
-    SCOPED_TRACE("killed at " + std::to_string(percent) + "%");
-    Prepare();
-    pid = StartImport();
-    std::this_thread::sleep_for(duration * percent / 100);
-    kill(pid, SIGKILL);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-
+  walk.check_left = [&]() -> std::string {
     const Files now = Destination();
     const bool compiled_old = now.index == old_files.index && now.lines == old_files.lines;
     const bool compiled_complete = now.index == complete.index && now.lines == complete.lines;
@@ -153,23 +142,18 @@ TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
       EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.dta"), text_time);
     }
     EXPECT_EQ(Read(CaseDirectory() / "import.fortune"), Read(pristine() / "import.fortune"));
-    seen[compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
-                           : (old_beside_new ? "old index, new lines" : "old")]++;
+    return compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
+                             : (old_beside_new ? "old index, new lines" : "old");
   };
-  for (int percent : {2, 8, 15, 25, 35, 45, 55, 65, 75, 82, 88, 93, 97, 100, 104, 110, 150, 200}) {
-    kill_at(percent);
-  }
-  // On a busy machine the runs may take longer than the one timed: later kills, each checked as
-  // the others, until one finds the import complete (or earlier ones, one before it began).
-  for (int percent = 300; seen["complete"] == 0 && percent <= 3000; percent = percent * 3 / 2) {
-    kill_at(percent);
-  }
-  if (seen["old"] == 0) kill_at(0);
-  for (const auto& [state, count] : seen)
-    std::printf("import killed: %s %d\n", state.c_str(), count);
-  // The kills fell inside the import, not only before or after it.
-  EXPECT_GE(seen["old"], 1);
-  EXPECT_GE(seen["complete"], 1);
+  // The next run, a pick, completes a commit the kill interrupted: then the database is all as
+  // it was or all complete (its counts kept: a compile would reset them).
+  walk.check_next_run = [&] {
+    PickFrom(CaseDirectory(), "Dest");
+    const Files now = Destination();
+    EXPECT_TRUE(now == old_files || now == complete)
+        << "Dest is neither as it was nor complete for the next run";
+  };
+  KillThroughoutTheRun(walk, whole);
 }
 
 }  // namespace

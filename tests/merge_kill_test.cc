@@ -1,29 +1,26 @@
 // Kills a merge of large databases at moments spread over its run and checks what it leaves: the
 // destination as it was or complete (never some sources' taglines and not others', never a torn
 // file), its source text the old one or the complete one, and a source destroyed only once the
-// destination and its source text are complete. The merge runs in a child process (the dialogue's
-// keys given in advance), killed with SIGKILL, which nothing can answer.
+// destination and its source text are complete; and, once the next run has completed what the
+// kill interrupted, the destination all as it was or all complete. The merge runs in a child
+// process (the dialogue's keys given in advance); the kills are tests/support/kill_walk.h's.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <thread>
 
 #include "database/database_names.h"
 #include "menu/merge_dialogue.h"
 #include "menu/test_databases.h"
+#include "tests/support/kill_walk.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kSourceTaglines = 80000;
 constexpr int kDestinationTaglines = 20000;
@@ -139,28 +136,19 @@ class MergeKillTest : public ::testing::Test {
 TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
   const Files old_files{Read(pristine() / "Dest.idx"), Read(pristine() / "Dest.dta"),
                         Read(pristine() / "Dest.txt")};
+  KillWalk walk;
+  walk.what = "merge";
+  walk.prepare = [this] { Prepare(); };
+  walk.start = [this] { return StartMerge(); };
+  walk.directory = CaseDirectory();
   // A whole merge: how long it takes, and what it leaves.
-  Prepare();
-  const auto start = Clock::now();
-  pid_t pid = StartMerge();
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  const auto duration = Clock::now() - start;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the merge without a kill failed";
+  const std::chrono::nanoseconds whole = TimeWholeRun(walk);
   const Files complete = Destination();
   ASSERT_EQ(complete.index.size(), (kDestinationTaglines + 2 * kSourceTaglines) * kIndexRecordSize);
   ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
   ASSERT_TRUE(SourceGone("Alpha") && SourceGone("Beta"));
 
-  std::map<std::string, int> seen;
-  for (int percent : {2, 8, 15, 25, 35, 45, 55, 65, 75, 82, 88, 93, 97, 100, 104, 110, 150, 200}) {
-    SCOPED_TRACE("killed at " + std::to_string(percent) + "%");
-    Prepare();
-    pid = StartMerge();
-    std::this_thread::sleep_for(duration * percent / 100);
-    kill(pid, SIGKILL);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-
+  walk.check_left = [&]() -> std::string {
     const Files now = Destination();
     const bool compiled_old = now.index == old_files.index && now.lines == old_files.lines;
     const bool compiled_complete = now.index == complete.index && now.lines == complete.lines;
@@ -185,14 +173,23 @@ TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
         EXPECT_TRUE(compiled_complete && now.text == complete.text) << base;
       }
     }
-    seen[compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
-                           : (old_beside_new ? "old index, new lines" : "old")]++;
-  }
-  for (const auto& [state, count] : seen)
-    std::printf("merge killed: %s %d\n", state.c_str(), count);
-  // The kills fell inside the merge, not only before or after it.
-  EXPECT_GE(seen["old"], 1);
-  EXPECT_GE(seen["complete"], 1);
+    return compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
+                             : (old_beside_new ? "old index, new lines" : "old");
+  };
+  // The next run, a pick from Dest, completes a commit the kill interrupted: then Dest is all as
+  // it was, the sources whole, or all complete, the sources gone (its counts kept: a compile
+  // would reset them).
+  walk.check_next_run = [&] {
+    PickFrom(CaseDirectory(), "Dest");
+    const Files now = Destination();
+    if (now == complete) {
+      EXPECT_TRUE(SourceGone("Alpha") && SourceGone("Beta"));
+    } else {
+      EXPECT_TRUE(now == old_files) << "Dest is neither as it was nor complete for the next run";
+      EXPECT_TRUE(SourceIntact("Alpha") && SourceIntact("Beta"));
+    }
+  };
+  KillThroughoutTheRun(walk, whole);
 }
 
 }  // namespace
