@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 
+#include "console/commit_record.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/fortune_export.h"
@@ -730,8 +732,20 @@ TEST_F(ImportTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrComplete) {
         files.SetFaultPlan({});
         SCOPED_TRACE("fault " + std::to_string(static_cast<int>(kind)) + " at " +
                      std::to_string(n) + (sticky ? " and after" : ""));
-        // What the next run finds: it takes the directory's lock first, which completes a
-        // commit that failed after its first rename.
+        // Nothing is left beside the files but the record of a commit that failed after its
+        // first step and the copies it names, which the next run puts in place.
+        std::set<std::string> named;
+        for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
+          named.insert(fs::path(copy).filename().string());
+        }
+        if (kind != FaultKind::kDelete) {
+          for (const auto& entry : fs::directory_iterator(scratch.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.ends_with("~") && !named.contains(name)) << entry.path();
+          }
+        }
+        // What the next run finds: it takes the directory's lock first, which completes such a
+        // commit.
         files.LockDirectory("");
         const std::string now_index = scratch.ReadFile("Test1.idx");
         const std::string now_lines = scratch.ReadFile("Test1.dta");
@@ -755,10 +769,9 @@ TEST_F(ImportTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrComplete) {
           ++failed_runs;
         }
         EXPECT_EQ(scratch.ReadFile("import.in"), file);
-        if (kind != FaultKind::kDelete) {
-          for (const auto& entry : fs::directory_iterator(scratch.path())) {
-            EXPECT_FALSE(entry.path().filename().string().ends_with("~")) << entry.path();
-          }
+        for (const auto& entry : fs::directory_iterator(scratch.path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_FALSE(name.ends_with("~") || IsCommitRecordName(name)) << entry.path();
         }
         ++walked;
         if (done < n) break;  // the walk has passed the last operation of this kind

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "console/commit_record.h"
 #include "console/files.h"
 #include "console/memory_console.h"
 #include "driver/run_sequence.h"
@@ -70,10 +72,21 @@ class FaultInjectionTest : public ProgramTest, public ::testing::WithParamInterf
   }
 
   // As the next run finds them: it takes the directory's lock first, which completes a commit
-  // whose rename failed after another was done.
+  // whose rename failed after another was done. Before it, nothing is left beside the files but
+  // such a commit's record and the copies it names; after it, nothing at all.
   FileState State() {
-    files.LockDirectory("");
     FileState s;
+    std::set<std::string> named;
+    for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
+      named.insert(fs::path(copy).filename().string());
+    }
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      std::string name = entry.path().filename().string();
+      if (name.starts_with(".") && name.ends_with("~") && !named.contains(name)) {
+        s.strays.push_back(name);
+      }
+    }
+    files.LockDirectory("");
     s.message = scratch.ReadFile("GOLDED.MSG");
     s.index = scratch.ReadFile("Test1.idx");
     s.lines = scratch.ReadFile("Test1.dta");
@@ -82,7 +95,9 @@ class FaultInjectionTest : public ProgramTest, public ::testing::WithParamInterf
     s.has_lines = scratch.Exists("Test1.dta");
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
       std::string name = entry.path().filename().string();
-      if (name.starts_with(".") && name.ends_with("~")) s.strays.push_back(name);
+      if (name.starts_with(".") && (name.ends_with("~") || IsCommitRecordName(name))) {
+        s.strays.push_back(name);
+      }
     }
     return s;
   }
