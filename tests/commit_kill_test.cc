@@ -1,11 +1,12 @@
 // Kills each multi-file commit at every step (every write, rename and removal its run makes, one
-// kill per run, with SIGKILL, which nothing can answer), then lets one pick run on the database
-// and checks what it finds: each database's three files either all as they were or all the
-// complete new ones (never a text that disagrees with its compiled files, never counts reset by a
-// compile the kill forced), a source the merge destroys gone only beside a complete destination,
-// and nothing hidden left behind by the killed run: no unfinished copy, no commit record. The
-// next run is freshness-checked: a text left newer than the compiled files would be compiled,
-// its counts reset, and the result would be neither.
+// kill per run, with SIGKILL, which nothing can answer), or makes that step fail with an
+// input/output error instead, then lets one pick run on the database and checks what it finds: each
+// database's three files either all as they were or all the complete new ones (never a text that
+// disagrees with its compiled files, never counts reset by a compile the kill forced), a source the
+// merge destroys gone only beside a complete destination, and nothing hidden left behind by the
+// killed run: no unfinished copy, no commit record. The next run is freshness-checked: a text left
+// newer than the compiled files would be compiled, its counts reset, and the result would be
+// neither.
 //
 // Prints "reliability commit-kill <case> kills=..." for tools/reliability.
 #include <gtest/gtest.h>
@@ -252,6 +253,33 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
     PickTagline(program);
   }
 
+  // Runs the next run, a pick, and checks what it finds: each database all as it was
+  // (`before`) or all complete (`after`), counted in `seen`; a destroyed source whole or gone,
+  // gone only beside complete destinations; nothing hidden left.
+  void CheckNextRun(const std::map<std::string, Database>& before,
+                    const std::map<std::string, Database>& after,
+                    std::map<std::string, int>& seen) {
+    PickOnce();
+    const std::map<std::string, Database> now = ReadAll();
+    bool destination_new = true;
+    for (const std::string& base : GetParam().databases) {
+      const bool is_old = now.at(base) == before.at(base);
+      const bool is_new = now.at(base) == after.at(base);
+      EXPECT_TRUE(is_old || is_new) << base << " is neither as it was nor complete";
+      destination_new = destination_new && is_new;
+      seen[is_new ? "new" : "old"]++;
+    }
+    for (const std::string& base : GetParam().destroyed) {
+      const bool whole = now.at(base) == before.at(base);
+      const bool gone = now.at(base) == after.at(base);
+      EXPECT_TRUE(whole || gone) << base << " is neither whole nor gone";
+      if (!whole) {
+        EXPECT_TRUE(destination_new) << base << " destroyed beside an unfinished destination";
+      }
+    }
+    EXPECT_EQ(Hidden(), std::vector<std::string>{}) << "left behind after the next run";
+  }
+
   Database Read(const std::string& base) {
     Database d;
     const char* exts[] = {".txt", ".idx", ".dta"};
@@ -300,25 +328,7 @@ TEST_P(CommitKillTest, AKillAtEveryStepLeavesEachDatabaseOldOrNewForTheNextRun) 
       plan.kill = true;
       if (!RunKilledAt(plan)) break;
       ++kills;
-      PickOnce();
-      const std::map<std::string, Database> now = ReadAll();
-      bool destination_new = true;
-      for (const std::string& base : c.databases) {
-        const bool is_old = now.at(base) == before.at(base);
-        const bool is_new = now.at(base) == after.at(base);
-        EXPECT_TRUE(is_old || is_new) << base << " is neither as it was nor complete";
-        destination_new = destination_new && is_new;
-        seen[is_new ? "new" : "old"]++;
-      }
-      for (const std::string& base : c.destroyed) {
-        const bool whole = now.at(base) == before.at(base);
-        const bool gone = now.at(base) == after.at(base);
-        EXPECT_TRUE(whole || gone) << base << " is neither whole nor gone";
-        if (!whole) {
-          EXPECT_TRUE(destination_new) << base << " destroyed beside an unfinished destination";
-        }
-      }
-      EXPECT_EQ(Hidden(), std::vector<std::string>{}) << "left behind after the next run";
+      CheckNextRun(before, after, seen);
     }
   }
   std::cout << "reliability commit-kill " << c.name << ": kills=" << kills << " old=" << seen["old"]
@@ -353,25 +363,7 @@ TEST_P(CommitKillTest, AFailureAtEveryStepEndsWithAnErrorAndLeavesEachDatabaseOl
       if (ending == Ending::kDone) break;
       EXPECT_EQ(ending, Ending::kFailed) << "a failure the run did not report";
       ++failures;
-      PickOnce();
-      const std::map<std::string, Database> now = ReadAll();
-      bool destination_new = true;
-      for (const std::string& base : c.databases) {
-        const bool is_old = now.at(base) == before.at(base);
-        const bool is_new = now.at(base) == after.at(base);
-        EXPECT_TRUE(is_old || is_new) << base << " is neither as it was nor complete";
-        destination_new = destination_new && is_new;
-        seen[is_new ? "new" : "old"]++;
-      }
-      for (const std::string& base : c.destroyed) {
-        const bool whole = now.at(base) == before.at(base);
-        const bool gone = now.at(base) == after.at(base);
-        EXPECT_TRUE(whole || gone) << base << " is neither whole nor gone";
-        if (!whole) {
-          EXPECT_TRUE(destination_new) << base << " destroyed beside an unfinished destination";
-        }
-      }
-      EXPECT_EQ(Hidden(), std::vector<std::string>{}) << "left behind after the next run";
+      CheckNextRun(before, after, seen);
     }
   }
   std::cout << "reliability commit-failure " << c.name << ": failures=" << failures
