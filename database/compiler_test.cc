@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/commit_record.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
+#include "tests/support/commit_leftovers.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
@@ -473,15 +475,10 @@ TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
       (name.starts_with(".") ? hidden : shown).push_back(name);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Test1.dta", "Test1.txt"}));
-    std::vector<std::string> named;
-    for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
-      named.push_back(std::filesystem::path(copy).filename().string());
-    }
+    const std::set<std::string> named = testing::CopiesAwaitingCommit(scratch.path());
     ASSERT_FALSE(hidden.empty());
     for (const std::string& name : hidden) {
-      EXPECT_TRUE(IsCommitRecordName(name) ||
-                  std::find(named.begin(), named.end(), name) != named.end())
-          << name;
+      EXPECT_TRUE(IsCommitRecordName(name) || named.contains(name)) << name;
     }
     // The next run to take the directory's lock completes the commit: the new pair.
     files.LockDirectory("");

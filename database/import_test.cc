@@ -16,6 +16,7 @@
 #include "menu/menu_screens.h"
 #include "menu/test_databases.h"
 #include "program/fatal_error.h"
+#include "tests/support/commit_leftovers.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
 #include "tests/support/unprivileged.h"
@@ -734,10 +735,7 @@ TEST_F(ImportTest, AFailureAnywhereLeavesTheDatabaseAsItWasOrComplete) {
                      std::to_string(n) + (sticky ? " and after" : ""));
         // Nothing is left beside the files but the record of a commit that failed after its
         // first step and the copies it names, which the next run puts in place.
-        std::set<std::string> named;
-        for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
-          named.insert(fs::path(copy).filename().string());
-        }
+        const std::set<std::string> named = CopiesAwaitingCommit(scratch.path());
         if (kind != FaultKind::kDelete) {
           for (const auto& entry : fs::directory_iterator(scratch.path())) {
             const std::string name = entry.path().filename().string();

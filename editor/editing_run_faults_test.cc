@@ -16,6 +16,7 @@
 #include "database/random_pick.h"
 #include "editor/editor_test_fixture.h"
 #include "program/fatal_error.h"
+#include "tests/support/commit_leftovers.h"
 
 namespace quipster::testing {
 namespace {
@@ -93,10 +94,7 @@ class EditingRunFaults : public EditorTest {
     program.reset();
     // A commit that failed after its first step leaves its record and the copies it names, for
     // the next run to complete (below); nothing else.
-    std::set<std::string> named;
-    for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
-      named.insert(fs::path(copy).filename().string());
-    }
+    const std::set<std::string> named = CopiesAwaitingCommit(scratch.path());
     for (const std::string& name : DirectoryNames()) {
       if (IsCommitRecordName(name) || named.contains(name)) continue;
       EXPECT_FALSE(name.starts_with(".") && name.ends_with("~")) << "left behind: " << name;

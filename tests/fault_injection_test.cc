@@ -18,6 +18,7 @@
 #include "console/files.h"
 #include "console/memory_console.h"
 #include "driver/run_sequence.h"
+#include "tests/support/commit_leftovers.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"
 
@@ -76,10 +77,7 @@ class FaultInjectionTest : public ProgramTest, public ::testing::WithParamInterf
   // such a commit's record and the copies it names; after it, nothing at all.
   FileState State() {
     FileState s;
-    std::set<std::string> named;
-    for (const std::string& copy : CopiesNamedByCommitRecords(scratch.path().string())) {
-      named.insert(fs::path(copy).filename().string());
-    }
+    const std::set<std::string> named = CopiesAwaitingCommit(scratch.path());
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
       std::string name = entry.path().filename().string();
       if (name.starts_with(".") && name.ends_with("~") && !named.contains(name)) {
