@@ -103,7 +103,9 @@ std::map<std::string, int> KillThroughoutTheRun(const KillWalk& walk,
                                                 std::chrono::nanoseconds whole) {
   std::map<std::string, int> seen;
   auto kill_at = [&](double percent) {
-    SCOPED_TRACE(walk.what + " killed at " + std::to_string(percent) + "% of the timed run");
+    char moment[64];
+    std::snprintf(moment, sizeof moment, " killed at %g%% of the timed run", percent);
+    SCOPED_TRACE(walk.what + moment);
     walk.prepare();
     RunKilledAfter(walk, std::chrono::nanoseconds(static_cast<int64_t>(
                              static_cast<double>(whole.count()) * percent / 100)));
