@@ -283,11 +283,12 @@ TEST_F(StatisticsTest, AReportCompletesACommitAKilledRunLeftWhereItMayWrite) {
   const struct {
     const char* name;
     bool writable;
-    const char* records;  // the report's count of records
+    int records;  // the report's count of records
   } cases[] = {
-      {"Writable", true, "4"},
-      // Nothing can be completed there: the report reads the files as they are.
-      {"ReadOnly", false, "3"},
+      {"Writable", true, 4},
+      // Nothing can be completed there: the report reads the files as they are, the old index
+      // beside the new line file.
+      {"ReadOnly", false, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,13 +314,15 @@ TEST_F(StatisticsTest, AReportCompletesACommitAKilledRunLeftWhereItMayWrite) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const std::string records_row =
-        quipster::testing::Row("Total number of records: ", std::stoi(c.records));
+    const std::string records_row = quipster::testing::Row("Total number of records: ", c.records);
     if (c.writable) {
       EXPECT_THROW(Run({"/R", "/D"}), ScriptExhausted);  // waiting for its key
       EXPECT_EQ(this->Row(3), records_row);
       EXPECT_EQ(scratch.ReadFile("Test1.idx"), made.ReadFile("Test1.idx"));
       EXPECT_EQ(scratch.ReadFile("Test1.dta"), made.ReadFile("Test1.dta"));
+      for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+      }
     } else {
       const std::string dir = scratch.path().string();
       // 0: the report shown; 1: it ended otherwise; 2: it showed something else.
