@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 
 #include "database/database_names.h"
 #include "database/import.h"
@@ -24,11 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr int kDatabaseTaglines = 100000;
 constexpr int kImportedTaglines = 60000;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ImportKillTest : public ::testing::Test {
  protected:
@@ -102,16 +96,16 @@ class ImportKillTest : public ::testing::Test {
     bool operator==(const Files&) const = default;
   };
   Files Destination() {
-    return {Read(CaseDirectory() / "Dest.idx"), Read(CaseDirectory() / "Dest.dta"),
-            Read(CaseDirectory() / "Dest.txt")};
+    return {ReadWhole(CaseDirectory() / "Dest.idx"), ReadWhole(CaseDirectory() / "Dest.dta"),
+            ReadWhole(CaseDirectory() / "Dest.txt")};
   }
 
   ScratchDirectory scratch;
 };
 
 TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
-  const Files old_files{Read(pristine() / "Dest.idx"), Read(pristine() / "Dest.dta"),
-                        Read(pristine() / "Dest.txt")};
+  const Files old_files{ReadWhole(pristine() / "Dest.idx"), ReadWhole(pristine() / "Dest.dta"),
+                        ReadWhole(pristine() / "Dest.txt")};
   KillWalk walk;
   walk.what = "import";
   walk.prepare = [this] { Prepare(); };
@@ -141,7 +135,8 @@ TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
       EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.idx"), text_time);
       EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.dta"), text_time);
     }
-    EXPECT_EQ(Read(CaseDirectory() / "import.fortune"), Read(pristine() / "import.fortune"));
+    EXPECT_EQ(ReadWhole(CaseDirectory() / "import.fortune"),
+              ReadWhole(pristine() / "import.fortune"));
     return compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
                              : (old_beside_new ? "old index, new lines" : "old");
   };

@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <map>
 
 #include "database/database_names.h"
 #include "menu/merge_dialogue.h"
@@ -46,11 +46,6 @@ std::string SourceText(const std::vector<TestTagline>& taglines) {
     lines.push_back("");
   }
   return Lines(lines);
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class MergeKillTest : public ::testing::Test {
@@ -113,13 +108,15 @@ class MergeKillTest : public ::testing::Test {
     bool operator==(const Files&) const = default;
   };
   Files Destination() {
-    return {Read(CaseDirectory() / "Dest.idx"), Read(CaseDirectory() / "Dest.dta"),
-            Read(CaseDirectory() / "Dest.txt")};
+    return {ReadWhole(CaseDirectory() / "Dest.idx"), ReadWhole(CaseDirectory() / "Dest.dta"),
+            ReadWhole(CaseDirectory() / "Dest.txt")};
   }
   bool SourceIntact(const std::string& base) {
     for (const char* ext : {".txt", ".idx", ".dta"}) {
-      fs::path file = CaseDirectory() / (base + ext);
-      if (!fs::exists(file) || Read(file) != Read(pristine() / (base + ext))) return false;
+      const std::string name = base + ext;
+      fs::path file = CaseDirectory() / name;
+      if (!pristine_bytes_.contains(name)) pristine_bytes_[name] = ReadWhole(pristine() / name);
+      if (!fs::exists(file) || ReadWhole(file) != pristine_bytes_[name]) return false;
     }
     return true;
   }
@@ -131,11 +128,12 @@ class MergeKillTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch;
+  std::map<std::string, std::string> pristine_bytes_;  // the sources' files, read once
 };
 
 TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
-  const Files old_files{Read(pristine() / "Dest.idx"), Read(pristine() / "Dest.dta"),
-                        Read(pristine() / "Dest.txt")};
+  const Files old_files{ReadWhole(pristine() / "Dest.idx"), ReadWhole(pristine() / "Dest.dta"),
+                        ReadWhole(pristine() / "Dest.txt")};
   KillWalk walk;
   walk.what = "merge";
   walk.prepare = [this] { Prepare(); };

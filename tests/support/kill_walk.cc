@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,17 @@ void RunKilledAfter(const KillWalk& walk, std::chrono::nanoseconds after) {
 }
 
 }  // namespace
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::string bytes;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return bytes;
+  bytes.resize(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
 
 void PickFrom(const std::filesystem::path& directory, const std::string& database) {
   MemoryConsole console;

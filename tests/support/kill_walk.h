@@ -38,6 +38,9 @@ struct KillWalk {
   std::filesystem::path directory;
 };
 
+// A file's bytes, read in one piece; empty when it is not there.
+std::string ReadWhole(const std::filesystem::path& path);
+
 // The next run a user would make: one pick from `database` in `directory`, which takes the
 // directory's lock (completing what a kill interrupted) and the freshness check (compiling a
 // text left newer than its compiled files).
