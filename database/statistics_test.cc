@@ -1,17 +1,13 @@
 #include "database/statistics.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
-#include "console/commit_record.h"
 #include "menu/database_menu.h"
 #include "menu/test_databases.h"
+#include "tests/support/commit_leftovers.h"
 #include "tests/support/test_program.h"
 #include "tests/support/unprivileged.h"
 
@@ -298,22 +294,9 @@ TEST_F(StatisticsTest, AReportCompletesACommitAKilledRunLeftWhereItMayWrite) {
     }
     WriteUseCounts(files, "Test1", {4, 0, 9});
     const std::string old_index = scratch.ReadFile("Test1.idx");
-    pid_t pid = fork();
-    if (pid == 0) {
-      FileSystem killed(scratch.path().string());
-      auto lines = killed.BeginReplace("Test1.dta");
-      auto index = killed.BeginReplace("Test1.idx");
-      lines->file().Write(made.ReadFile("Test1.dta"));
-      index->file().Write(made.ReadFile("Test1.idx"));
-      killed.SetFaultPlan({FaultKind::kRename, 2, false, EIO, /*kill=*/true});
-      CommitTogether(
-          killed, {{CommitStep::kPutInPlace, lines.get()}, {CommitStep::kPutInPlace, index.get()}},
-          Durability::kNone);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(LeaveKilledCommit(
+        scratch.path(),
+        {{"Test1.dta", made.ReadFile("Test1.dta")}, {"Test1.idx", made.ReadFile("Test1.idx")}}, 2));
     const std::string records_row = quipster::testing::Row("Total number of records: ", c.records);
     if (c.writable) {
       EXPECT_THROW(Run({"/R", "/D"}), ScriptExhausted);  // waiting for its key
