@@ -270,7 +270,15 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
 }
 
 void CompleteInterruptedCommits(const std::string& dir) {
-  for (const std::string& name : RecordNames(dir)) {
+  // One listing serves the records and the old copies while no record was found: nothing here
+  // has changed the directory since.
+  const std::vector<std::string> listed = DirectoryNames(dir);
+  std::vector<std::string> records;
+  for (const std::string& name : listed) {
+    if (IsCommitRecordName(name)) records.push_back(name);
+  }
+  std::sort(records.begin(), records.end());
+  for (const std::string& name : records) {
     const std::string path = Joined(dir, name);
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
@@ -309,7 +317,7 @@ void CompleteInterruptedCommits(const std::string& dir) {
     ::unlink(path.c_str());
     ::close(fd);
   }
-  RemoveAbandonedDatabaseCopies(dir);
+  RemoveAbandonedDatabaseCopies(dir, records.empty() ? &listed : nullptr);
 }
 
 std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir) {

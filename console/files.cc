@@ -82,7 +82,9 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
     if (error) *error = kIoAccessDenied;
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The open's flags are known: none of the status flags but O_NONBLOCK was given, so clearing
+  // them all clears just that one, without asking for them first.
+  fcntl(fd, F_SETFL, 0);
   return std::unique_ptr<File>(new File(this, fd, std::string(path)));
 }
 
