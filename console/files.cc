@@ -88,9 +88,21 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
   return std::unique_ptr<File>(new File(this, fd, std::string(path)));
 }
 
+namespace {
+
+// stat() of a DOS path: the lstat that found its last entry serves unless that is a symbolic
+// link (st_nlink is never 0 for an entry found).
+bool StatDosPath(const std::string& base, std::string_view path, struct stat& st) {
+  std::string host = ResolveDosPath(base, path, &st);
+  if (st.st_nlink != 0 && !S_ISLNK(st.st_mode)) return true;
+  return stat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
 std::optional<FileTime> FileSystem::LastWriteTime(std::string_view path) {
   struct stat st;
-  if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
+  if (!StatDosPath(host_directory_, path, st)) return std::nullopt;
   return static_cast<FileTime>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
@@ -116,13 +128,13 @@ bool FileSystem::MayWrite(std::string_view path, std::string* cause) {
 
 std::optional<FileIdentity> FileSystem::Identity(std::string_view path) {
   struct stat st;
-  if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
+  if (!StatDosPath(host_directory_, path, st)) return std::nullopt;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool FileSystem::Exists(std::string_view path) {
   struct stat st;
-  return stat(HostPath(path).c_str(), &st) == 0;
+  return StatDosPath(host_directory_, path, st);
 }
 
 bool FileSystem::Delete(std::string_view path, int* error) {
