@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/commit_record.h"
+#include "console/directory_listings.h"
 #include "console/dos_paths.h"
 
 namespace quipster {
@@ -40,18 +41,9 @@ std::string_view CopiedName(std::string_view name) {
   return hex ? name.substr(1, name.size() - 11) : std::string_view();
 }
 
-std::vector<std::string> DirectoryNames(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
-    while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
 void RemoveAbandonedCopies(const std::string& dir,
                            const std::function<bool(std::string_view copied)>& wanted) {
-  RemoveAbandonedCopies(dir, DirectoryNames(dir), wanted);
+  RemoveAbandonedCopies(dir, std::vector<std::string>(ListDirectory(dir)), wanted);
 }
 
 void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string>& names,
@@ -80,6 +72,7 @@ void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string
         ((st.st_mode & 07777) != 0 || now - st.st_mtime >= kUnlockedSeconds) &&
         flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
+      NoteDirectoryChange();
     }
     ::close(fd);
   }

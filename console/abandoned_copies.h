@@ -25,9 +25,6 @@ void RemoveAbandonedCopies(const std::string& dir,
 void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string>& names,
                            const std::function<bool(std::string_view copied)>& wanted);
 
-// Every entry of the host directory `dir` ("" for the current one); empty when it cannot be read.
-std::vector<std::string> DirectoryNames(const std::string& dir);
-
 // The copies of database files (.txt, .dta, .idx, in any case) and of commit records, whichever
 // database of `dir` they belong to: what a killed merge, compile, export or save leaves. With
 // `names`, among that listing of `dir` (as above) instead of a new one.

@@ -2,13 +2,13 @@
 // the host's file system.
 #include "console/dos_paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/directory_listings.h"
 #include "console/files.h"
 #include "console/host_files.h"
 
@@ -33,17 +33,13 @@ std::string ResolveComponent(const std::string& dir, const std::string& name, st
     if (seen) *seen = st;
     return name;
   }
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
   std::string best;
   bool found = false;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
+  for (const std::string& entry : ListDirectory(dir)) {
     if (!EqualNoCase(entry, name)) continue;
     if (!found || entry < best) best = entry;
     found = true;
   }
-  closedir(d);
   return found ? best : name;
 }
 

@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "console/abandoned_copies.h"
+#include "console/directory_listings.h"
 #include "console/files.h"
 #include "console/host_files.h"
 #include "console/unfinished_copies.h"
@@ -61,6 +62,8 @@ class TerminationSignalsHeld {
 
 std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
                                                           std::string* cause) {
+  // The name's case-blind match and the old copies beside it come from one listing.
+  ListingScope listings;
   std::string target = HostPath(path);
   // Replace what a symbolic link points at, so the link itself survives.
   char resolved[PATH_MAX];
@@ -109,6 +112,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0 && errno != EEXIST) break;
   }
+  if (fd >= 0) NoteDirectoryChange();
   if (fd < 0) {
     int host_errno = errno;
     if (error) *error = OpenErrorCode(temp, host_errno);

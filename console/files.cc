@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/directory_listings.h"
 #include "console/host_files.h"
 
 namespace quipster {
@@ -70,6 +71,7 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
   }
   // Not blocking, so a FIFO in a file's place cannot hold the open up; cleared again below.
   int fd = ::open(host.c_str(), flags | O_NONBLOCK, 0666);
+  if (fd >= 0 && (flags & O_CREAT)) NoteDirectoryChange();
   if (fd < 0) {
     if (error) *error = OpenErrorCode(host, errno);
     return nullptr;
@@ -146,6 +148,7 @@ bool FileSystem::Delete(std::string_view path, int* error) {
     if (error) *error = ErrorCode(errno);
     return false;
   }
+  NoteDirectoryChange();
   return true;
 }
 
