@@ -111,6 +111,15 @@ std::string ResolveDosPath(const std::string& base, std::string_view path, struc
   if (!rest.empty() && rest[0] == '\\') rooted = true;
   std::string host = rooted ? "/" : base;
   size_t start = 0;
+  // A rooted path through the working directory, spelt as the host spells it, starts there as
+  // a relative path does: its directories are the ones the process was started in.
+  if (rooted && base.size() > 1 && rest.size() >= base.size() &&
+      (rest.size() == base.size() || rest[base.size()] == '\\') &&
+      std::equal(base.begin(), base.end(), rest.begin(),
+                 [](char b, char r) { return b == '/' ? r == '\\' : b == r; })) {
+    host = base;
+    start = base.size() + 1;
+  }
   while (start <= rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string_view::npos) end = rest.size();
