@@ -36,12 +36,18 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string ShownRow(const ScreenModel& screen, int row, bool utf8, bool* plain) {
   // Up to the last cell that is not a blank: most rows of a last screen are empty or short, and
   // every run without a terminal writes all 25.
+  const uint8_t* cells = screen.RowCells(row);
   int last = kScreenColumns;
-  while (last > 0 && (screen.Cell(last, row) == ' ' || screen.Cell(last, row) == 0)) --last;
+  while (last > 0 && (cells[last - 1] == ' ' || cells[last - 1] == 0)) --last;
   std::string shown;
+  shown.reserve(static_cast<size_t>(utf8 ? 3 * last : last));
   for (int column = 1; column <= last; ++column) {
-    uint8_t code = screen.Cell(column, row);
-    if (plain != nullptr && code != 0 && (code < 32 || code >= 127)) *plain = false;
+    uint8_t code = cells[column - 1];
+    if (code >= 32 && code < 127) {  // plain ASCII: its own glyph either way
+      shown += static_cast<char>(code);
+      continue;
+    }
+    if (plain != nullptr && code != 0) *plain = false;
     if (utf8) {
       AppendUtf8(shown, Cp437Glyph(code));
     } else {
