@@ -1,19 +1,35 @@
 // The machine's floor for a compile: reads a file and writes two new files of given sizes, in
 // large blocks, with nothing else. tools/bench runs it on the same bytes as the compile.
 // Usage: bench_floor SOURCE OUT1 SIZE1 OUT2 SIZE2
+//
+// And the floor for an import, which must make its new files beside the old ones and put them in
+// place whole: reads each IN whole, writes each OUT's new version (OUT.floor-new) of SIZE bytes,
+// with --sync forces them to the disk (as the import into a database that holds taglines must:
+// the old use counts are in no other file), then renames each over OUT.
+// Usage: bench_floor --replace [--sync] IN... -- OUT SIZE [OUT SIZE]...
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
 char g_buffer[kBlock];
 
-bool WriteFile(const char* path, long long size) {
+bool ReadFile(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  while (read(fd, g_buffer, kBlock) > 0) {
+  }
+  return close(fd) == 0;
+}
+
+bool WriteFile(const char* path, long long size, bool sync = false) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   while (size > 0) {
@@ -22,21 +38,58 @@ bool WriteFile(const char* path, long long size) {
     if (written <= 0) return false;
     size -= written;
   }
+  if (sync && fsync(fd) != 0) return false;
   return close(fd) == 0;
+}
+
+int Replace(int argc, char** argv) {
+  int at = 2;
+  bool sync = false;
+  if (at < argc && std::strcmp(argv[at], "--sync") == 0) {
+    sync = true;
+    ++at;
+  }
+  for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at) {
+    if (!ReadFile(argv[at])) return 1;
+  }
+  if (at == argc || (argc - at - 1) % 2 != 0) return 2;
+  std::memset(g_buffer, ' ', kBlock);
+  std::vector<std::string> outs;
+  for (++at; at < argc; at += 2) {
+    outs.push_back(argv[at]);
+    if (!WriteFile((outs.back() + ".floor-new").c_str(), std::atoll(argv[at + 1]), sync)) return 1;
+  }
+  for (const std::string& out : outs) {
+    if (std::rename((out + ".floor-new").c_str(), out.c_str()) != 0) return 1;
+  }
+  if (sync) {
+    // The directory too, as a durable replacement must.
+    const std::string& first = outs.front();
+    const size_t slash = first.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : first.substr(0, slash + 1);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) return 1;
+    close(fd);
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--replace") == 0) {
+    const int result = Replace(argc, argv);
+    if (result == 2) {
+      std::fprintf(stderr,
+                   "usage: bench_floor --replace [--sync] IN... -- OUT SIZE [OUT SIZE]...\n");
+    }
+    return result;
+  }
   if (argc != 6) {
     std::fprintf(stderr, "usage: bench_floor SOURCE OUT1 SIZE1 OUT2 SIZE2\n");
     return 2;
   }
-  int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  while (read(fd, g_buffer, kBlock) > 0) {
-  }
-  close(fd);
+  if (!ReadFile(argv[1])) return 1;
   std::memset(g_buffer, ' ', kBlock);
   if (!WriteFile(argv[2], std::atoll(argv[3])) || !WriteFile(argv[4], std::atoll(argv[5]))) {
     return 1;

@@ -76,7 +76,7 @@ TEST_P(ReadImportFileTest, GivesTheEntriesConvertedAndCounted) {
   ASSERT_TRUE(file);
   ImportCounts counts;
   Taglines got;
-  ReadImportFile(*file, c.format, counts,
+  ReadImportFile(std::move(file), c.format, counts,
                  [&](std::span<const std::string> t) { got.emplace_back(t.begin(), t.end()); });
   EXPECT_EQ(counts.format, c.found);
   EXPECT_EQ(got, c.taglines);
