@@ -5,7 +5,8 @@
 // And the floor for an import, which must make its new files beside the old ones and put them in
 // place whole: reads each IN whole, writes each OUT's new version (OUT.floor-new) of SIZE bytes,
 // with --sync forces them to the disk (as the import into a database that holds taglines must:
-// the old use counts are in no other file), then renames each over OUT.
+// the old use counts are in no other file; sent on their way to it as they are written, as the
+// import sends its files), then renames each over OUT.
 // Usage: bench_floor --replace [--sync] IN... -- OUT SIZE [OUT SIZE]...
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ bool ReadFile(const char* path) {
   return close(fd) == 0;
 }
 
-bool WriteFile(const char* path, long long size, bool sync = false) {
+bool WriteFile(const char* path, long long size) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   while (size > 0) {
@@ -38,8 +39,29 @@ bool WriteFile(const char* path, long long size, bool sync = false) {
     if (written <= 0) return false;
     size -= written;
   }
-  if (sync && fsync(fd) != 0) return false;
   return close(fd) == 0;
+}
+
+// The same for a file that is to be forced to the disk: sent on its way there every 32 MB as it
+// is written, as the import does, and left open for the fsync once everything is written.
+int WriteFileToSync(const char* path, long long size) {
+  constexpr long long kWriteOutStep = 32 << 20;
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  long long since = 0;
+  while (size > 0) {
+    size_t n = size < static_cast<long long>(kBlock) ? static_cast<size_t>(size) : kBlock;
+    ssize_t written = write(fd, g_buffer, n);
+    if (written <= 0) return -1;
+    size -= written;
+    since += written;
+    if (since >= kWriteOutStep) {
+      sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      since = 0;
+    }
+  }
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return fd;
 }
 
 int Replace(int argc, char** argv) {
@@ -55,9 +77,21 @@ int Replace(int argc, char** argv) {
   if (at == argc || (argc - at - 1) % 2 != 0) return 2;
   std::memset(g_buffer, ' ', kBlock);
   std::vector<std::string> outs;
+  std::vector<int> to_sync;
   for (++at; at < argc; at += 2) {
     outs.push_back(argv[at]);
-    if (!WriteFile((outs.back() + ".floor-new").c_str(), std::atoll(argv[at + 1]), sync)) return 1;
+    const std::string name = outs.back() + ".floor-new";
+    const long long size = std::atoll(argv[at + 1]);
+    if (!sync) {
+      if (!WriteFile(name.c_str(), size)) return 1;
+      continue;
+    }
+    const int fd = WriteFileToSync(name.c_str(), size);
+    if (fd < 0) return 1;
+    to_sync.push_back(fd);
+  }
+  for (int fd : to_sync) {
+    if (fsync(fd) != 0 || close(fd) != 0) return 1;
   }
   for (const std::string& out : outs) {
     if (std::rename((out + ".floor-new").c_str(), out.c_str()) != 0) return 1;

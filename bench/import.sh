@@ -64,7 +64,7 @@ run_pairs() {  # run_pairs DIR INPUT LABEL
   echo "== $label, pair by pair" >&2
   "${pairs[@]}" --runs "$runs" --sync --prepare "bash $dir/reset.sh" --label "$label" \
     --json "$dir/pairs.json" \
-    --ratio import_floor/compile_floor --ratio import/import_floor --ratio compile/compile_floor \
+    --ratio import/compile --ratio import_floor/compile_floor --ratio import/import_floor --ratio compile/compile_floor \
     "import=bash -c 'cd $dir && exec $quipster --import=$input --database=Dest'" \
     "compile=bash -c 'cd $dir && exec $quipster /M /D /FAll'" \
     "import_floor=bash -c 'cd $dir && exec $floor --replace ${sync[*]} $input ${old[*]} -- Dest.txt ${sizes[0]} Dest.idx ${sizes[1]} Dest.dta ${sizes[2]}'" \

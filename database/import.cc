@@ -63,6 +63,29 @@ std::string_view ExpandTabs(std::string_view line, std::string& out) {
   return std::string_view(start, static_cast<size_t>(to - start));
 }
 
+// Whether `line` holds a tab, 16 characters at a time (it has 16 readable bytes past its end):
+// most lines are short and have none, and a search call costs more than its search.
+bool HasTab(std::string_view line) {
+  using Bytes16 = char __attribute__((vector_size(16)));
+  const Bytes16 tabs = Bytes16{} + '\t';
+  for (size_t at = 0; at < line.size(); at += 16) {
+    Bytes16 chunk;
+    std::memcpy(&chunk, line.data() + at, sizeof chunk);
+    const Bytes16 found = chunk == tabs;
+    uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    const size_t left = line.size() - at;
+    if (left < 16) {
+      // Only the line's own characters count.
+      const unsigned __int128 keep = (static_cast<unsigned __int128>(1) << (8 * left)) - 1;
+      const auto both = (static_cast<unsigned __int128>(halves[1]) << 64 | halves[0]) & keep;
+      return both != 0;
+    }
+    if ((halves[0] | halves[1]) != 0) return true;
+  }
+  return false;
+}
+
 // Where to cut a line of more than 80 characters when no blank is near: at 80, or before the
 // UTF-8 character that the 80th character is inside of.
 size_t CutInsideWord(std::string_view line) {
@@ -84,7 +107,7 @@ size_t CutInsideWord(std::string_view line) {
 template <typename Put>
 void ConvertLine(std::string_view raw, Put put, ImportCounts& counts, std::string& expanded) {
   std::string_view line = raw;
-  if (line.find('\t') != std::string_view::npos) {
+  if (HasTab(line)) {
     line = ExpandTabs(line, expanded);
     ++counts.tabs_expanded;
   }
@@ -128,9 +151,11 @@ class LineStore {
     Grow(bytes);
     lengths_.reserve(lines);
   }
+  // `line`: at most kMaxLineText characters, with kMaxLineText readable bytes from its start
+  // (copied whole, a fixed size that costs less than the line's own).
   void Put(std::string_view line) {
     if (used_ + line.size() + kMadeTextSlack > capacity_) Grow(2 * (used_ + line.size()));
-    std::memcpy(text_.get() + used_, line.data(), line.size());
+    if (!line.empty()) std::memcpy(text_.get() + used_, line.data(), kMaxLineText);
     used_ += line.size();
     lengths_.push_back(static_cast<uint8_t>(line.size()));
   }
@@ -259,9 +284,17 @@ class EntryBuilder {
   int64_t blank_lines_ = 0;
 };
 
+// `text` followed by kMadeTextSlack readable bytes that are not part of it, as a line of the
+// reader's buffer is.
+std::string_view WithSlack(std::string& text) {
+  const size_t length = text.size();
+  text.append(kMadeTextSlack, '\0');
+  return std::string_view(text.data(), length);
+}
+
 // The lines of the file, given whole to `on_line(line, overlong)`: a line longer than a piece
 // of the reader's is put together (only its first kLongestLine characters; `overlong` tells
-// that it went on past them).
+// that it went on past them). Every line has kMadeTextSlack readable bytes after it.
 template <typename OnLine>
 void ForEachFileLine(TextReader& reader, OnLine on_line) {
   std::string joined;
@@ -281,11 +314,11 @@ void ForEachFileLine(TextReader& reader, OnLine on_line) {
     joined.append(piece.substr(0, room));
     if (!reader.LineGoesOn()) {
       joining = false;
-      on_line(std::string_view(joined), overlong);
+      on_line(WithSlack(joined), overlong);
     }
   });
   // A text that ends inside a long line (its last piece full) ends that line too.
-  if (joining) on_line(std::string_view(joined), overlong);
+  if (joining) on_line(WithSlack(joined), overlong);
 }
 
 ImportFormat DetectFormat(TextReader& reader) {
@@ -377,10 +410,27 @@ class TaglineHashes {
   template <typename Same>
   int64_t Find(uint64_t h, Same same) const {
     if (slots_.empty()) return -1;
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+    const auto key = static_cast<uint32_t>(h);
+    for (size_t i = key & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.id == 0) return -1;
-      if (slot.hash == h && same(slot.id - 1)) return slot.id - 1;
+      if (slot.key == key && same(int64_t{slot.id} - 1)) return int64_t{slot.id} - 1;
+    }
+  }
+  // The same, and when there is none, adds tagline `id` under `h` and returns -1: one walk
+  // through the table for the file's taglines, which are all looked for and almost all added.
+  template <typename Same>
+  int64_t FindOrAdd(uint64_t h, int64_t id, Same same) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const auto key = static_cast<uint32_t>(h);
+    for (size_t i = key & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.id == 0) {
+        slot = {key, static_cast<uint32_t>(id + 1)};
+        ++used_;
+        return -1;
+      }
+      if (slot.key == key && same(int64_t{slot.id} - 1)) return int64_t{slot.id} - 1;
     }
   }
   // False when no tagline of quick key `quick` (QuickKey) is in the table; true when one may be.
@@ -391,7 +441,6 @@ class TaglineHashes {
     const uint64_t bits = FilterBits(quick);
     return (filter_[quick >> (64 - kFilterWordsBits)] & bits) == bits;
   }
-  void Add(uint64_t h, int64_t id) { Insert(h, id); }
   // Puts a tagline's quick key in the filter. (Made only when there are taglines to look for:
   // an import into an empty database needs neither the keys nor the filter's 256 KB.)
   void AddToFilter(uint64_t quick) {
@@ -400,28 +449,22 @@ class TaglineHashes {
   }
 
  private:
-  void Insert(uint64_t h, int64_t id) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i].id == 0) {
-        slots_[i] = {h, id + 1};
-        ++used_;
-        return;
-      }
-    }
-  }
-
+  // The low 32 bits of a tagline's hash, which also place it in the table, and its number plus
+  // 1 (0 for a free slot): a database's lines are numbered in 32 bits, so are its taglines. Two
+  // taglines of the same 32 bits are told apart by their lines.
   struct Slot {
-    uint64_t hash = 0;
-    int64_t id = 0;  // the tagline's number plus 1; 0 for a free slot
+    uint32_t key = 0;
+    uint32_t id = 0;
   };
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
-    used_ = 0;
     for (const Slot& slot : old) {
-      if (slot.id != 0) Insert(slot.hash, slot.id - 1);
+      if (slot.id == 0) continue;
+      size_t i = slot.key & mask_;
+      while (slots_[i].id != 0) i = (i + 1) & mask_;
+      slots_[i] = slot;
     }
   }
   static constexpr int kFilterWordsBits = 15;  // 256 KB
@@ -620,24 +663,27 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   // file's are usually far fewer, and their table stays small.)
   ImportCounts counts;
   Taken taken;
-  // Room for about as many characters and lines as the file holds, set aside but not yet
-  // touched: growing by doubling would copy and fault in the block again and again.
+  // Room for twice as many characters as the file holds (tabs expanded make more) and about as
+  // many lines, set aside but not yet touched: growing by doubling would copy and fault in the
+  // block again.
   const auto size = static_cast<size_t>(std::min<uint64_t>(input->Size(), 1 << 28));
-  taken.store.Reserve(size, size / 16 + 1024);
+  taken.store.Reserve(2 * size, size / 16 + 1024);
+  taken.taglines.reserve(size / 64 + 1024);
   TextReader reader(std::move(input));
   ReadEntries(reader, format, counts, taken.store, [&](const StoredEntry& entry) {
     taken.store.ClearSlack();
     const uint64_t h = HashStored(taken.store, entry);
-    const int64_t earlier = taken.hashes.Find(h, [&](int64_t id) {
-      const StoredEntry& t = taken.taglines[static_cast<size_t>(id)];
-      return t.count == entry.count && SameLines(taken.Lines(t), taken.Lines(entry), entry.count);
-    });
+    const int64_t earlier =
+        taken.hashes.FindOrAdd(h, static_cast<int64_t>(taken.taglines.size()), [&](int64_t id) {
+          const StoredEntry& t = taken.taglines[static_cast<size_t>(id)];
+          return t.count == entry.count &&
+                 SameLines(taken.Lines(t), taken.Lines(entry), entry.count);
+        });
     if (earlier >= 0) {
       ++counts.duplicates;
       taken.store.Cut(entry.first_line, entry.text_at);
       return;
     }
-    taken.hashes.Add(h, static_cast<int64_t>(taken.taglines.size()));
     taken.taglines.push_back(entry);
   });
   reader.Close();

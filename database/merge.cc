@@ -244,9 +244,10 @@ class TextOutput {
 
  private:
   static constexpr uint64_t kReserveAhead = 16 << 20;
-  // Written out at 64 KB or more, which the file takes without copying it into its own buffer;
-  // the rest of the capacity is room for one more line.
-  static constexpr size_t kFlushAt = 1 << 20;
+  // Written out at 64 KB or more, which the file takes without copying it into its own buffer
+  // (a quarter of a megabyte: a larger buffer costs its first touch in page faults, for no fewer
+  // writes that matter); the rest of the capacity is room for one more line.
+  static constexpr size_t kFlushAt = 256 << 10;
   static constexpr size_t kCapacity = kFlushAt + kMaxLineText + 2;
   File& file_;
   std::unique_ptr<char[]> buffer_;
