@@ -44,10 +44,12 @@ bool WriteFile(const char* path, long long size) {
 
 // The same for a file that is to be forced to the disk: sent on its way there every 32 MB as it
 // is written, as the import does, and left open for the fsync once everything is written.
+// Its room on the disk is set aside at once, as the import sets aside its compiled files'.
 int WriteFileToSync(const char* path, long long size) {
   constexpr long long kWriteOutStep = 32 << 20;
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
+  static_cast<void>(fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size));
   long long since = 0;
   while (size > 0) {
     size_t n = size < static_cast<long long>(kBlock) ? static_cast<size_t>(size) : kBlock;

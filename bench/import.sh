@@ -56,19 +56,26 @@ prepare() {
 run_pairs() {  # run_pairs DIR INPUT LABEL
   local dir="$1" input="$2" label="$3"
   # The import reads the old index and line file and waits for the disk only when there are any.
-  local old=() sync=()
+  local old=() sync=() nowait=()
+  local outs="Dest.txt ${sizes[0]} Dest.idx ${sizes[1]} Dest.dta ${sizes[2]}"
   if [[ -f "$dir/pristine/Dest.idx" ]]; then
     old=(Dest.idx Dest.dta)
     sync=(--sync)
+    # The same without the disk wait, for what the bytes alone cost.
+    nowait=(--ratio import_floor_nowait/compile_floor
+      "import_floor_nowait=bash -c 'cd $dir && exec $floor --replace $input ${old[*]} -- $outs'")
   fi
   echo "== $label, pair by pair" >&2
   "${pairs[@]}" --runs "$runs" --sync --prepare "bash $dir/reset.sh" --label "$label" \
     --json "$dir/pairs.json" \
-    --ratio import/compile --ratio import_floor/compile_floor --ratio import/import_floor --ratio compile/compile_floor \
+    --ratio import/compile --ratio import_floor/compile_floor \
+    --ratio import/import_floor --ratio compile/compile_floor \
+    "${nowait[@]:0:2}" \
     "import=bash -c 'cd $dir && exec $quipster --import=$input --database=Dest'" \
     "compile=bash -c 'cd $dir && exec $quipster /M /D /FAll'" \
-    "import_floor=bash -c 'cd $dir && exec $floor --replace ${sync[*]} $input ${old[*]} -- Dest.txt ${sizes[0]} Dest.idx ${sizes[1]} Dest.dta ${sizes[2]}'" \
-    "compile_floor=bash -c 'cd $dir && exec $floor All.txt All.dta ${sizes[2]} All.idx ${sizes[1]}'"
+    "import_floor=bash -c 'cd $dir && exec $floor --replace ${sync[*]} $input ${old[*]} -- $outs'" \
+    "compile_floor=bash -c 'cd $dir && exec $floor All.txt All.dta ${sizes[2]} All.idx ${sizes[1]}'" \
+    "${nowait[@]:2}"
 }
 
 # The fortunes corpus into an empty database.
