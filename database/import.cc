@@ -390,7 +390,8 @@ void ReadEntries(TextReader& reader, std::optional<ImportFormat> format, ImportC
 // ---- The database side ----
 
 // A tagline's lines for comparing: a stored blank line (the compiler's single blank, the
-// editor's empty line, or a code 0 kept as it was read) is "" as in an ImportedTagline.
+// editor's empty line, or a code 0 kept as it was read) is "", as a blank line of the file is
+// stored.
 std::string_view Comparable(std::string_view stored) {
   // (Empty where it is, so that what follows it can still be read as it is for any line.)
   return stored == " " || stored == std::string_view("\0", 1) ? stored.substr(0, 0) : stored;
