@@ -226,11 +226,17 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
   const std::string first =
       files.HostPath(placed.empty() ? steps.front().path : placed.front()->TargetName());
   RecordLock record;
-  WriteRecord(record, DirectoryOfHostPath(first) + "." + FileNameOf(first), Encode(renames),
-              durability != Durability::kNone);
+  {
+    // Until the commit is noted for the termination handler, a signal would leave the record's
+    // own copy behind (or, once the copies are handed over, the copies): held until then, the
+    // signal removes the copies before the record exists or completes the commit after.
+    TerminationSignalsHeld held;
+    WriteRecord(record, DirectoryOfHostPath(first) + "." + FileNameOf(first), Encode(renames),
+                durability != Durability::kNone);
+    for (FileReplacement* file : placed) file->HandOver();
+    NotePendingCommit(renames, record.path);
+  }
   const std::string& record_host = record.path;
-  for (FileReplacement* file : placed) file->HandOver();
-  NotePendingCommit(renames, record_host);
 
   auto drop_record = [&] {
     ForgetPendingCommit();

@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -37,25 +36,6 @@ uint32_t CopyNameNumber(int attempt) {
   return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
          (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
 }
-
-// Holds back SIGINT, SIGTERM and SIGHUP while it lives. A copy is made and then noted for the
-// termination handler; a signal taken in between (while the creation waits for the disk, say)
-// would end the run with the copy left behind.
-class TerminationSignalsHeld {
- public:
-  TerminationSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
-    sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~TerminationSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
-  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 }  // namespace
 

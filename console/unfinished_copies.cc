@@ -70,6 +70,15 @@ bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& r
 
 void ForgetPendingCommit() { g_commit.active = 0; }
 
+TerminationSignalsHeld::TerminationSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
 void RemoveUnfinishedCopies() {
   if (g_commit.active) {
     g_commit.active = 0;

@@ -3,6 +3,8 @@
 // it without allocating or locking.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,20 @@ bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& r
                        const std::string& record);
 // The commit is done, or dropped: a signal no longer touches it.
 void ForgetPendingCommit();
+// Holds back SIGINT, SIGTERM and SIGHUP while it lives, for the moments between making a copy
+// and noting it (or noting the commit it goes into): a signal taken in between would end the
+// run with the copy left behind.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 // Completes the pending commit, then removes every noted copy. Async-signal-safe: only rename
 // and unlink.
 void RemoveUnfinishedCopies();
