@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <set>
 #include <vector>
 
 #include "console/commit_record.h"
+#include "console/directory_listings.h"
+#include "console/dos_paths.h"
 
 namespace quipster {
 namespace {
@@ -23,10 +24,8 @@ constexpr int64_t kUnlockedSeconds = 10;
 
 bool EndsWithNoCase(std::string_view name, std::string_view end) {
   if (name.size() < end.size()) return false;
-  return std::equal(end.begin(), end.end(), name.end() - end.size(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
+  // ASCII letters only, as every name match here: the same answer in every locale.
+  return EqualNoCase(name.substr(name.size() - end.size()), end);
 }
 
 }  // namespace
@@ -36,24 +35,26 @@ std::string_view CopiedName(std::string_view name) {
   if (name.size() < 12 || name[0] != '.' || name.back() != '~' || name[name.size() - 10] != '.') {
     return {};
   }
-  const bool hex = std::all_of(name.end() - 9, name.end() - 1,
-                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  const bool hex = std::all_of(name.end() - 9, name.end() - 1, [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
   return hex ? name.substr(1, name.size() - 11) : std::string_view();
 }
 
 void RemoveAbandonedCopies(const std::string& dir,
                            const std::function<bool(std::string_view copied)>& wanted) {
+  RemoveAbandonedCopies(dir, std::vector<std::string>(ListDirectory(dir)), wanted);
+}
+
+void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string>& names,
+                           const std::function<bool(std::string_view copied)>& wanted) {
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   std::vector<std::string> candidates;
   bool records = false;
-  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string_view name = e->d_name;
-      if (IsCommitRecordName(name)) records = true;
-      std::string_view copied = CopiedName(name);
-      if (!copied.empty() && wanted(copied)) candidates.emplace_back(name);
-    }
-    closedir(d);
+  for (const std::string& name : names) {
+    if (IsCommitRecordName(name)) records = true;
+    std::string_view copied = CopiedName(name);
+    if (!copied.empty() && wanted(copied)) candidates.push_back(name);
   }
   if (candidates.empty()) return;
   std::set<std::string> named;
@@ -71,16 +72,22 @@ void RemoveAbandonedCopies(const std::string& dir,
         ((st.st_mode & 07777) != 0 || now - st.st_mtime >= kUnlockedSeconds) &&
         flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
+      NoteDirectoryChange();
     }
     ::close(fd);
   }
 }
 
-void RemoveAbandonedDatabaseCopies(const std::string& dir) {
-  RemoveAbandonedCopies(dir, [](std::string_view copied) {
+void RemoveAbandonedDatabaseCopies(const std::string& dir, const std::vector<std::string>* names) {
+  auto wanted = [](std::string_view copied) {
     return EndsWithNoCase(copied, ".txt") || EndsWithNoCase(copied, ".dta") ||
            EndsWithNoCase(copied, ".idx") || IsCommitRecordName(copied);
-  });
+  };
+  if (names != nullptr) {
+    RemoveAbandonedCopies(dir, *names, wanted);
+  } else {
+    RemoveAbandonedCopies(dir, wanted);
+  }
 }
 
 }  // namespace quipster

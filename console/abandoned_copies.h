@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quipster {
 
@@ -20,8 +21,14 @@ std::string_view CopiedName(std::string_view name);
 void RemoveAbandonedCopies(const std::string& dir,
                            const std::function<bool(std::string_view copied)>& wanted);
 
+// The same among `names`, a listing of `dir` taken since the last change this run made there.
+void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string>& names,
+                           const std::function<bool(std::string_view copied)>& wanted);
+
 // The copies of database files (.txt, .dta, .idx, in any case) and of commit records, whichever
-// database of `dir` they belong to: what a killed merge, compile, export or save leaves.
-void RemoveAbandonedDatabaseCopies(const std::string& dir);
+// database of `dir` they belong to: what a killed merge, compile, export or save leaves. With
+// `names`, among that listing of `dir` (as above) instead of a new one.
+void RemoveAbandonedDatabaseCopies(const std::string& dir,
+                                   const std::vector<std::string>* names = nullptr);
 
 }  // namespace quipster

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console/abandoned_copies.h"
+#include "console/directory_listings.h"
 #include "console/files.h"
 #include "console/unfinished_copies.h"
 
@@ -276,7 +277,22 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
 }
 
 void CompleteInterruptedCommits(const std::string& dir) {
-  for (const std::string& name : RecordNames(dir)) {
+  // One listing serves the records and the old copies while no record was found: nothing here
+  // has changed the directory since.
+  const std::vector<std::string> listed = ListDirectory(dir);
+  std::vector<std::string> records;
+  for (const std::string& name : listed) {
+    if (IsCommitRecordName(name)) records.push_back(name);
+  }
+  std::sort(records.begin(), records.end());
+  // Completing a record renames and removes entries, on every way out.
+  struct Changed {
+    bool any;
+    ~Changed() {
+      if (any) NoteDirectoryChange();
+    }
+  } changed{!records.empty()};
+  for (const std::string& name : records) {
     const std::string path = Joined(dir, name);
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
@@ -315,7 +331,8 @@ void CompleteInterruptedCommits(const std::string& dir) {
     ::unlink(path.c_str());
     ::close(fd);
   }
-  RemoveAbandonedDatabaseCopies(dir);
+  if (!records.empty()) NoteDirectoryChange();
+  RemoveAbandonedDatabaseCopies(dir, records.empty() ? &listed : nullptr);
 }
 
 std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir) {

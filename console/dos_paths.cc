@@ -2,13 +2,13 @@
 // the host's file system.
 #include "console/dos_paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/directory_listings.h"
 #include "console/files.h"
 #include "console/host_files.h"
 
@@ -24,22 +24,22 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-std::string ResolveComponent(const std::string& dir, const std::string& name) {
+std::string ResolveComponent(const std::string& dir, const std::string& name, struct stat* seen) {
+  if (seen) seen->st_nlink = 0;
   if (name == "." || name == "..") return name;
   struct stat st;
   std::string exact = JoinHost(dir, name);
-  if (lstat(exact.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
+  if (lstat(exact.c_str(), &st) == 0) {
+    if (seen) *seen = st;
+    return name;
+  }
   std::string best;
   bool found = false;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
+  for (const std::string& entry : ListDirectory(dir)) {
     if (!EqualNoCase(entry, name)) continue;
     if (!found || entry < best) best = entry;
     found = true;
   }
-  closedir(d);
   return found ? best : name;
 }
 
@@ -98,20 +98,34 @@ std::string FileSystem::CurrentDirectory() const {
 }
 
 std::string FileSystem::HostPath(std::string_view path) const {
+  return ResolveDosPath(host_directory_, path);
+}
+
+std::string ResolveDosPath(const std::string& base, std::string_view path, struct stat* seen) {
+  if (seen) seen->st_nlink = 0;
   std::string_view rest = path;
   bool rooted = false;
   if (rest.size() >= 2 && rest[1] == ':') {
     rest.remove_prefix(2);  // every drive letter is the one host file system
   }
   if (!rest.empty() && rest[0] == '\\') rooted = true;
-  std::string host = rooted ? "/" : host_directory_;
+  std::string host = rooted ? "/" : base;
   size_t start = 0;
+  // A rooted path through the working directory, spelt as the host spells it, starts there as
+  // a relative path does: its directories are the ones the process was started in.
+  if (rooted && base.size() > 1 && rest.size() >= base.size() &&
+      (rest.size() == base.size() || rest[base.size()] == '\\') &&
+      std::equal(base.begin(), base.end(), rest.begin(),
+                 [](char b, char r) { return b == '/' ? r == '\\' : b == r; })) {
+    host = base;
+    start = base.size() + 1;
+  }
   while (start <= rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string_view::npos) end = rest.size();
     if (end > start) {
       std::string component(rest.substr(start, end - start));
-      host = JoinHost(host, ResolveComponent(host, component));
+      host = JoinHost(host, ResolveComponent(host, component, seen));
     }
     start = end + 1;
   }

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "console/abandoned_copies.h"
+#include "console/directory_listings.h"
 #include "console/files.h"
 #include "console/host_files.h"
 #include "console/unfinished_copies.h"
@@ -41,6 +42,8 @@ uint32_t CopyNameNumber(int attempt) {
 
 std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
                                                           std::string* cause) {
+  // The name's case-blind match and the old copies beside it come from one listing.
+  ListingScope listings;
   std::string target = HostPath(path);
   // Replace what a symbolic link points at, so the link itself survives.
   char resolved[PATH_MAX];
@@ -89,6 +92,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0 && errno != EEXIST) break;
   }
+  if (fd >= 0) NoteDirectoryChange();
   if (fd < 0) {
     int host_errno = errno;
     if (error) *error = OpenErrorCode(temp, host_errno);

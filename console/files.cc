@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/directory_listings.h"
 #include "console/host_files.h"
 
 namespace quipster {
@@ -70,6 +71,7 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
   }
   // Not blocking, so a FIFO in a file's place cannot hold the open up; cleared again below.
   int fd = ::open(host.c_str(), flags | O_NONBLOCK, 0666);
+  if (fd >= 0 && (flags & O_CREAT)) NoteDirectoryChange();
   if (fd < 0) {
     if (error) *error = OpenErrorCode(host, errno);
     return nullptr;
@@ -82,13 +84,27 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
     if (error) *error = kIoAccessDenied;
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The open's flags are known: none of the status flags but O_NONBLOCK was given, so clearing
+  // them all clears just that one, without asking for them first.
+  fcntl(fd, F_SETFL, 0);
   return std::unique_ptr<File>(new File(this, fd, std::string(path)));
 }
 
+namespace {
+
+// stat() of a DOS path: the lstat that found its last entry serves unless that is a symbolic
+// link (st_nlink is never 0 for an entry found).
+bool StatDosPath(const std::string& base, std::string_view path, struct stat& st) {
+  std::string host = ResolveDosPath(base, path, &st);
+  if (st.st_nlink != 0 && !S_ISLNK(st.st_mode)) return true;
+  return stat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
 std::optional<FileTime> FileSystem::LastWriteTime(std::string_view path) {
   struct stat st;
-  if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
+  if (!StatDosPath(host_directory_, path, st)) return std::nullopt;
   return static_cast<FileTime>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
@@ -114,13 +130,13 @@ bool FileSystem::MayWrite(std::string_view path, std::string* cause) {
 
 std::optional<FileIdentity> FileSystem::Identity(std::string_view path) {
   struct stat st;
-  if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
+  if (!StatDosPath(host_directory_, path, st)) return std::nullopt;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool FileSystem::Exists(std::string_view path) {
   struct stat st;
-  return stat(HostPath(path).c_str(), &st) == 0;
+  return StatDosPath(host_directory_, path, st);
 }
 
 bool FileSystem::Delete(std::string_view path, int* error) {
@@ -132,6 +148,7 @@ bool FileSystem::Delete(std::string_view path, int* error) {
     if (error) *error = ErrorCode(errno);
     return false;
   }
+  NoteDirectoryChange();
   return true;
 }
 

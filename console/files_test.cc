@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ TEST_F(FilesTest, PathsMapOntoTheHost) {
   scratch.WriteFile("pair.txt", "lower");
   scratch.WriteFile("PAIR.TXT", "upper");
   const std::string root = scratch.path().string();
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
   struct PathCase {
     std::string dos;
     std::string host;
@@ -67,6 +72,11 @@ TEST_F(FilesTest, PathsMapOntoTheHost) {
       {"D:\\tmp", "/tmp"},
       {"\\tmp", "/tmp"},
       {scratch.DosPath() + "\\SUB\\TEST1.IDX", root + "/Sub/Test1.idx"},
+      // Through the working directory as the host spells it, or in another case.
+      {scratch.DosPath(), root},
+      {scratch.DosPath() + "\\mixed.txt", root + "/Mixed.TXT"},
+      {upper(scratch.DosPath()) + "\\mixed.txt", root + "/Mixed.TXT"},
+      {scratch.DosPath() + "x\\mixed.txt", root + "x/mixed.txt"},  // not the directory itself
       // A drive letter without a backslash, or no drive, is the current directory.
       {"C:Mixed.TXT", root + "/Mixed.TXT"},
       {"a:sub\\test1.idx", root + "/Sub/Test1.idx"},

@@ -33,14 +33,21 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string ShownRow(const ScreenModel& screen, int row, bool utf8) {
+std::string ShownRow(const ScreenModel& screen, int row, bool utf8, bool* plain) {
   // Up to the last cell that is not a blank: most rows of a last screen are empty or short, and
   // every run without a terminal writes all 25.
+  const uint8_t* cells = screen.RowCells(row);
   int last = kScreenColumns;
-  while (last > 0 && (screen.Cell(last, row) == ' ' || screen.Cell(last, row) == 0)) --last;
+  while (last > 0 && (cells[last - 1] == ' ' || cells[last - 1] == 0)) --last;
   std::string shown;
+  shown.reserve(static_cast<size_t>(utf8 ? 3 * last : last));
   for (int column = 1; column <= last; ++column) {
-    uint8_t code = screen.Cell(column, row);
+    uint8_t code = cells[column - 1];
+    if (code >= 32 && code < 127) {  // plain ASCII: its own glyph either way
+      shown += static_cast<char>(code);
+      continue;
+    }
+    if (plain != nullptr && code != 0) *plain = false;
     if (utf8) {
       AppendUtf8(shown, Cp437Glyph(code));
     } else {
@@ -48,6 +55,26 @@ std::string ShownRow(const ScreenModel& screen, int row, bool utf8) {
     }
   }
   return shown;
+}
+
+std::unique_ptr<NoTerminalConsole> NoTerminalConsole::WithLocaleGlyphs(std::FILE* out) {
+  auto console = std::make_unique<NoTerminalConsole>(out, false);
+  console->glyphs_ = Glyphs::kFromLocale;
+  return console;
+}
+
+std::string NoTerminalConsole::Row(int row) {
+  if (glyphs_ == Glyphs::kFromLocale) {
+    bool plain = true;
+    std::string shown = ShownRow(screen_, row, false, &plain);
+    if (plain) return shown;
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    bool utf8 = codeset != nullptr &&
+                (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    glyphs_ = utf8 ? Glyphs::kUtf8 : Glyphs::kAscii;
+  }
+  return ShownRow(screen_, row, glyphs_ == Glyphs::kUtf8);
 }
 
 TimeOfDay NoTerminalConsole::Now() { return HostTimeOfDay(); }
@@ -72,7 +99,7 @@ void NoTerminalConsole::Put(const std::vector<std::string>& rows) {
 void NoTerminalConsole::HoldPage() {
   std::vector<std::string> rows;
   for (int row = FirstUnheldRow(); row < screen_.CursorRow(); ++row) {
-    rows.push_back(ShownRow(screen_, row, utf8_));
+    rows.push_back(Row(row));
   }
   // Shown as it is held: a run that is killed later has put it out already.
   Put(rows);
@@ -87,7 +114,7 @@ void NoTerminalConsole::Finish() {
   finished_ = true;
   std::vector<std::string> rows;
   for (int row = FirstUnheldRow(); row <= kScreenRows; ++row) {
-    rows.push_back(ShownRow(screen_, row, utf8_));
+    rows.push_back(Row(row));
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   // Then the lines the screen showed cut to their rows, whole.
@@ -99,11 +126,7 @@ std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {
   // Standard error may be a pipe whose reader has gone (`quipster /N 2>&1 | head -1`): the last
   // screen then fails to go out like any other write, rather than the signal ending the run.
   signal(SIGPIPE, SIG_IGN);
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  bool utf8 = codeset != nullptr &&
-              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  return std::make_unique<NoTerminalConsole>(stderr, utf8);
+  return NoTerminalConsole::WithLocaleGlyphs(stderr);
 }
 
 std::unique_ptr<PlatformConsole> OpenSilentConsole() {

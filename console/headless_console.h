@@ -14,14 +14,19 @@ namespace quipster {
 
 // Row `row` of the screen as a terminal shows it, trailing blanks left out: each byte as its
 // code page 437 glyph in UTF-8, or as its ASCII stand-in; code 0 as a blank. Never a control
-// byte.
-std::string ShownRow(const ScreenModel& screen, int row, bool utf8);
+// byte. With `plain`, false is put there when a cell shown is not plain ASCII (its glyph and its
+// stand-in differ).
+std::string ShownRow(const ScreenModel& screen, int row, bool utf8, bool* plain = nullptr);
 
 class NoTerminalConsole : public PlatformConsole {
  public:
   // The rows go to `out` (nowhere when it is null); `utf8` chooses the glyphs over the ASCII
   // stand-ins.
-  NoTerminalConsole(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+  NoTerminalConsole(std::FILE* out, bool utf8)
+      : out_(out), glyphs_(utf8 ? Glyphs::kUtf8 : Glyphs::kAscii) {}
+  // Glyphs as the locale (LC_CTYPE from the environment) allows, the locale asked only when a
+  // row first holds a character that is not plain ASCII: loading it costs more than a short run.
+  static std::unique_ptr<NoTerminalConsole> WithLocaleGlyphs(std::FILE* out);
 
   bool KeyPressed() override { return true; }
   uint8_t ReadKey() override { return kKeyEsc; }
@@ -46,8 +51,12 @@ class NoTerminalConsole : public PlatformConsole {
   // Writes the rows, each ending its line; notes a failure.
   void Put(const std::vector<std::string>& rows);
 
+  // The row as ShownRow gives it in the glyphs chosen; plain ASCII rows read the same in both.
+  std::string Row(int row);
+
+  enum class Glyphs { kAscii, kUtf8, kFromLocale };
   std::FILE* out_;
-  bool utf8_;
+  Glyphs glyphs_;
   int held_cursor_row_ = 1;    // the cursor's row when the page was held
   uint64_t held_scrolls_ = 0;  // the screen's scroll count then
   uint64_t held_clears_ = 0;   // and its clear count

@@ -1,7 +1,10 @@
 // Helpers the file layer's own sources share; nothing outside console/ includes this.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
+#include <string_view>
 
 namespace quipster {
 
@@ -9,7 +12,14 @@ namespace quipster {
 std::string JoinHost(const std::string& dir, const std::string& name);
 // Finds the entry of `dir` that `name` stands for: the exact name when it exists, else the
 // first (in case-blind order, then byte order) that matches without regard to case, else `name`.
-std::string ResolveComponent(const std::string& dir, const std::string& name);
+// With `seen`, the lstat of the exact name is kept there when it found the entry (else
+// st_nlink is left 0).
+std::string ResolveComponent(const std::string& dir, const std::string& name,
+                             struct stat* seen = nullptr);
+// FileSystem::HostPath from the working directory `base`; with `seen`, as above for the last
+// component, so that a stat of a path whose last entry is no symbolic link needs no second call.
+std::string ResolveDosPath(const std::string& base, std::string_view path,
+                           struct stat* seen = nullptr);
 // The run-time error number for a failed open of `host`: the host reports a missing directory
 // on the way to a file as a missing file, the run-time numbers tell the two apart.
 int OpenErrorCode(const std::string& host, int host_errno);

@@ -37,6 +37,8 @@ class ScreenModel {
   void ClearToEndOfLine();
 
   uint8_t Cell(int column, int row) const { return cells_[Index(column, row)]; }
+  // The row's 80 cells, left to right.
+  const uint8_t* RowCells(int row) const { return &cells_[Index(1, row)]; }
   // The row's 80 bytes; with trim, trailing blanks are left out.
   std::string Row(int row, bool trim = true) const;
   // Every row joined with '\n', trailing blanks trimmed: handy in test failure output.

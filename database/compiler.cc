@@ -13,9 +13,11 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/commit_record.h"
+#include "console/directory_listings.h"
 #include "database/freshness.h"
 #include "database/records.h"
 #include "database/text_file.h"
@@ -186,6 +188,10 @@ void CompileDatabase(Program& program) {
   ScreenModel& screen = program.screen();
   FileSystem& files = program.files;
   const FileNames& names = program.names;
+  // The directory is read once for the names below and the commits and copies killed runs left,
+  // up to the first new file.
+  std::optional<ListingScope> listings;
+  listings.emplace();
   // A commit a killed run left goes first: its files are what this compile would read or
   // replace. (Most callers hold the directory's lock, which has done it already.)
   CompleteInterruptedCommits(DirectoryOfHostPath(files.HostPath(names.IndexFile)));
@@ -205,6 +211,7 @@ void CompileDatabase(Program& program) {
   TextReader source(std::move(source_file));
   // The replacements remove their half-written files again if anything below ends the run.
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile);
+  listings.reset();
   if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(names.IndexFile);
   if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);

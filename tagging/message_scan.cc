@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/directory_listings.h"
 #include "database/text_file.h"
 #include "program/fatal_error.h"
 #include "tagging/message_format.h"
@@ -113,6 +114,8 @@ void ObeyCommand(Program& program, ScannedLine& line, ScanState& scan) {
 // exclusively, so a symbolic link planted under the name is never followed and a copy that
 // another run still reads from is never written into.
 std::unique_ptr<File> CreateTempCopy(Program& program) {
+  // A name not there yet is looked for once, not by the removal and the creation each.
+  ListingScope listings;
   for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
     program.files.Delete(program.names.TempFile);
     if (auto file = program.files.Open(program.names.TempFile, OpenMode::kCreateNew)) return file;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,72 @@ TEST(ShownRowTest, ShowsGlyphsNeverControlBytes) {
     EXPECT_EQ(ShownRow(screen, 1, true), c.utf8);
     EXPECT_EQ(ShownRow(screen, 1, false), c.ascii);
   }
+}
+
+// The console that takes its glyphs from the locale asks for it only at a row that is not plain
+// ASCII: such a row reads the same either way.
+TEST(ShownRowTest, PlainAsciiReadsTheSameInBothGlyphs) {
+  for (int code = 32; code < 127; ++code) {
+    ScreenModel screen;
+    screen.WriteChar(static_cast<uint8_t>(code));
+    screen.WriteChar('x');
+    bool plain = true;
+    EXPECT_EQ(ShownRow(screen, 1, true), ShownRow(screen, 1, false, &plain)) << code;
+    EXPECT_TRUE(plain) << code;
+  }
+  for (int code : {1, 7, 27, 31, 127, 128, 196, 255}) {
+    ScreenModel screen;
+    screen.WriteChar(static_cast<uint8_t>(code));
+    bool plain = true;
+    ShownRow(screen, 1, false, &plain);
+    EXPECT_FALSE(plain) << code;
+  }
+}
+
+// A whole run with the locale's glyphs: the environment's LC_CTYPE decides them, and a run whose
+// rows are all plain ASCII never loads it.
+TEST(NoTerminalLocaleTest, GlyphsFromTheLocaleWhenARowNeedsThem) {
+  const struct {
+    const char* locale;
+    std::string tagline;
+    std::string shown;  // its row
+    bool loaded;        // LC_CTYPE is the environment's after the run
+  } cases[] = {
+      {"C.UTF-8", "Only plain words.", "|_| Only plain words.", false},
+      {"C.UTF-8", "A box \xc4\xc4 and a bell\x07.", "|_| A box ── and a bell•.", true},
+      {"C", "A box \xc4\xc4 and a bell\x07.", "|_| A box -- and a bell*.", true},
+  };
+  const char* kept = std::getenv("LC_ALL");
+  const std::string kept_value = kept ? kept : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + ": " + c.tagline);
+    ScratchDirectory scratch;
+    FileSystem files(scratch.path().string());
+    WriteDatabase(scratch, files, "Test1", {{{c.tagline}}});
+    setenv("LC_ALL", c.locale, 1);
+    std::setlocale(LC_CTYPE, "C");
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    std::unique_ptr<NoTerminalConsole> console = NoTerminalConsole::WithLocaleGlyphs(out);
+    Program program(*console, files, {"/O", "/N"});
+    EXPECT_EQ(RunProgram(program), 0);
+    console->Finish();
+    const std::string loaded = std::setlocale(LC_CTYPE, nullptr);
+    std::rewind(out);
+    std::string written;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) written.append(buf, n);
+    std::fclose(out);
+    EXPECT_NE(written.find("\n" + c.shown + "\n"), std::string::npos) << written;
+    EXPECT_EQ(loaded, c.loaded ? std::string(c.locale) : std::string("C"));
+  }
+  if (kept) {
+    setenv("LC_ALL", kept_value.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 // A real run's console without a terminal, writing into a file the test reads back.
