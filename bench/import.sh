@@ -11,6 +11,14 @@
 # use counts are in no other file); the compile never waits, so the second pair is also run with
 # the database's disk wait measured on its own (`sync` timed after a compile of the same files).
 #
+# Beside each pair, the floor of each side on the same bytes (bench/floor.cc), in the same
+# rounds: the compile's (read the source text, write the two compiled files as new files) and the
+# import's, what its own rules leave it no way around (read the file and the database's old
+# index and line file, write the new source text, index and line file beside the old ones,
+# forced to the disk when the database held taglines, and rename them over the old ones). Their
+# ratio is the best the import could do against the compile: above 1.2 the target is out of
+# reach while the import keeps its rules.
+#
 # Usage: bench/import.sh QUIPSTER
 # Environment, as tools/bench sets it: QUICK=1 for fewer rounds, BENCH_WORK a scratch directory,
 # PAIRS the pair-by-pair comparer.
@@ -24,6 +32,8 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 pairs=(${PAIRS:-python3 "$root/bench/pairs.py"})
+floor="$work/bench_floor"
+c++ -O2 -static -o "$floor" "$root/bench/floor.cc" 2>/dev/null || c++ -O2 -o "$floor" "$root/bench/floor.cc"
 runs=15
 ((${QUICK:-0})) && runs=3
 
@@ -36,16 +46,36 @@ prepare() {
   bash "$dir/reset.sh"
   (cd "$dir" && "$quipster" --import="$input" --database=Dest </dev/null)
   cp "$dir/Dest.txt" "$dir/All.txt"
+  # The sizes of what both sides write, for the floors.
+  sizes=()
+  local f
+  for f in txt idx dta; do sizes+=("$(stat -c %s "$dir/Dest.$f")"); done
   bash "$dir/reset.sh"
 }
 
 run_pairs() {  # run_pairs DIR INPUT LABEL
   local dir="$1" input="$2" label="$3"
+  # The import reads the old index and line file and waits for the disk only when there are any.
+  local old=() sync=() nowait=()
+  local outs="Dest.txt ${sizes[0]} Dest.idx ${sizes[1]} Dest.dta ${sizes[2]}"
+  if [[ -f "$dir/pristine/Dest.idx" ]]; then
+    old=(Dest.idx Dest.dta)
+    sync=(--sync)
+    # The same without the disk wait, for what the bytes alone cost.
+    nowait=(--ratio import_floor_nowait/compile_floor
+      "import_floor_nowait=bash -c 'cd $dir && exec $floor --replace $input ${old[*]} -- $outs'")
+  fi
   echo "== $label, pair by pair" >&2
   "${pairs[@]}" --runs "$runs" --sync --prepare "bash $dir/reset.sh" --label "$label" \
     --json "$dir/pairs.json" \
+    --ratio import/compile --ratio import_floor/compile_floor \
+    --ratio import/import_floor --ratio compile/compile_floor \
+    "${nowait[@]:0:2}" \
     "import=bash -c 'cd $dir && exec $quipster --import=$input --database=Dest'" \
-    "compile=bash -c 'cd $dir && exec $quipster /M /D /FAll'"
+    "compile=bash -c 'cd $dir && exec $quipster /M /D /FAll'" \
+    "import_floor=bash -c 'cd $dir && exec $floor --replace ${sync[*]} $input ${old[*]} -- $outs'" \
+    "compile_floor=bash -c 'cd $dir && exec $floor All.txt All.dta ${sizes[2]} All.idx ${sizes[1]}'" \
+    "${nowait[@]:2}"
 }
 
 # The fortunes corpus into an empty database.

@@ -3,10 +3,11 @@
 // at the end of the database by the merge's copy, which puts the new line, index and source
 // files in place whole.
 //
-// The file's taglines are kept in memory as line records, packed as the compiler packs them, and
-// the copy writes them after the database's own: nothing is written before the new files. The
-// database's taglines are compared with them as the copy passes them for the source text, so
-// that the database is read once.
+// The file's taglines are kept in memory compactly, as the texts of their lines one after the
+// other with a length byte for each line, and the copy encodes them as line records when it
+// writes them after the database's own: nothing is written before the new files. The database's
+// taglines are compared with them as the copy passes them for the source text, so that the
+// database is read once.
 #include "database/import.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "database/freshness.h"
 #include "database/merge.h"
 #include "database/record_file.h"
+#include "database/text_file.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -33,105 +35,55 @@ constexpr int kTabStop = 8;
 // tagline may have, and it keeps the memory an import needs bounded whatever the file holds.
 constexpr size_t kLongestLine = 1 << 20;
 
-// The lines of the file: each ends at CR LF, CR or LF, the text at the first code 26.
-class FileLines {
- public:
-  explicit FileLines(File& file) : file_(file), buffer_(new char[kBlock]) {}
-
-  // The next line, without its line end; false at the end of the text. `overlong` tells that
-  // the line went on past kLongestLine characters (only those are in `line`).
-  bool Next(std::string& line, bool& overlong) {
-    line.clear();
-    overlong = false;
-    if (ended_) return false;
-    for (;;) {
-      if (pos_ == end_ && !Fill()) {
-        ended_ = true;
-        return !line.empty() || overlong;
-      }
-      if (after_cr_) {
-        // An LF right after a CR belongs to the same line end.
-        after_cr_ = false;
-        if (buffer_[pos_] == '\n') {
-          ++pos_;
-          continue;
-        }
-      }
-      size_t at = NextEnd();
-      const size_t room = kLongestLine - std::min(kLongestLine, line.size());
-      if (at - pos_ > room) overlong = true;
-      line.append(buffer_.get() + pos_, std::min(at - pos_, room));
-      if (at == end_) {
-        pos_ = at;
-        continue;
-      }
-      const char end = buffer_[at];
-      pos_ = at + 1;
-      if (end == 26) {
-        ended_ = true;
-        return !line.empty() || overlong;
-      }
-      after_cr_ = end == '\r';
-      return true;
-    }
-  }
-
-  void Rewind() {
-    file_.Seek(0);
-    pos_ = end_ = special_ = 0;
-    ended_ = after_cr_ = false;
-  }
-
- private:
-  static constexpr size_t kBlock = 1 << 16;
-
-  bool Fill() {
-    pos_ = 0;
-    end_ = file_.Read(buffer_.get(), kBlock);
-    special_ = 0;
-    return end_ > 0;
-  }
-
-  // Where the line from pos_ ends in the block (an LF, a CR or a code 26), or end_. Most files
-  // have LFs alone: the next CR or code 26 is looked for once, not at every character.
-  size_t NextEnd() {
-    if (special_ <= pos_ && special_ != end_) {
-      const char* from = buffer_.get() + pos_;
-      const void* cr = std::memchr(from, '\r', end_ - pos_);
-      const void* eot = std::memchr(from, 26, end_ - pos_);
-      special_ = end_;
-      if (cr) special_ = static_cast<size_t>(static_cast<const char*>(cr) - buffer_.get());
-      if (eot) {
-        special_ =
-            std::min(special_, static_cast<size_t>(static_cast<const char*>(eot) - buffer_.get()));
-      }
-    }
-    const void* lf = std::memchr(buffer_.get() + pos_, '\n', special_ - pos_);
-    return lf ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) : special_;
-  }
-
-  File& file_;
-  std::unique_ptr<char[]> buffer_;
-  size_t pos_ = 0, end_ = 0;  // the unread part of the block
-  size_t special_ = 0;        // the next CR or code 26 at or after pos_ (end_ when none)
-  bool ended_ = false;
-  bool after_cr_ = false;
-};
-
 bool IsBlank(char c) { return c == ' '; }
 
 // `line` with its tabs turned into blanks up to the next multiple of 8, into `out` (kept from
-// line to line, so that a file full of tabs costs no allocation for each). Copied a stretch
-// between two tabs at a time.
-void ExpandTabs(std::string_view line, std::string& out) {
-  out.clear();
+// line to line, so that a file full of tabs costs no allocation for each), followed by
+// kMadeTextSlack bytes that are not part of it: a line is read in whole words. Returns the
+// expanded line.
+std::string_view ExpandTabs(std::string_view line, std::string& out) {
+  // Room for the most the line can become; the string only grows, so that it is not filled
+  // again for every line.
+  const size_t most = line.size() * kTabStop + kMadeTextSlack;
+  if (out.size() < most) out.resize(most);
+  char* const start = out.data();
+  char* to = start;
   for (;;) {
     const size_t tab = line.find('\t');
-    out.append(line.substr(0, tab));
-    if (tab == std::string_view::npos) return;
-    out.append(kTabStop - out.size() % kTabStop, ' ');
+    const size_t stretch = std::min(tab, line.size());
+    std::memcpy(to, line.data(), stretch);
+    to += stretch;
+    if (tab == std::string_view::npos) break;
+    const size_t blanks = kTabStop - static_cast<size_t>(to - start) % kTabStop;
+    std::memset(to, ' ', blanks);
+    to += blanks;
     line.remove_prefix(tab + 1);
   }
+  std::memset(to, 0, kMadeTextSlack);
+  return std::string_view(start, static_cast<size_t>(to - start));
+}
+
+// Whether `line` holds a tab, 16 characters at a time (it has 16 readable bytes past its end):
+// most lines are short and have none, and a search call costs more than its search.
+bool HasTab(std::string_view line) {
+  using Bytes16 = char __attribute__((vector_size(16)));
+  const Bytes16 tabs = Bytes16{} + '\t';
+  for (size_t at = 0; at < line.size(); at += 16) {
+    Bytes16 chunk;
+    std::memcpy(&chunk, line.data() + at, sizeof chunk);
+    const Bytes16 found = chunk == tabs;
+    uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    const size_t left = line.size() - at;
+    if (left < 16) {
+      // Only the line's own characters count.
+      const unsigned __int128 keep = (static_cast<unsigned __int128>(1) << (8 * left)) - 1;
+      const auto both = (static_cast<unsigned __int128>(halves[1]) << 64 | halves[0]) & keep;
+      return both != 0;
+    }
+    if ((halves[0] | halves[1]) != 0) return true;
+  }
+  return false;
 }
 
 // Where to cut a line of more than 80 characters when no blank is near: at 80, or before the
@@ -155,9 +107,8 @@ size_t CutInsideWord(std::string_view line) {
 template <typename Put>
 void ConvertLine(std::string_view raw, Put put, ImportCounts& counts, std::string& expanded) {
   std::string_view line = raw;
-  if (line.find('\t') != std::string_view::npos) {
-    ExpandTabs(line, expanded);
-    line = expanded;
+  if (HasTab(line)) {
+    line = ExpandTabs(line, expanded);
     ++counts.tabs_expanded;
   }
   size_t end = line.size();
@@ -190,12 +141,86 @@ void ConvertLine(std::string_view raw, Put put, ImportCounts& counts, std::strin
   if (!line.empty()) put(line);
 }
 
-// Collects the lines of one entry and hands it on when it holds a line with anything in it and
-// no more than kImportMaxLines lines. The lines' strings are kept from entry to entry, so that a
-// large file does not cost an allocation for every line.
+// The converted lines of entries, one after the other: their texts in one block, without line
+// ends, and each line's length (0 for a blank line). Past the texts' end at least
+// kMadeTextSlack bytes can always be read, so that a line is hashed and copied in whole words;
+// the block is not zero-filled, so that only what holds texts is ever touched.
+class LineStore {
+ public:
+  void Reserve(size_t bytes, size_t lines) {
+    Grow(bytes);
+    lengths_.reserve(lines);
+  }
+  // `line`: at most kMaxLineText characters, with kMaxLineText readable bytes from its start
+  // (copied whole, a fixed size that costs less than the line's own).
+  void Put(std::string_view line) {
+    if (used_ + line.size() + kMadeTextSlack > capacity_) Grow(2 * (used_ + line.size()));
+    if (!line.empty()) std::memcpy(text_.get() + used_, line.data(), kMaxLineText);
+    used_ += line.size();
+    lengths_.push_back(static_cast<uint8_t>(line.size()));
+  }
+  size_t Lines() const { return lengths_.size(); }
+  size_t Bytes() const { return used_; }
+  // Back to what it held at an earlier Lines() and Bytes().
+  void Cut(size_t lines, size_t bytes) {
+    lengths_.resize(lines);
+    used_ = bytes;
+  }
+  const char* Text(size_t at) const { return text_.get() + at; }
+  uint8_t Length(size_t line) const { return lengths_[line]; }
+  std::span<const uint8_t> Lengths() const { return lengths_; }
+  // The bytes after the texts, up to the slack, set to zero: what a hash of a line reads past
+  // its end is masked off, but is read, and so must be written.
+  void ClearSlack() { std::memset(text_.get() + used_, 0, kMadeTextSlack); }
+
+ private:
+  void Grow(size_t bytes) {
+    const size_t capacity = std::max(bytes, size_t{1} << 16) + kMadeTextSlack;
+    if (capacity <= capacity_) return;
+    std::unique_ptr<char[]> text(new char[capacity]);
+    if (used_ > 0) std::memcpy(text.get(), text_.get(), used_);
+    text_ = std::move(text);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> text_;
+  size_t used_ = 0, capacity_ = 0;
+  std::vector<uint8_t> lengths_;
+};
+
+// One entry in a LineStore: its first line, its first character, its number of lines.
+struct StoredEntry {
+  size_t first_line;
+  size_t text_at;
+  int16_t count;
+};
+
+// The lines of a stored entry, one at a time, as (text, length); a blank line has length 0.
+class StoredLines {
+ public:
+  StoredLines(const LineStore& store, const StoredEntry& entry)
+      : store_(store), line_(entry.first_line), at_(entry.text_at) {}
+  std::string_view Next() {
+    const uint8_t length = store_.Length(line_++);
+    const std::string_view text(store_.Text(at_), length);
+    at_ += length;
+    return text;
+  }
+
+ private:
+  const LineStore& store_;
+  size_t line_, at_;
+};
+
+// Collects the lines of one entry into a LineStore and hands it on when it holds a line with
+// anything in it and no more than kImportMaxLines lines; `take` gets each such entry and may cut
+// the store back to before it. Any other entry is cut off the store again.
+template <typename Take>
 class EntryBuilder {
  public:
-  EntryBuilder(ImportCounts& counts, const ImportTake& take) : counts_(counts), take_(take) {}
+  EntryBuilder(ImportCounts& counts, LineStore& store, Take& take)
+      : counts_(counts), store_(store), take_(take) {
+    Begin();
+  }
 
   void Add(std::string_view raw, bool overlong) {
     too_long_ = too_long_ || overlong;
@@ -207,7 +232,7 @@ class EntryBuilder {
     const size_t before = used_;
     ConvertLine(
         raw, [this](std::string_view line) { Put(line); }, counts_, expanded_);
-    if (used_ == before + 1 && lines_[before].empty()) {
+    if (used_ == before + 1 && store_.Length(store_.Lines() - 1) == 0) {
       ++blank_lines_;
     } else {
       has_text_ = true;
@@ -218,56 +243,158 @@ class EntryBuilder {
   void End() {
     if (!has_text_ && !too_long_) {
       ++counts_.empty;
+      store_.Cut(first_line_, text_at_);
     } else if (too_long_) {
       ++counts_.too_long;
+      store_.Cut(first_line_, text_at_);
     } else {
       counts_.blank_lines += blank_lines_;
-      take_(std::span<const std::string>(lines_.data(), used_));
+      take_(StoredEntry{first_line_, text_at_, static_cast<int16_t>(used_)});
     }
+    Begin();
+  }
+
+ private:
+  void Begin() {
+    first_line_ = store_.Lines();
+    text_at_ = store_.Bytes();
     used_ = 0;
     has_text_ = false;
     too_long_ = false;
     blank_lines_ = 0;
   }
-
- private:
   void Put(std::string_view line) {
     // Far beyond what may be taken: no need to keep them.
     if (used_ == kImportMaxLines) {
       too_long_ = true;
       return;
     }
-    if (used_ == lines_.size()) lines_.emplace_back();
-    lines_[used_++].assign(line);
+    store_.Put(line);
+    ++used_;
   }
 
   ImportCounts& counts_;
-  const ImportTake& take_;
-  std::vector<std::string> lines_;
+  LineStore& store_;
+  Take& take_;
   std::string expanded_;  // a line with its tabs expanded
+  size_t first_line_ = 0, text_at_ = 0;
   size_t used_ = 0;
   bool has_text_ = false;
   bool too_long_ = false;
   int64_t blank_lines_ = 0;
 };
 
-ImportFormat DetectFormat(FileLines& lines) {
+// `text` followed by kMadeTextSlack readable bytes that are not part of it, as a line of the
+// reader's buffer is.
+std::string_view WithSlack(std::string& text) {
+  const size_t length = text.size();
+  text.append(kMadeTextSlack, '\0');
+  return std::string_view(text.data(), length);
+}
+
+// The lines of the file, given whole to `on_line(line, overlong)`: a line longer than a piece
+// of the reader's is put together (only its first kLongestLine characters; `overlong` tells
+// that it went on past them). Every line has kMadeTextSlack readable bytes after it.
+template <typename OnLine>
+void ForEachFileLine(TextReader& reader, OnLine on_line) {
+  std::string joined;
+  bool joining = false, overlong = false;
+  reader.ForEachLineView([&](std::string_view piece) {
+    if (!joining && !reader.LineGoesOn()) {
+      on_line(piece, false);
+      return;
+    }
+    if (!joining) {
+      joining = true;
+      joined.clear();
+      overlong = false;
+    }
+    const size_t room = kLongestLine - joined.size();
+    if (piece.size() > room) overlong = true;
+    joined.append(piece.substr(0, room));
+    if (!reader.LineGoesOn()) {
+      joining = false;
+      on_line(WithSlack(joined), overlong);
+    }
+  });
+  // A text that ends inside a long line (its last piece full) ends that line too.
+  if (joining) on_line(WithSlack(joined), overlong);
+}
+
+ImportFormat DetectFormat(TextReader& reader) {
   bool empty_line = false;
-  std::string line;
-  bool overlong = false;
-  while (lines.Next(line, overlong)) {
-    if (line == "%") return ImportFormat::kFortune;
-    if (line.empty()) empty_line = true;
+  std::string_view line;
+  bool piece_of_long_line = false;  // the rest of a long line is not a line of its own
+  while (reader.ReadLineView(line)) {
+    if (!piece_of_long_line) {
+      if (line == "%") return ImportFormat::kFortune;
+      if (line.empty()) empty_line = true;
+    }
+    piece_of_long_line = reader.LineGoesOn();
   }
   return empty_line ? ImportFormat::kQuipster : ImportFormat::kLines;
+}
+
+// Reads the entries of the file into `store`, handing each to `take` (ReadImportFile).
+template <typename Take>
+void ReadEntries(TextReader& reader, std::optional<ImportFormat> format, ImportCounts& counts,
+                 LineStore& store, Take take) {
+  counts.format = format ? *format : DetectFormat(reader);
+  reader.Rewind();
+
+  EntryBuilder<Take> entry(counts, store, take);
+  switch (counts.format) {
+    case ImportFormat::kFortune: {
+      // The text before the first "%" and after the last one is an entry only when it has lines;
+      // between two of them even an entry of no lines counts as an empty one.
+      bool after_delimiter = false;
+      ForEachFileLine(reader, [&](std::string_view line, bool overlong) {
+        if (line == "%") {
+          if (entry.HasLines() || after_delimiter) entry.End();
+          after_delimiter = true;
+          return;
+        }
+        entry.Add(line, overlong);
+      });
+      if (entry.HasLines()) entry.End();
+      break;
+    }
+    case ImportFormat::kLines:
+      ForEachFileLine(reader, [&](std::string_view line, bool overlong) {
+        if (line.empty()) return;
+        entry.Add(line, overlong);
+        entry.End();
+      });
+      break;
+    case ImportFormat::kQuipster:
+      // As the compiler reads a source text: every empty line ends a tagline, even one of no
+      // lines (which is an empty entry here).
+      ForEachFileLine(reader, [&](std::string_view line, bool overlong) {
+        if (line.empty()) {
+          entry.End();
+          return;
+        }
+        // A line of blanks is a line of the tagline, which dropping them must not make its end.
+        if (line.find_first_not_of(' ') == std::string_view::npos) {
+          ++counts.blanks_dropped;
+          entry.Add(std::string_view("\0", 1), false);
+          return;
+        }
+        entry.Add(line, overlong);
+      });
+      if (entry.HasLines()) entry.End();
+      break;
+  }
 }
 
 // ---- The database side ----
 
 // A tagline's lines for comparing: a stored blank line (the compiler's single blank, the
-// editor's empty line, or a code 0 kept as it was read) is "" as in an ImportedTagline.
+// editor's empty line, or a code 0 kept as it was read) is "", as a blank line of the file is
+// stored.
 std::string_view Comparable(std::string_view stored) {
-  return stored == " " || stored == std::string_view("\0", 1) ? std::string_view() : stored;
+  // (Empty where it is, so that what follows it can still be read as it is for any line.)
+  return stored == " " || stored == std::string_view("\0", 1) ? stored.substr(0, 0) : stored;
 }
 
 uint64_t Mix(uint64_t h, uint64_t v) {
@@ -284,10 +411,27 @@ class TaglineHashes {
   template <typename Same>
   int64_t Find(uint64_t h, Same same) const {
     if (slots_.empty()) return -1;
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+    const auto key = static_cast<uint32_t>(h);
+    for (size_t i = key & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.id == 0) return -1;
-      if (slot.hash == h && same(slot.id - 1)) return slot.id - 1;
+      if (slot.key == key && same(int64_t{slot.id} - 1)) return int64_t{slot.id} - 1;
+    }
+  }
+  // The same, and when there is none, adds tagline `id` under `h` and returns -1: one walk
+  // through the table for the file's taglines, which are all looked for and almost all added.
+  template <typename Same>
+  int64_t FindOrAdd(uint64_t h, int64_t id, Same same) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const auto key = static_cast<uint32_t>(h);
+    for (size_t i = key & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.id == 0) {
+        slot = {key, static_cast<uint32_t>(id + 1)};
+        ++used_;
+        return -1;
+      }
+      if (slot.key == key && same(int64_t{slot.id} - 1)) return int64_t{slot.id} - 1;
     }
   }
   // False when no tagline of quick key `quick` (QuickKey) is in the table; true when one may be.
@@ -298,34 +442,30 @@ class TaglineHashes {
     const uint64_t bits = FilterBits(quick);
     return (filter_[quick >> (64 - kFilterWordsBits)] & bits) == bits;
   }
-  void Add(uint64_t h, uint64_t quick, int64_t id) {
+  // Puts a tagline's quick key in the filter. (Made only when there are taglines to look for:
+  // an import into an empty database needs neither the keys nor the filter's 256 KB.)
+  void AddToFilter(uint64_t quick) {
+    if (filter_.empty()) filter_.resize(size_t{1} << kFilterWordsBits);
     filter_[quick >> (64 - kFilterWordsBits)] |= FilterBits(quick);
-    Insert(h, id);
   }
 
  private:
-  void Insert(uint64_t h, int64_t id) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i].id == 0) {
-        slots_[i] = {h, id + 1};
-        ++used_;
-        return;
-      }
-    }
-  }
-
+  // The low 32 bits of a tagline's hash, which also place it in the table, and its number plus
+  // 1 (0 for a free slot): a database's lines are numbered in 32 bits, so are its taglines. Two
+  // taglines of the same 32 bits are told apart by their lines.
   struct Slot {
-    uint64_t hash = 0;
-    int64_t id = 0;  // the tagline's number plus 1; 0 for a free slot
+    uint32_t key = 0;
+    uint32_t id = 0;
   };
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
-    used_ = 0;
     for (const Slot& slot : old) {
-      if (slot.id != 0) Insert(slot.hash, slot.id - 1);
+      if (slot.id == 0) continue;
+      size_t i = slot.key & mask_;
+      while (slots_[i].id != 0) i = (i + 1) & mask_;
+      slots_[i] = slot;
     }
   }
   static constexpr int kFilterWordsBits = 15;  // 256 KB
@@ -336,61 +476,97 @@ class TaglineHashes {
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t used_ = 0;
-  std::vector<uint64_t> filter_ = std::vector<uint64_t>(size_t{1} << kFilterWordsBits);
+  std::vector<uint64_t> filter_;
 };
 
 std::string_view RecordText(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), record[0]);
 }
 
-// The hash of `count` line records, blank lines as blank lines however they are stored. Each
-// text is taken 8 characters at a time from its record's 80 (those past the text masked off),
-// with one multiplication each: most of a large database's taglines are hashed.
-uint64_t HashRecords(const uint8_t* records, int64_t count) {
+// The lines of line records, one at a time, as they compare (Comparable).
+class RecordLines {
+ public:
+  explicit RecordLines(const uint8_t* records) : record_(records) {}
+  std::string_view Next() {
+    const std::string_view text = Comparable(RecordText(record_));
+    record_ += kLineRecordSize;
+    return text;
+  }
+
+ private:
+  const uint8_t* record_;
+};
+
+// The hash of a tagline of `count` lines of the given lengths (a blank line's is 0) whose texts
+// are `text`, one after the other: the lengths first, then the texts 8 characters at a time with
+// one multiplication each (those past the end masked off; at least 8 bytes past it can be read).
+uint64_t HashTagline(const uint8_t* lengths, int64_t count, const char* text) {
   constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
   uint64_t h = static_cast<uint64_t>(count) * kOdd;
+  size_t bytes = 0;
   for (int64_t i = 0; i < count; ++i) {
-    const uint8_t* record = records + i * kLineRecordSize;
-    const size_t length = Comparable(RecordText(record)).size();
-    h = (h ^ (length + 1)) * kOdd;
-    static_assert(kMaxLineText % 8 == 0);
-    for (size_t at = 0; at < length; at += 8) {
-      uint64_t word;
-      std::memcpy(&word, record + 1 + at, sizeof word);
-      if (length - at < 8) word &= (uint64_t{1} << (8 * (length - at))) - 1;
-      h = (std::rotl(h, 27) ^ word) * kOdd;
-    }
+    h = (h ^ (lengths[i] + 1u)) * kOdd;
+    bytes += lengths[i];
+  }
+  for (size_t at = 0; at < bytes; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    if (bytes - at < 8) word &= (uint64_t{1} << (8 * (bytes - at))) - 1;
+    h = (std::rotl(h, 27) ^ word) * kOdd;
   }
   return Mix(h, 0);
 }
 
+// A stored entry's hash: its texts lie one after the other in the store already.
+uint64_t HashStored(const LineStore& store, const StoredEntry& entry) {
+  return HashTagline(store.Lengths().data() + entry.first_line, entry.count,
+                     store.Text(entry.text_at));
+}
+
+// The hash of `count` line records, their texts as they compare gathered first (only the few
+// of a database's taglines that pass the filter are hashed).
+class RecordHasher {
+ public:
+  uint64_t operator()(const uint8_t* records, int64_t count) {
+    lengths_.resize(static_cast<size_t>(count));
+    text_.resize(static_cast<size_t>(count) * kMaxLineText + 8);
+    char* to = text_.data();
+    RecordLines lines(records);
+    for (int64_t i = 0; i < count; ++i) {
+      const std::string_view line = lines.Next();
+      lengths_[static_cast<size_t>(i)] = static_cast<uint8_t>(line.size());
+      std::memcpy(to, line.data(), line.size());
+      to += line.size();
+    }
+    return HashTagline(lengths_.data(), count, text_.data());
+  }
+
+ private:
+  std::vector<uint8_t> lengths_;
+  std::vector<char> text_;
+};
+
 // A key far cheaper than the hash, for the filter that most of a large database's taglines do
 // not pass: the number of lines, the length of each and the first line's first 16 characters,
 // as blank lines compare. Equal taglines have equal keys.
-uint64_t QuickKey(const uint8_t* records, int64_t count) {
-  // The length of a line as it compares: a blank line (" " or a code 0) is an empty one.
-  auto length = [](const uint8_t* record) -> uint64_t {
-    return record[0] == 1 && (record[1] == ' ' || record[1] == 0) ? 0 : record[0];
-  };
-  uint64_t lengths = static_cast<uint64_t>(count);
-  for (int64_t i = 0; i < count; ++i) {
-    lengths = lengths * 131 + length(records + i * kLineRecordSize);
-  }
-  // The first 16 characters, read from the record's 80 and those past the text masked off.
-  const uint64_t first = length(records);
+template <typename Lines>
+uint64_t QuickKey(Lines lines, int64_t count) {
+  const std::string_view first = lines.Next();
+  uint64_t lengths = static_cast<uint64_t>(count) * 131 + first.size();
+  for (int64_t i = 1; i < count; ++i) lengths = lengths * 131 + lines.Next().size();
+  // The first 16 characters, those past the text masked off.
+  const size_t length = first.size();
   uint64_t start[2];
-  std::memcpy(start, records + 1, sizeof start);
-  if (first < 8) start[0] &= (uint64_t{1} << (8 * first)) - 1;
-  if (first < 16) start[1] &= first <= 8 ? 0 : (uint64_t{1} << (8 * (first - 8))) - 1;
+  std::memcpy(start, first.data(), sizeof start);
+  if (length < 8) start[0] &= (uint64_t{1} << (8 * length)) - 1;
+  if (length < 16) start[1] &= length <= 8 ? 0 : (uint64_t{1} << (8 * (length - 8))) - 1;
   return Mix(Mix(Mix(lengths, start[0]), start[1]), 0);
 }
 
-bool SameRecords(const uint8_t* a, const uint8_t* b, int64_t count) {
+template <typename A, typename B>
+bool SameLines(A a, B b, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
-    if (Comparable(RecordText(a + i * kLineRecordSize)) !=
-        Comparable(RecordText(b + i * kLineRecordSize))) {
-      return false;
-    }
+    if (a.Next() != b.Next()) return false;
   }
   return true;
 }
@@ -415,19 +591,13 @@ void BringUpToDate(Program& program) {
   }
 }
 
-// The taglines taken from the file, their lines encoded as line records one after the other.
+// The taglines taken from the file, their lines one after the other in a LineStore.
 struct Taken {
-  std::vector<uint8_t> records;
-  struct Tagline {
-    int64_t first;  // its first line record
-    int16_t count;
-  };
-  std::vector<Tagline> taglines;
+  LineStore store;
+  std::vector<StoredEntry> taglines;
   TaglineHashes hashes;
 
-  const uint8_t* Lines(const Tagline& t) const {
-    return records.data() + t.first * kLineRecordSize;
-  }
+  StoredLines Lines(const StoredEntry& t) const { return StoredLines(store, t); }
 };
 
 }  // namespace
@@ -451,57 +621,18 @@ std::string_view ImportFormatName(ImportFormat format) {
   return "quipster";
 }
 
-void ReadImportFile(File& file, std::optional<ImportFormat> format, ImportCounts& counts,
-                    const ImportTake& take) {
-  FileLines lines(file);
-  counts.format = format ? *format : DetectFormat(lines);
-  lines.Rewind();
-
-  EntryBuilder entry(counts, take);
-  std::string line;
-  bool overlong = false;
-  switch (counts.format) {
-    case ImportFormat::kFortune: {
-      // The text before the first "%" and after the last one is an entry only when it has lines;
-      // between two of them even an entry of no lines counts as an empty one.
-      bool after_delimiter = false;
-      while (lines.Next(line, overlong)) {
-        if (line == "%") {
-          if (entry.HasLines() || after_delimiter) entry.End();
-          after_delimiter = true;
-          continue;
-        }
-        entry.Add(line, overlong);
-      }
-      if (entry.HasLines()) entry.End();
-      break;
-    }
-    case ImportFormat::kLines:
-      while (lines.Next(line, overlong)) {
-        if (line.empty()) continue;
-        entry.Add(line, overlong);
-        entry.End();
-      }
-      break;
-    case ImportFormat::kQuipster:
-      // As the compiler reads a source text: every empty line ends a tagline, even one of no
-      // lines (which is an empty entry here).
-      while (lines.Next(line, overlong)) {
-        if (line.empty()) {
-          entry.End();
-          continue;
-        }
-        // A line of blanks is a line of the tagline, which dropping them must not make its end.
-        if (line.find_first_not_of(' ') == std::string_view::npos) {
-          ++counts.blanks_dropped;
-          entry.Add(std::string_view("\0", 1), false);
-          continue;
-        }
-        entry.Add(line, overlong);
-      }
-      if (entry.HasLines()) entry.End();
-      break;
-  }
+void ReadImportFile(std::unique_ptr<File> file, std::optional<ImportFormat> format,
+                    ImportCounts& counts, const ImportTake& take) {
+  TextReader reader(std::move(file));
+  LineStore store;
+  std::vector<std::string> lines;
+  ReadEntries(reader, format, counts, store, [&](const StoredEntry& entry) {
+    lines.resize(static_cast<size_t>(entry.count));
+    StoredLines stored(store, entry);
+    for (std::string& line : lines) line.assign(stored.Next());
+    take(lines);
+    store.Cut(0, 0);
+  });
 }
 
 ImportCounts ImportTaglines(Program& program, std::string_view file,
@@ -533,60 +664,60 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   // file's are usually far fewer, and their table stays small.)
   ImportCounts counts;
   Taken taken;
-  // Room for about as many records as a file of 40-character lines needs, set aside but not yet
-  // touched: growing by doubling would copy and fault in the block again and again.
-  taken.records.reserve(static_cast<size_t>(std::min<uint64_t>(input->Size(), 1 << 28)) * 2 +
-                        (1 << 16));
-  ReadImportFile(*input, format, counts, [&](std::span<const std::string> lines) {
-    const int64_t first = static_cast<int64_t>(taken.records.size() / kLineRecordSize);
-    taken.records.resize(taken.records.size() + lines.size() * kLineRecordSize);
-    uint8_t* record = taken.records.data() + first * kLineRecordSize;
-    for (const std::string& line : lines) {
-      // Encoded as EncodeLineRecord encodes a line record, padded with blanks; a blank line is
-      // stored as the compiler stores the source text's mark for it.
-      const std::string_view text =
-          line.empty() ? std::string_view(" ") : std::string_view(line).substr(0, kMaxLineText);
-      record[0] = static_cast<uint8_t>(text.size());
-      std::memcpy(record + 1, text.data(), text.size());
-      std::memset(record + 1 + text.size(), ' ', kMaxLineText - text.size());
-      record += kLineRecordSize;
-    }
-    const uint8_t* out = taken.records.data() + first * kLineRecordSize;
-    const auto count = static_cast<int16_t>(lines.size());
-    const uint64_t h = HashRecords(out, count);
-    const int64_t earlier = taken.hashes.Find(h, [&](int64_t id) {
-      const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
-      return t.count == count && SameRecords(taken.Lines(t), out, count);
-    });
+  // Room for twice as many characters as the file holds (tabs expanded make more) and about as
+  // many lines, set aside but not yet touched: growing by doubling would copy and fault in the
+  // block again.
+  const auto size = static_cast<size_t>(std::min<uint64_t>(input->Size(), 1 << 28));
+  taken.store.Reserve(2 * size, size / 16 + 1024);
+  taken.taglines.reserve(size / 64 + 1024);
+  TextReader reader(std::move(input));
+  ReadEntries(reader, format, counts, taken.store, [&](const StoredEntry& entry) {
+    taken.store.ClearSlack();
+    const uint64_t h = HashStored(taken.store, entry);
+    const int64_t earlier =
+        taken.hashes.FindOrAdd(h, static_cast<int64_t>(taken.taglines.size()), [&](int64_t id) {
+          const StoredEntry& t = taken.taglines[static_cast<size_t>(id)];
+          return t.count == entry.count &&
+                 SameLines(taken.Lines(t), taken.Lines(entry), entry.count);
+        });
     if (earlier >= 0) {
       ++counts.duplicates;
-      taken.records.resize(static_cast<size_t>(first) * kLineRecordSize);
+      taken.store.Cut(entry.first_line, entry.text_at);
       return;
     }
-    taken.hashes.Add(h, QuickKey(out, count), static_cast<int64_t>(taken.taglines.size()));
-    taken.taglines.push_back({first, count});
+    taken.taglines.push_back(entry);
   });
-  input.reset();
+  reader.Close();
   if (taken.taglines.empty() && counts.too_long == 0) FatalReport(program, kNoTaglinesToImport);
 
   // The new taglines for the copy to append. Those equal to one of the database's own are found
   // as the copy passes the database's taglines, before it writes any new one, and left out.
   {
+    taken.store.ClearSlack();
     std::vector<int16_t> line_counts;
     line_counts.reserve(taken.taglines.size());
-    for (const Taken::Tagline& t : taken.taglines) line_counts.push_back(t.count);
+    for (const StoredEntry& t : taken.taglines) line_counts.push_back(t.count);
     std::vector<bool> left_out(taken.taglines.size());
     MadeTaglines made;
-    made.lines = taken.records;
+    made.text = std::string_view(taken.store.Text(0), taken.store.Bytes());
+    made.line_lengths = taken.store.Lengths();
     made.line_counts = line_counts;
     made.date = program.console.Today();
     made.left_out = &left_out;
+    bool filter_made = false;
+    RecordHasher hash_records;
     made.seen = [&](const uint8_t* records, int64_t count) {
-      if (!taken.hashes.MayHold(QuickKey(records, count))) return;
-      const uint64_t h = HashRecords(records, count);
+      if (!filter_made) {
+        for (const StoredEntry& t : taken.taglines) {
+          taken.hashes.AddToFilter(QuickKey(taken.Lines(t), t.count));
+        }
+        filter_made = true;
+      }
+      if (!taken.hashes.MayHold(QuickKey(RecordLines(records), count))) return;
+      const uint64_t h = hash_records(records, count);
       const int64_t found = taken.hashes.Find(h, [&](int64_t id) {
-        const Taken::Tagline& t = taken.taglines[static_cast<size_t>(id)];
-        return t.count == count && SameRecords(taken.Lines(t), records, count);
+        const StoredEntry& t = taken.taglines[static_cast<size_t>(id)];
+        return t.count == count && SameLines(taken.Lines(t), RecordLines(records), count);
       });
       if (found >= 0 && !left_out[static_cast<size_t>(found)]) {
         left_out[static_cast<size_t>(found)] = true;

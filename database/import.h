@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,8 +56,8 @@ using ImportTake = std::function<void(std::span<const std::string>)>;
 // inside a UTF-8 character) and counted in `counts`; empty and too long entries are counted and
 // left out. `take` gets every other entry, in file order. Read failures throw IoError (a
 // directory is refused by the first read).
-void ReadImportFile(File& file, std::optional<ImportFormat> format, ImportCounts& counts,
-                    const ImportTake& take);
+void ReadImportFile(std::unique_ptr<File> file, std::optional<ImportFormat> format,
+                    ImportCounts& counts, const ImportTake& take);
 
 // Adds the taglines of `file` at the end of the current database (program.run.DatabaseName,
 // which need not exist yet), skipping those whose lines equal a tagline of the database or one

@@ -79,7 +79,7 @@ TEST_P(ReadImportFileTest, GivesTheEntriesConvertedAndCounted) {
   ASSERT_TRUE(file);
   ImportCounts counts;
   Taglines got;
-  ReadImportFile(*file, c.format, counts,
+  ReadImportFile(std::move(file), c.format, counts,
                  [&](std::span<const std::string> t) { got.emplace_back(t.begin(), t.end()); });
   EXPECT_EQ(counts.format, c.found);
   EXPECT_EQ(got, c.taglines);
@@ -259,6 +259,20 @@ INSTANTIATE_TEST_SUITE_P(
                  kLines,
                  {{"a"}, {"next"}},
                  Counts(kLines, 1, 0, 1, 0, 0, 0)},
+        // A line read in several pieces is one line: its blanks at the end are dropped, and
+        // the end of a text inside it is the end of the line (no empty line after it).
+        ReadCase{"ALongLineOfBlanksIsOneLine",
+                 "a\n" + std::string("tail") + std::string(300000, ' ') + "\nnext\n",
+                 {},
+                 kLines,
+                 {{"a"}, {"tail"}, {"next"}},
+                 Counts(kLines, 0, 0, 0, 0, 1, 0)},
+        ReadCase{"ALongLastLineWithoutItsLineEnd",
+                 "a\n" + std::string(1 << 18, 'z') + std::string(1 << 18, ' '),
+                 {},
+                 kLines,
+                 {{"a"}},
+                 Counts(kLines, 1, 0, 1, 0, 1, 0)},
         ReadCase{"WrappingPast100LinesIsSkipped",
                  std::string(8100, 'y') + "\nnext\n",
                  {},

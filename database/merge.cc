@@ -13,6 +13,7 @@
 #include "database/merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -209,6 +210,21 @@ class TextOutput {
       used_ = static_cast<size_t>(out - buffer_.get());
     }
   }
+  // One line of made taglines: `length` characters of `text`, which has kMaxLineText readable
+  // bytes (copied whole, as AppendLines copies a record's). An empty line is a blank line.
+  void AppendText(const char* text, size_t length) {
+    if (used_ >= kFlushAt) Flush();
+    char* out = buffer_.get() + used_;
+    if (length == 0) {
+      *out++ = ' ';
+    } else {
+      std::memcpy(out, text, kMaxLineText);
+      out += length;
+    }
+    if (crlf_) *out++ = '\r';
+    *out++ = '\n';
+    used_ = static_cast<size_t>(out - buffer_.get());
+  }
   // The empty line that ends a paragraph.
   void EndParagraph() {
     if (used_ >= kFlushAt) Flush();
@@ -228,9 +244,10 @@ class TextOutput {
 
  private:
   static constexpr uint64_t kReserveAhead = 16 << 20;
-  // Written out at 64 KB or more, which the file takes without copying it into its own buffer;
-  // the rest of the capacity is room for one more line.
-  static constexpr size_t kFlushAt = 1 << 20;
+  // Written out at 64 KB or more, which the file takes without copying it into its own buffer
+  // (a quarter of a megabyte: a larger buffer costs its first touch in page faults, for no fewer
+  // writes that matter); the rest of the capacity is room for one more line.
+  static constexpr size_t kFlushAt = 256 << 10;
   static constexpr size_t kCapacity = kFlushAt + kMaxLineText + 2;
   File& file_;
   std::unique_ptr<char[]> buffer_;
@@ -283,14 +300,16 @@ class Copier {
     BeginNewFiles();
     ReserveRoom();
     if (text_file_) text_out_.emplace(text_file_->file(), ends_);
-    chunk_.resize(kChunkLines * kLineRecordSize);
+    // Only a copy that reads compiled files needs the chunk: an import into an empty database
+    // would touch its 1.3 MB for nothing.
+    if (old_index_ || !opened_.empty()) chunk_.resize(kChunkLines * kLineRecordSize);
     // The lines the sources add, counted before any is copied: taglines that name the same lines
     // over and over would otherwise number the destination past the last FirstLine only after
     // gigabytes had been written.
     int64_t source_lines = 0;
     for (Source& source : opened_) source_lines += LinesNamed(source.index, chunk_);
     if (old_index_) CopyOwnTaglines();
-    if (made_) source_lines += static_cast<int64_t>(made_->lines.size() / kLineRecordSize);
+    if (made_) source_lines += static_cast<int64_t>(made_->line_lengths.size());
     CheckLineRoom(line_name_, lines_written_, source_lines);
     run_counts_.reserve(kChunkLines);
     for (Source& source : opened_) CopySource(source);
@@ -371,7 +390,7 @@ class Copier {
       taglines += source.index.Count();
     }
     if (made_) {
-      lines += static_cast<int64_t>(made_->lines.size() / kLineRecordSize);
+      lines += static_cast<int64_t>(made_->line_lengths.size());
       taglines += static_cast<int64_t>(made_->line_counts.size());
     }
     NewLines().Reserve(static_cast<uint64_t>(lines) * kLineRecordSize);
@@ -531,28 +550,50 @@ class Copier {
     FlushRun(source.lines);
   }
 
-  // Laid out as the compiler lays them out, after everything else.
+  // Laid out as the compiler lays them out, after everything else. Their line records are
+  // encoded into a block of a few hundred kilobytes, which stays in the processor's cache, and
+  // written a block at a time.
   void AppendMade() {
+    static constexpr size_t kBlockLines = 3072;
+    // Each record is encoded with fixed-size copies that run up to a text's length past it.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockLines * kLineRecordSize + kMaxLineText]);
+    static constexpr auto kBlanks = [] {
+      std::array<char, kMaxLineText> blanks{};
+      blanks.fill(' ');
+      return blanks;
+    }();
+    size_t in_block = 0;
     IndexRecord entry;
     entry.DateAdded = made_->date;
     entry.UseCount = 0;
-    const uint8_t* lines = made_->lines.data();
+    const char* text = made_->text.data();
+    const uint8_t* length = made_->line_lengths.data();
     for (size_t i = 0; i < made_->line_counts.size(); ++i) {
       const int16_t count = made_->line_counts[i];
-      const size_t size = static_cast<size_t>(count) * kLineRecordSize;
       if (made_->left_out && (*made_->left_out)[i]) {
-        lines += size;
+        for (int16_t n = 0; n < count; ++n) text += *length++;
         continue;
       }
       entry.FirstLine = static_cast<int32_t>(lines_written_);
       entry.LineCount = count;
       new_index_->Put(entry);
-      if (text_out_) text_out_->AppendLines(lines, count);
-      NewLines().Write(lines, size);
-      lines += size;
+      for (int16_t n = 0; n < count; ++n, text += *length++) {
+        if (in_block == kBlockLines) {
+          NewLines().Write(block.get(), in_block * kLineRecordSize);
+          in_block = 0;
+        }
+        uint8_t* record = block.get() + in_block++ * kLineRecordSize;
+        // A blank line is stored as the compiler stores the source text's mark for it.
+        const bool blank = *length == 0;
+        record[0] = blank ? 1 : *length;
+        std::memcpy(record + 1, blank ? kBlanks.data() : text, kMaxLineText);
+        std::memcpy(record + 1 + record[0], kBlanks.data(), kMaxLineText);
+        if (text_out_) text_out_->AppendText(text, *length);
+      }
       lines_written_ += count;
       EndRecord();
     }
+    if (in_block > 0) NewLines().Write(block.get(), in_block * kLineRecordSize);
   }
 
   void PutInPlace() {

@@ -51,11 +51,15 @@ void CopyTaglines(Program& program, std::string_view source, std::string_view de
 int64_t CopyTaglines(Program& program, const std::vector<std::string>& sources,
                      std::string_view destination);
 
-// Taglines made in memory (an import's): their line records, kLineRecordSize bytes each and
-// each padded with blanks, one tagline after the other; the number of lines of each; the date
-// they are added on. Each gets a use count of 0.
+// Taglines made in memory (an import's), held compactly: the texts of their lines one after
+// the other in `text` (an empty one is a blank line, stored as a single blank), the length of
+// each line (at most kMaxLineText), and the number of lines of each tagline; the date they are
+// added on. At least kMadeTextSlack bytes past the end of `text` can be read (what they hold
+// means nothing): the copy moves a line's text in fixed-size pieces. Each gets a use count of 0.
+inline constexpr size_t kMadeTextSlack = 96;
 struct MadeTaglines {
-  std::span<const uint8_t> lines;
+  std::string_view text;
+  std::span<const uint8_t> line_lengths;
   std::span<const int16_t> line_counts;
   CalendarDate date;
   // When given, called with the line records of each of the destination's own taglines (of at
