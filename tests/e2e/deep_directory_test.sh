@@ -57,7 +57,7 @@ done
 [[ -n "$inserted" ]] || fail "deep: GOLDED.MSG did not gain a tagline above the tear line: $(cat -A "$deep/GOLDED.MSG")"
 # The run line names the message by the whole path (its rows joined, as a long line wraps).
 dos_path="C:$(tr / '\\' <<<"$deep")\\GOLDED.MSG"
-tr -d '\n' <"$scratch/deep.err" | grep -qF -- "Insert to : $dos_path" ||
+tr -d '\n' <"$scratch/deep.err" | grep_quiet -F -- "Insert to : $dos_path" ||
   fail "deep: the run line does not name the whole path"
 
 # The same deep directory with a backslash in its last name: refused before any file is touched,

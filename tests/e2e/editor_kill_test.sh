@@ -136,7 +136,7 @@ for name in ("Test1.idx", "Test1.dta"):
 EOF
 }
 
-screen_has() { "${tmux[@]}" capture-pane -p -t kill 2>/dev/null | grep -qF -- "$1"; }
+screen_has() { "${tmux[@]}" capture-pane -p -t kill 2>/dev/null | grep_quiet -F -- "$1"; }
 wait_for() {  # wait_for TEXT: up to 30 seconds
   for _ in $(seq 600); do
     screen_has "$1" && return 0
@@ -178,7 +178,7 @@ run_case() {  # run_case KEYS SIGNAL DELAY [session]: with "session", a later se
   state="$(judge case)"
   [[ "$state" == DAMAGED* ]] && fail "$state"
   [[ "$keys" == "Esc" && "$state" != old ]] && fail "Esc left the database $state"
-  if [[ "$signal" == TERM ]] && ls -A case | grep -q '^\.'; then
+  if [[ "$signal" == TERM ]] && ls -A case | grep_quiet '^\.'; then
     fail "SIGTERM left copies: $(ls -A case | grep '^\.' | tr '\n' ' ')"
   fi
   seen+=("$state")
@@ -200,7 +200,7 @@ run_case() {  # run_case KEYS SIGNAL DELAY [session]: with "session", a later se
   "${tmux[@]}" kill-server 2>/dev/null
   # (A half-written source text a kill left is cleared by the next export, as every unfinished
   # copy is by the next replacement of its file.)
-  if ls -A case | grep -v '^\.Test1\.txt\.' | grep -q '^\.'; then
+  if ls -A case | grep -v '^\.Test1\.txt\.' | grep_quiet '^\.'; then
     fail "copies left after the next session: $(ls -A case | grep '^\.' | tr '\n' ' ')"
   fi
 }
@@ -216,8 +216,8 @@ case_table() {
 
 # The sweep must have reached both sides of the moment the new text goes in place.
 check_sweep() {
-  printf '%s\n' "${seen[@]}" | grep -qx old || fail "no kill came before the new text"
-  printf '%s\n' "${seen[@]}" | grep -qx new || fail "no kill came after the session ended"
+  printf '%s\n' "${seen[@]}" | grep_quiet -x old || fail "no kill came before the new text"
+  printf '%s\n' "${seen[@]}" | grep_quiet -x new || fail "no kill came after the session ended"
   echo "reliability kills editor: ${#seen[@]} kills, states: $(printf '%s\n' "${seen[@]}" | sort | uniq -c | tr -s ' \n' ' ')"
 }
 

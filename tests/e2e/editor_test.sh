@@ -113,7 +113,7 @@ for term in tmux-256color screen xterm-256color; do
   wait_for "Esc  => Abort Changes and Exit"
   keys Down
   wait_for "☻ Record:            0"
-  screen_text | grep -qF "Cursor Up" && fail "the help stayed on the screen"
+  screen_text | grep_quiet -F "Cursor Up" && fail "the help stayed on the screen"
   cursor_at 1 12 "Down after the help"
 
   keys IC
@@ -126,13 +126,13 @@ for term in tmux-256color screen xterm-256color; do
   wait_for "^K"
   keys F1
   sleep 0.3
-  screen_text | grep -qF "Cursor Up" && fail "F1 after ^K showed the help"
+  screen_text | grep_quiet -F "Cursor Up" && fail "F1 after ^K showed the help"
   move 1 10 Up
 
   # ^K D without edits: back in the menu, nothing written.
   keys C-k d
   wait_for "****** Quipster Database System ******"
-  screen_text | grep -qF "Record:" && fail "the editing area stayed on the screen"
+  screen_text | grep_quiet -F "Record:" && fail "the editing area stayed on the screen"
   [[ "$(listing "$dir")" == "$before" ]] || fail "^K D without edits changed: $(listing "$dir")"
 
   # An edit dropped with Esc: the database is byte for byte as it was, and the next editing
@@ -168,7 +168,7 @@ for term in tmux-256color screen xterm-256color; do
   wait_for "Xhe quick brown fox"
   keys C-k d
   wait_for "****** Quipster Database System ******"
-  head -c 21 "$dir/Tags.txt" | grep -qF "Xhe quick brown fox" || fail "the source text lacks the edit"
+  head -c 21 "$dir/Tags.txt" | grep_quiet -F "Xhe quick brown fox" || fail "the source text lacks the edit"
   grep -qF "Xhe quick brown fox" "$dir/Tags.dta" || fail "the line file lacks the edit"
   [[ "$(sha256sum <"$dir/Tags.idx")" == "$index_before" ]] || fail "the index file changed"
   [[ ! "$dir/Tags.txt" -nt "$dir/Tags.idx" && ! "$dir/Tags.txt" -nt "$dir/Tags.dta" ]] ||

@@ -86,7 +86,7 @@ for term in tmux-256color screen xterm-256color; do
     fail "unknown sequence: $((after - before)) keys, last '$(last_codes)'"
 
   expect 113 q  # q ends the program
-  pane | grep -q "done" || fail "key-echo did not end on q"
+  pane | grep_quiet "done" || fail "key-echo did not end on q"
   "${tmux[@]}" kill-server 2>/dev/null
 done
 

@@ -47,7 +47,7 @@ wait_for "Total number of records:            2"
 wait_for "Evaluation complete"
 keys x
 wait_for "*** < Compute statistical info.   > **"
-screen_text | grep -qF "Statistical Breakdown" && fail "the report stayed on the screen"
+screen_text | grep_quiet -F "Statistical Breakdown" && fail "the report stayed on the screen"
 
 keys Up   # up from item 3 lands on item 2
 wait_for "*** < Change the current Database > **"

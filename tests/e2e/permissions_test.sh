@@ -30,7 +30,7 @@ run() {
 shows() {
   local name="$1"; shift
   if [[ "$1" == -x ]]; then grep -qxF -- "$2" "$scratch/$name.err"; return; fi
-  tr -d '\n' <"$scratch/$name.err" | grep -qF -- "$1"
+  tr -d '\n' <"$scratch/$name.err" | grep_quiet -F -- "$1"
 }
 message=$'Hello\r\n\r\n--- GoldED\r\n'
 
@@ -113,7 +113,7 @@ dos_deep="C:${deep//\//\\}"
 shows deep -x "$dos_deep\\GOLDED.MSG: Permission denied" ||
   fail "deep read-only message: the whole path is not on a line of its own"
 start="${dos_deep:0:20}" awk 'length($0) == 80 && index($0, ENVIRON["start"]) == 1 && /[.][.][.]$/' \
-  "$scratch/deep.err" | grep -q . ||
+  "$scratch/deep.err" | grep_quiet . ||
   fail "deep read-only message: no row cut to fit"
 
 # The same on a terminal (a tmux pane): the screen keeps the cut row, and the whole line stands
@@ -129,7 +129,7 @@ grep -qxF -- "$dos_deep\\GOLDED.MSG: Permission denied" "$scratch/tty.err" ||
   fail "deep read-only message on a terminal: the whole path is not on standard error"
 tmux -L "$socket" capture-pane -p -t perm >"$scratch/tty.screen"
 start="${dos_deep:0:20}" awk 'length($0) == 80 && index($0, ENVIRON["start"]) == 1 && /[.][.][.]$/' \
-  "$scratch/tty.screen" | grep -q . || fail "deep read-only message on a terminal: no row cut to fit"
+  "$scratch/tty.screen" | grep_quiet . || fail "deep read-only message on a terminal: no row cut to fit"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures failures"

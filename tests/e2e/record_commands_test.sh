@@ -41,7 +41,7 @@ keys Down Down
 cursor_at 1 10 "Down Down"
 keys C-y
 wait_for "$(header 1 1)"
-screen_text | grep -qF "Bravo second line" && fail "the deleted line is still shown"
+screen_text | grep_quiet -F "Bravo second line" && fail "the deleted line is still shown"
 
 # The one-line Alpha goes after the question.
 keys C-q r

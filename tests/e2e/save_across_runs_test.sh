@@ -76,7 +76,7 @@ refused() {
   tmux_session=first
   keys C-k d
   wait_for "$refusal" || return
-  screen_text | grep -qF "FIRST" || fail "the editor's screen is gone after the refusal"
+  screen_text | grep_quiet -F "FIRST" || fail "the editor's screen is gone after the refusal"
   [[ "$(state "$dir")" == "$left" ]] || fail "the refused save changed the database"
   leave_editor_and_menu editor
   [[ "$(state "$dir")" == "$left" ]] || fail "Esc changed the database"

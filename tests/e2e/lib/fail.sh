@@ -34,3 +34,14 @@ finish() {
   fi
   echo "PASS: $1"
 }
+
+# grep_quiet <grep arguments>: grep -q at the end of a pipeline, its input read to the end. grep -q
+# leaves at the first match, and a writer that is still writing (bash's printf writes each line on
+# its own, tmux a screen in pieces) then dies of SIGPIPE, which pipefail makes the pipeline's
+# failure: a match reported as none.
+grep_quiet() {
+  local status=0
+  grep -q "$@" || status=$?
+  cat >/dev/null
+  return "$status"
+}

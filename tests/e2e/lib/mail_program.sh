@@ -53,7 +53,7 @@ compose_and_send() {
   wait_for "To: bob@example.org" && keys Enter
   wait_for "Subject: Lunch" && keys Enter
   # The compose menu comes after the editor (and any hook after it) has finished.
-  for _ in $(seq 300); do screen_text | grep -qF "y:Send" && break; sleep 0.1; done
+  for _ in $(seq 300); do screen_text | grep_quiet -F "y:Send" && break; sleep 0.1; done
   wait_for "y:Send" && keys y
   for _ in $(seq 100); do [[ -f "$work/sent.mail" ]] && break; sleep 0.1; done
   [[ -f "$work/sent.mail" ]] || fail "$1: no mail sent"

@@ -46,7 +46,7 @@ fail_details() {
 # Waits until the screen shows a text (grep -F), up to 10 seconds.
 wait_for() {
   for _ in $(seq 100); do
-    screen_text | grep -qF -- "$1" && return 0
+    screen_text | grep_quiet -F -- "$1" && return 0
     sleep 0.1
   done
   fail "the screen never showed: $1"
