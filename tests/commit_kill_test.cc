@@ -185,8 +185,10 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
     GetParam().prepare(scratch, files);
   }
 
-  // Runs the commit in a child process, killed at the planned step; true when it was.
-  bool RunKilledAt(const FaultPlan& plan) {
+  // Runs the commit in a child process with the fault plan set; its wait status. The child
+  // exits 1 when the run ended with an error, else 0; with `note_reached`, 3 when the planned
+  // operation was reached and the run still succeeded.
+  int RunChild(const FaultPlan& plan, bool note_reached) {
     pid_t pid = fork();
     if (pid == 0) {
       int code = 0;
@@ -196,6 +198,7 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
         Program program(console, files, {});
         files.SetFaultPlan(plan);
         GetParam().commit(program, console);
+        if (note_reached && files.OperationCount(plan.kind) >= plan.countdown) code = 3;
       } catch (...) {
         code = 1;
       }
@@ -203,6 +206,12 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+  }
+
+  // Runs the commit killed at the planned step; true when it was.
+  bool RunKilledAt(const FaultPlan& plan) {
+    const int status = RunChild(plan, false);
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), SIGKILL);
       return true;
@@ -211,28 +220,12 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
     return false;
   }
 
-  // Runs the commit in a child process whose planned operation fails (an input/output error,
-  // not a kill): kFailed when the run ended with its error, kDone when the plan was never hit
-  // and the run succeeded, kSwallowed when the fault was hit and the run still succeeded.
+  // Runs the commit with the planned operation failing (an input/output error, not a kill):
+  // kFailed when the run ended with its error, kDone when the plan was never hit and the run
+  // succeeded, kSwallowed when the fault was hit and the run still succeeded.
   enum class Ending { kDone, kFailed, kSwallowed };
   Ending RunFailingAt(const FaultPlan& plan) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int code = 0;
-      try {
-        MemoryConsole console;
-        FileSystem files(scratch.path().string());
-        Program program(console, files, {});
-        files.SetFaultPlan(plan);
-        GetParam().commit(program, console);
-        code = files.OperationCount(plan.kind) >= plan.countdown ? 3 : 0;
-      } catch (...) {
-        code = 1;
-      }
-      _exit(code);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = RunChild(plan, true);
     EXPECT_TRUE(WIFEXITED(status)) << "the failing run was killed";
     switch (WEXITSTATUS(status)) {
       case 0:
