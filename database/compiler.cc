@@ -322,13 +322,21 @@ void CompileDatabase(Program& program) {
   // cannot tear them (the renames see to that); only a power failure in the seconds after a
   // compile could leave them short, and /M rebuilds them.
   //
-  // The steps go under a commit record (console/commit_record.h): a kill between the renames
-  // is completed by the next run, which finds the new pair.
-  CommitTogether(files,
-                 {{CommitStep::kRemoveOld, index_file.get(), "cannot remove the old index"},
-                  {CommitStep::kPutInPlace, line_file.get()},
-                  {CommitStep::kPutInPlace, index_file.get()}},
-                 Durability::kNone);
+  // The steps need no commit record: every moment between them leaves the old pair, no index or
+  // the new pair, and a failed step (an input/output error) or a kill leaves no index at worst,
+  // which the next run compiles again, as it would have to after the record's completion only
+  // one step later. The record would cost a file created, written, renamed and removed, a
+  // tenth of a small compile's file work, to spare that next run a compile after a rare kill.
+  // The copies stay noted for the termination signal until each is in place, so a signal
+  // between the steps removes what is not in place yet (the result: no index).
+  line_file->Finish(Durability::kNone);
+  index_file->Finish(Durability::kNone);
+  int remove_error = 0;
+  if (!index_file->RemoveOld(&remove_error)) {
+    throw IoError(remove_error, "delete", index_file->TargetName(), "cannot remove the old index");
+  }
+  line_file->PutInPlace();
+  index_file->PutInPlace();
   source.Close();
   // A source text dated ahead of the clock (copied from a machine whose clock runs fast, or a
   // clock set back) would otherwise stay newer than what was just made from it, and every run

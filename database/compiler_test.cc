@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/commit_record.h"
+#include "database/random_pick.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
-#include "tests/support/commit_leftovers.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
@@ -469,19 +468,12 @@ TEST_F(CompilerTest, StoppedWhilePuttingTheFilesInPlaceLeavesNoIndex) {
     EXPECT_EQ(Compile(), kIoWriteFailed);
     files.SetFaultPlan({});
     EXPECT_EQ(StoredLines(), c.lines);
-    // Beside them only the commit's record and the copies it names, left for the next run.
-    std::vector<std::string> shown, hidden;
-    for (const std::string& name : DirectoryEntries()) {
-      (name.starts_with(".") ? hidden : shown).push_back(name);
-    }
-    EXPECT_EQ(shown, (std::vector<std::string>{"Test1.dta", "Test1.txt"}));
-    const std::set<std::string> named = testing::CopiesAwaitingCommit(scratch.path());
-    ASSERT_FALSE(hidden.empty());
-    for (const std::string& name : hidden) {
-      EXPECT_TRUE(IsCommitRecordName(name) || named.contains(name)) << name;
-    }
-    // The next run to take the directory's lock completes the commit: the new pair.
-    files.LockDirectory("");
+    // No index, and nothing else beside the line file: the copy not in place is removed.
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"Test1.dta", "Test1.txt"}));
+    // The next run's pick finds no index and compiles again: the new pair.
+    NewProgram();
+    NameDatabase();
+    PickTagline(*program);
     EXPECT_EQ(StoredLines(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(DirectoryEntries(),
               (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
