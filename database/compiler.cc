@@ -18,6 +18,7 @@
 
 #include "console/commit_record.h"
 #include "console/directory_listings.h"
+#include "console/huge_page_memory.h"
 #include "database/freshness.h"
 #include "database/records.h"
 #include "database/text_file.h"
@@ -116,11 +117,13 @@ class Progress {
 class RecordBlock {
  public:
   // block_bytes: a multiple of 64 KB.
-  RecordBlock(File& file, size_t record_size, size_t block_bytes)
-      : file_(file),
-        block_bytes_(block_bytes),
-        data_(new uint8_t[block_bytes + record_size + kScratch]),
-        record_size_(record_size) {}
+  // memory: MemoryFor(record_size, block_bytes) bytes, living as long as the block.
+  RecordBlock(File& file, size_t record_size, size_t block_bytes, uint8_t* memory)
+      : file_(file), block_bytes_(block_bytes), data_(memory), record_size_(record_size) {}
+  // The memory a block needs, rounded up to 64 so that the next buffer starts on a cache line.
+  static constexpr size_t MemoryFor(size_t record_size, size_t block_bytes) {
+    return (block_bytes + record_size + kScratch + 63) & ~size_t{63};
+  }
   // Bytes after the record Next gives that its encoder may write scratch into.
   static constexpr size_t kScratch = kMaxLineText;
 
@@ -128,9 +131,9 @@ class RecordBlock {
     if (used_ >= block_bytes_) {
       Write(block_bytes_);
       used_ -= block_bytes_;
-      std::memcpy(data_.get(), data_.get() + block_bytes_, used_);
+      std::memcpy(data_, data_ + block_bytes_, used_);
     }
-    uint8_t* record = data_.get() + used_;
+    uint8_t* record = data_ + used_;
     used_ += record_size_;
     return record;
   }
@@ -149,12 +152,12 @@ class RecordBlock {
       file_.Reserve(kReserveAhead);
       reserved_ = file_.Position() + kReserveAhead;
     }
-    file_.Write(data_.get(), n);
+    file_.Write(data_, n);
   }
 
   File& file_;
   size_t block_bytes_;
-  std::unique_ptr<uint8_t[]> data_;  // not zero-filled: every record is written whole
+  uint8_t* data_;  // not zero-filled: every record is written whole
   size_t record_size_;
   size_t used_ = 0;
   uint64_t reserved_ = kReserveAhead;  // room set aside up to here, or the first stretch
@@ -204,11 +207,19 @@ void CompileDatabase(Program& program) {
   screen.Write("Creating DataFile: ");
   screen.WriteLine(program.run.DatabaseBase.view());
 
+  // The blocks of records and the read-ahead, on one huge page (console/huge_page_memory.h).
+  constexpr size_t kLineBlock = 256 * 1024;
+  constexpr size_t kIndexBlock = 64 * 1024;
+  constexpr size_t kLineMemory = RecordBlock::MemoryFor(kLineRecordSize, kLineBlock);
+  constexpr size_t kIndexMemory = RecordBlock::MemoryFor(kIndexRecordSize, kIndexBlock);
+  HugePageMemory memory(kLineMemory + kIndexMemory + TextReader::kBufferBytes);
+
   auto source_file = files.Open(names.SourceFile, OpenMode::kRead);
   if (!source_file) FatalError(program, FatalCode::kSourceFileNotFound);
   // The text's time as it is read: the new files are dated no earlier (below).
   const std::optional<FileTime> source_time = files.LastWriteTime(names.SourceFile);
   TextReader source(std::move(source_file));
+  source.LendBuffer(reinterpret_cast<char*>(memory.data() + kLineMemory + kIndexMemory));
   // The replacements remove their half-written files again if anything below ends the run.
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile);
   listings.reset();
@@ -226,8 +237,8 @@ void CompileDatabase(Program& program) {
   Progress progress(screen);
   // The index's records are a fifth of the lines' size: a smaller block writes them as well, and
   // a small compile touches fewer new pages of memory for it.
-  RecordBlock line_block(lines, kLineRecordSize, 256 * 1024);
-  RecordBlock index_block(index, kIndexRecordSize, 64 * 1024);
+  RecordBlock line_block(lines, kLineRecordSize, kLineBlock, memory.data());
+  RecordBlock index_block(index, kIndexRecordSize, kIndexBlock, memory.data() + kLineMemory);
   const uint8_t* last_line = nullptr;
   uint32_t last_first = 0;
   uint16_t last_count = 0;

@@ -42,22 +42,25 @@ LineEnds LineEndsOf(FileSystem& files, const std::string& name, LineEnds if_none
 
 bool TextReader::Fill() {
   if (ended_) return false;
-  if (!buffer_) buffer_.reset(new char[kCapacity + kViewSlack]);
+  if (!buffer_) {
+    own_buffer_.reset(new char[kBufferBytes]);
+    buffer_ = own_buffer_.get();
+  }
   // Keep what is left unread at the front, and read behind it.
   const size_t left = end_ - pos_;
-  if (left > 0 && pos_ > 0) std::memmove(buffer_.get(), buffer_.get() + pos_, left);
+  if (left > 0 && pos_ > 0) std::memmove(buffer_, buffer_ + pos_, left);
   pos_ = 0;
   end_ = left;
-  size_t got = file_->Read(buffer_.get() + end_, kCapacity - end_);
-  std::memset(buffer_.get() + end_ + got, 0, kViewSlack);
+  size_t got = file_->Read(buffer_ + end_, kCapacity - end_);
+  std::memset(buffer_ + end_ + got, 0, kViewSlack);
   end_block_ = kNoBlock;  // the text has moved, or grown into the block
   if (got == 0) {
     ended_ = true;
     return false;
   }
   // Nothing after a code 26 belongs to the text.
-  if (const void* eot = std::memchr(buffer_.get() + end_, kEndOfText, got)) {
-    got = static_cast<size_t>(static_cast<const char*>(eot) - (buffer_.get() + end_));
+  if (const void* eot = std::memchr(buffer_ + end_, kEndOfText, got)) {
+    got = static_cast<size_t>(static_cast<const char*>(eot) - (buffer_ + end_));
     ended_ = true;
   }
   end_ += got;
@@ -105,14 +108,14 @@ size_t TextReader::NextEnd(size_t from) {
   size_t block = from & ~size_t{63};
   if (block != end_block_) {
     end_block_ = block;
-    end_bits_ = LineEndBits(buffer_.get() + block);
+    end_bits_ = LineEndBits(buffer_ + block);
   }
   uint64_t bits = end_bits_ & (~uint64_t{0} << (from & 63));
   while (bits == 0) {
     block += 64;
     if (block >= end_) return end_;
     end_block_ = block;
-    end_bits_ = bits = LineEndBits(buffer_.get() + block);
+    end_bits_ = bits = LineEndBits(buffer_ + block);
   }
   return std::min(block + static_cast<size_t>(std::countr_zero(bits)), end_);
 }
@@ -123,7 +126,7 @@ bool TextReader::ReadLineViewAtEdge(std::string_view& line) {
   for (;;) {
     const size_t at = NextEnd(pos_ + searched);
     if (at < end_) {
-      line = std::string_view(buffer_.get() + pos_, at - pos_);
+      line = std::string_view(buffer_ + pos_, at - pos_);
       pos_ = at + 1;
       after_cr_ = buffer_[at] == '\r';
       goes_on_ = false;
@@ -133,7 +136,7 @@ bool TextReader::ReadLineViewAtEdge(std::string_view& line) {
     // A full buffer without a line end is a piece of a longer line; Fill keeps the unread
     // text, moved to the front. The last line needs no line end.
     if (searched == kCapacity || !Fill()) {
-      line = std::string_view(buffer_.get() + pos_, end_ - pos_);
+      line = std::string_view(buffer_ + pos_, end_ - pos_);
       goes_on_ = searched == kCapacity;
       pos_ = end_;
       return true;

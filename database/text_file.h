@@ -62,18 +62,18 @@ class TextReader {
     size_t block = pos & ~size_t{63};
     if (block != end_block_) {
       end_block_ = block;
-      end_bits_ = LineEndBits(buffer_.get() + block);
+      end_bits_ = LineEndBits(buffer_ + block);
     }
     uint64_t bits = end_bits_ & (~uint64_t{0} << (pos & 63));
     while (bits == 0) {
       block += 64;
       if (block >= end_) return ReadLineViewAtEdge(line);
       end_block_ = block;
-      end_bits_ = bits = LineEndBits(buffer_.get() + block);
+      end_bits_ = bits = LineEndBits(buffer_ + block);
     }
     const size_t at = block + static_cast<size_t>(std::countr_zero(bits));
     if (at >= end_) return ReadLineViewAtEdge(line);
-    line = std::string_view(buffer_.get() + pos, at - pos);
+    line = std::string_view(buffer_ + pos, at - pos);
     pos_ = at + 1;
     after_cr_ = buffer_[at] == '\r';
     goes_on_ = false;
@@ -94,6 +94,11 @@ class TextReader {
     }
   }
   static constexpr size_t kViewSlack = 96;
+  // The size of the reader's buffer.
+  static constexpr size_t kBufferBytes = kPieceMax + kViewSlack;
+  // Reads into `memory` (kBufferBytes, living as long as the reader) instead of a buffer of its
+  // own; before the first read.
+  void LendBuffer(char* memory) { buffer_ = memory; }
   // True when the piece just read is not the whole rest of its line: the next ReadLineView
   // gives the line's next piece (empty when the text ends right after it).
   bool LineGoesOn() const { return goes_on_; }
@@ -115,7 +120,7 @@ class TextReader {
   // with the members set for ReadLineViewAtEdge.
   template <typename OnLine>
   void WalkBufferedLines(OnLine& on_line) {
-    const char* const buffer = buffer_.get();
+    const char* const buffer = buffer_;
     const size_t end = end_;
     size_t pos = pos_;
     end_block_ = kNoBlock;  // the walk keeps its own block
@@ -187,7 +192,8 @@ class TextReader {
 
   std::unique_ptr<File> file_;
   // Read-ahead: the unread text is buffer_[pos_, end_). Not zero-filled on allocation.
-  std::unique_ptr<char[]> buffer_;
+  char* buffer_ = nullptr;
+  std::unique_ptr<char[]> own_buffer_;  // the buffer, unless one was lent
   size_t pos_ = 0;
   size_t end_ = 0;
   bool ended_ = false;     // code 26 seen, or the end of the file
