@@ -8,9 +8,9 @@
 namespace quipster {
 
 // Every new page of memory a process touches costs it a fault and the kernel a fresh page: here
-// about a microsecond each, so that the compile's blocks of records and its read-ahead, 115 pages,
-// took a twentieth of a small compile. On one 2 MB huge page they cost one fault. Where no huge
-// page is to be had (the kernel's setting, or its free memory), the same mapping is faulted in
+// about a microsecond each, so that the compile's blocks of records and its read-ahead, about 115
+// pages, took a twentieth of a small compile. On one 2 MB huge page they cost one fault. Where no
+// huge page is to be had (the kernel's setting, or its free memory), the same mapping is faulted in
 // page by page as before; a request larger than a huge page comes from the heap. The memory is
 // not zero-filled for the caller's sake: each buffer is written before it is read.
 class HugePageMemory {

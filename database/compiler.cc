@@ -336,8 +336,8 @@ void CompileDatabase(Program& program) {
   // The steps need no commit record: every moment between them leaves the old pair, no index or
   // the new pair, and a failed step (an input/output error) or a kill leaves no index at worst,
   // which the next run compiles again, as it would have to after the record's completion only
-  // one step later. The record would cost a file created, written, renamed and removed, a
-  // tenth of a small compile's file work, to spare that next run a compile after a rare kill.
+  // one step later. The record would cost a file created, written, renamed and removed (about
+  // a twentieth of a small compile's time) to spare that next run a compile after a rare kill.
   // The copies stay noted for the termination signal until each is in place, so a signal
   // between the steps removes what is not in place yet (the result: no index).
   line_file->Finish(Durability::kNone);
