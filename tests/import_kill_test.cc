@@ -91,21 +91,13 @@ class ImportKillTest : public ::testing::Test {
     _exit(code);
   }
 
-  struct Files {
-    std::string index, lines, text;
-    bool operator==(const Files&) const = default;
-  };
-  Files Destination() {
-    return {ReadWhole(CaseDirectory() / "Dest.idx"), ReadWhole(CaseDirectory() / "Dest.dta"),
-            ReadWhole(CaseDirectory() / "Dest.txt")};
-  }
+  DatabaseFiles Destination() { return ReadDatabase(CaseDirectory(), "Dest"); }
 
   ScratchDirectory scratch;
 };
 
 TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
-  const Files old_files{ReadWhole(pristine() / "Dest.idx"), ReadWhole(pristine() / "Dest.dta"),
-                        ReadWhole(pristine() / "Dest.txt")};
+  const DatabaseFiles old_files = ReadDatabase(pristine(), "Dest");
   KillWalk walk;
   walk.what = "import";
   walk.prepare = [this] { Prepare(); };
@@ -113,38 +105,23 @@ TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
   walk.directory = CaseDirectory();
   // A whole import: how long it takes, and what it leaves.
   const std::chrono::nanoseconds whole = TimeWholeRun(walk);
-  const Files complete = Destination();
+  const DatabaseFiles complete = Destination();
   ASSERT_EQ(complete.index.size(),
             (kDatabaseTaglines + kImportedTaglines * 9 / 10) * kIndexRecordSize);
   ASSERT_EQ(complete.index.substr(0, old_files.index.size()), old_files.index);
   ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
 
   walk.check_left = [&]() -> std::string {
-    const Files now = Destination();
-    const bool compiled_old = now.index == old_files.index && now.lines == old_files.lines;
-    const bool compiled_complete = now.index == complete.index && now.lines == complete.lines;
-    // Between the two renames: the old index beside the new line file, whose first lines are the
-    // old ones, so the old index still names exactly the old taglines.
-    const bool old_beside_new = now.index == old_files.index && now.lines == complete.lines;
-    EXPECT_TRUE(compiled_old || compiled_complete || old_beside_new)
-        << now.index.size() << " index bytes, " << now.lines.size() << " line bytes";
-    EXPECT_TRUE(now.text == old_files.text || now.text == complete.text);
-    if (now.text == complete.text) {
-      EXPECT_TRUE(compiled_complete);
-      const auto text_time = fs::last_write_time(CaseDirectory() / "Dest.txt");
-      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.idx"), text_time);
-      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.dta"), text_time);
-    }
+    const std::string state = CheckAppendedDatabase(CaseDirectory(), "Dest", old_files, complete);
     EXPECT_EQ(ReadWhole(CaseDirectory() / "import.fortune"),
               ReadWhole(pristine() / "import.fortune"));
-    return compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
-                             : (old_beside_new ? "old index, new lines" : "old");
+    return state;
   };
   // The next run, a pick, completes a commit the kill interrupted: then the database is all as
   // it was or all complete (its counts kept: a compile would reset them).
   walk.check_next_run = [&] {
     PickFrom(CaseDirectory(), "Dest");
-    const Files now = Destination();
+    const DatabaseFiles now = Destination();
     EXPECT_TRUE(now == old_files || now == complete)
         << "Dest is neither as it was nor complete for the next run";
   };

@@ -103,14 +103,7 @@ class MergeKillTest : public ::testing::Test {
     _exit(code);
   }
 
-  struct Files {
-    std::string index, lines, text;
-    bool operator==(const Files&) const = default;
-  };
-  Files Destination() {
-    return {ReadWhole(CaseDirectory() / "Dest.idx"), ReadWhole(CaseDirectory() / "Dest.dta"),
-            ReadWhole(CaseDirectory() / "Dest.txt")};
-  }
+  DatabaseFiles Destination() { return ReadDatabase(CaseDirectory(), "Dest"); }
   bool SourceIntact(const std::string& base) {
     for (const char* ext : {".txt", ".idx", ".dta"}) {
       const std::string name = base + ext;
@@ -132,8 +125,7 @@ class MergeKillTest : public ::testing::Test {
 };
 
 TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
-  const Files old_files{ReadWhole(pristine() / "Dest.idx"), ReadWhole(pristine() / "Dest.dta"),
-                        ReadWhole(pristine() / "Dest.txt")};
+  const DatabaseFiles old_files = ReadDatabase(pristine(), "Dest");
   KillWalk walk;
   walk.what = "merge";
   walk.prepare = [this] { Prepare(); };
@@ -141,45 +133,31 @@ TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
   walk.directory = CaseDirectory();
   // A whole merge: how long it takes, and what it leaves.
   const std::chrono::nanoseconds whole = TimeWholeRun(walk);
-  const Files complete = Destination();
+  const DatabaseFiles complete = Destination();
   ASSERT_EQ(complete.index.size(), (kDestinationTaglines + 2 * kSourceTaglines) * kIndexRecordSize);
   ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
   ASSERT_TRUE(SourceGone("Alpha") && SourceGone("Beta"));
 
   walk.check_left = [&]() -> std::string {
-    const Files now = Destination();
-    const bool compiled_old = now.index == old_files.index && now.lines == old_files.lines;
-    const bool compiled_complete = now.index == complete.index && now.lines == complete.lines;
-    // Between the two renames: the old index beside the new line file, whose first lines are the
-    // old ones, so the old index still names exactly the old taglines.
-    const bool old_beside_new = now.index == old_files.index && now.lines == complete.lines;
-    EXPECT_TRUE(compiled_old || compiled_complete || old_beside_new)
-        << now.index.size() << " index bytes, " << now.lines.size() << " line bytes";
-    EXPECT_TRUE(now.text == old_files.text || now.text == complete.text);
-    if (now.text == complete.text) {
-      EXPECT_TRUE(compiled_complete);
-      // Never a text newer than the compiled files, which the next run would compile.
-      const auto text_time = fs::last_write_time(CaseDirectory() / "Dest.txt");
-      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.idx"), text_time);
-      EXPECT_GE(fs::last_write_time(CaseDirectory() / "Dest.dta"), text_time);
-    }
+    bool done = false;
+    const std::string state =
+        CheckAppendedDatabase(CaseDirectory(), "Dest", old_files, complete, &done);
     for (const char* base : {"Alpha", "Beta"}) {
       const bool gone = SourceGone(base);
-      EXPECT_TRUE(gone || SourceIntact(base) || (compiled_complete && now.text == complete.text))
+      EXPECT_TRUE(gone || SourceIntact(base) || done)
           << base << " is neither whole nor gone, with the destination unfinished";
       if (gone) {
-        EXPECT_TRUE(compiled_complete && now.text == complete.text) << base;
+        EXPECT_TRUE(done) << base;
       }
     }
-    return compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
-                             : (old_beside_new ? "old index, new lines" : "old");
+    return state;
   };
   // The next run, a pick from Dest, completes a commit the kill interrupted: then Dest is all as
   // it was, the sources whole, or all complete, the sources gone (its counts kept: a compile
   // would reset them).
   walk.check_next_run = [&] {
     PickFrom(CaseDirectory(), "Dest");
-    const Files now = Destination();
+    const DatabaseFiles now = Destination();
     if (now == complete) {
       EXPECT_TRUE(SourceGone("Alpha") && SourceGone("Beta"));
     } else {

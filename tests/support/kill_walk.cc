@@ -89,6 +89,35 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return bytes;
 }
 
+DatabaseFiles ReadDatabase(const std::filesystem::path& directory, const std::string& base) {
+  return {ReadWhole(directory / (base + ".idx")), ReadWhole(directory / (base + ".dta")),
+          ReadWhole(directory / (base + ".txt"))};
+}
+
+std::string CheckAppendedDatabase(const std::filesystem::path& directory, const std::string& base,
+                                  const DatabaseFiles& old_files, const DatabaseFiles& complete,
+                                  bool* text_complete) {
+  const DatabaseFiles now = ReadDatabase(directory, base);
+  const bool compiled_old = now.index == old_files.index && now.lines == old_files.lines;
+  const bool compiled_complete = now.index == complete.index && now.lines == complete.lines;
+  // Between the two renames: the old index beside the new line file, whose first lines are the
+  // old ones, so the old index still names exactly the old taglines.
+  const bool old_beside_new = now.index == old_files.index && now.lines == complete.lines;
+  EXPECT_TRUE(compiled_old || compiled_complete || old_beside_new)
+      << now.index.size() << " index bytes, " << now.lines.size() << " line bytes";
+  EXPECT_TRUE(now.text == old_files.text || now.text == complete.text);
+  if (now.text == complete.text) {
+    EXPECT_TRUE(compiled_complete);
+    // Never a text newer than the compiled files, which the next run would compile.
+    const auto text_time = std::filesystem::last_write_time(directory / (base + ".txt"));
+    EXPECT_GE(std::filesystem::last_write_time(directory / (base + ".idx")), text_time);
+    EXPECT_GE(std::filesystem::last_write_time(directory / (base + ".dta")), text_time);
+  }
+  if (text_complete != nullptr) *text_complete = compiled_complete && now.text == complete.text;
+  return compiled_complete ? (now.text == complete.text ? "complete" : "compiled, old text")
+                           : (old_beside_new ? "old index, new lines" : "old");
+}
+
 void PickFrom(const std::filesystem::path& directory, const std::string& database) {
   MemoryConsole console;
   FileSystem files(directory.string());

@@ -41,6 +41,23 @@ struct KillWalk {
 // A file's bytes, read in one piece; empty when it is not there.
 std::string ReadWhole(const std::filesystem::path& path);
 
+// A database's three files, each read whole.
+struct DatabaseFiles {
+  std::string index, lines, text;
+  bool operator==(const DatabaseFiles&) const = default;
+};
+// The files of database `base` ("Dest") in `directory`.
+DatabaseFiles ReadDatabase(const std::filesystem::path& directory, const std::string& base);
+
+// Checks (with EXPECTs) database `base` of `directory` as a kill of a run that adds taglines at
+// its end left it, against its files before the run and after a whole one: compiled files old,
+// complete, or the old index beside the new line file (whose first lines are the old ones); the
+// text old or complete, and complete only beside complete compiled files not older than it.
+// Names the state: "old", "complete", "compiled, old text" or "old index, new lines".
+std::string CheckAppendedDatabase(const std::filesystem::path& directory, const std::string& base,
+                                  const DatabaseFiles& old_files, const DatabaseFiles& complete,
+                                  bool* text_complete = nullptr);
+
 // The next run a user would make: one pick from `database` in `directory`, which takes the
 // directory's lock (completing what a kill interrupted) and the freshness check (compiling a
 // text left newer than its compiled files).
