@@ -26,6 +26,16 @@ inline void WriteDatabase(FileSystem& files, const std::string& base,
   WriteDatabaseFiles(files, base, EncodeDatabase(compiled));
 }
 
+// The source text the taglines compile from: each tagline's lines, then an empty line, CR LF.
+inline std::string SourceText(const std::vector<TestTagline>& taglines) {
+  std::string text;
+  for (const TestTagline& tagline : taglines) {
+    for (const std::string& line : tagline.lines) text += line + "\r\n";
+    text += "\r\n";
+  }
+  return text;
+}
+
 // A database of `uses.size()` one-line taglines with these use counts.
 inline void WriteUseCounts(FileSystem& files, const std::string& base,
                            const std::vector<int32_t>& uses) {

@@ -52,15 +52,6 @@ std::vector<TestTagline> Taglines(const std::string& stem, int count) {
   return taglines;
 }
 
-std::string SourceText(const std::vector<TestTagline>& taglines) {
-  std::vector<std::string> lines;
-  for (const TestTagline& t : taglines) {
-    lines.insert(lines.end(), t.lines.begin(), t.lines.end());
-    lines.push_back("");
-  }
-  return Lines(lines);
-}
-
 void Name(Program& program, const std::string& database) {
   program.run.DatabaseName = database;
   SplitDatabaseName(program);

@@ -39,15 +39,6 @@ std::vector<TestTagline> Taglines(const std::string& stem, int count) {
   return taglines;
 }
 
-std::string SourceText(const std::vector<TestTagline>& taglines) {
-  std::vector<std::string> lines;
-  for (const TestTagline& t : taglines) {
-    lines.insert(lines.end(), t.lines.begin(), t.lines.end());
-    lines.push_back("");
-  }
-  return Lines(lines);
-}
-
 class MergeKillTest : public ::testing::Test {
  protected:
   // The pristine databases: Alpha and Beta, destroyed by the merge, and Dest, merged into; each

@@ -83,6 +83,23 @@ refused() {
   [[ -z "$(hidden "$dir")" ]] || fail "left beside the database: $(hidden "$dir")"
 }
 
+# merge_test1_and_zeta_into <letters of the destination's name>: from the menu, item 4 chosen,
+# Test1 and then Zeta picked, the destination's name typed over the one offered.
+merge_test1_and_zeta_into() {
+  keys Down Down Down
+  wait_for "*** < Merge separate DataBases    > **"
+  keys Enter
+  wait_for "Select First"
+  wait_for "[   Test1]"
+  keys Enter
+  wait_for "Select Second"
+  keys Down
+  wait_for "[    Zeta]"
+  keys Enter
+  wait_for "Name of Source DataBase:"
+  keys BSpace BSpace BSpace BSpace BSpace "$@" Enter
+}
+
 new_case "a merge into the database" merge
 tmux_session=first
 start_editor FIRST
@@ -90,18 +107,7 @@ tmux_session=other
 "${tmux[@]}" kill-session -t other 2>/dev/null
 start_session "cd '$dir' && '$quipster' /D; echo \$? >exit.other; sleep 600"
 wait_for "$menu"
-keys Down Down Down
-wait_for "*** < Merge separate DataBases    > **"
-keys Enter
-wait_for "Select First"
-wait_for "[   Test1]"
-keys Enter
-wait_for "Select Second"
-keys Down
-wait_for "[    Zeta]"
-keys Enter
-wait_for "Name of Source DataBase:"
-keys BSpace BSpace BSpace BSpace BSpace T e s t 1 Enter
+merge_test1_and_zeta_into T e s t 1
 wait_for "Destroy contents of B when completed? (y/N)"
 keys y
 leave_editor_and_menu merged
@@ -144,17 +150,7 @@ for delay in 0 0.01 0.02 0.04 0.08; do
   start_session "cd '$dir' && exec '$quipster' /D"
   wait_for "$menu"
   pid="$("${tmux[@]}" display -p -t kill '#{pane_pid}')"
-  keys Down Down Down
-  wait_for "*** < Merge separate DataBases    > **"
-  keys Enter
-  wait_for "[   Test1]"
-  keys Enter
-  wait_for "Select Second"
-  keys Down
-  wait_for "[    Zeta]"
-  keys Enter
-  wait_for "Name of Source DataBase:"
-  keys BSpace BSpace BSpace BSpace BSpace B o t h Enter
+  merge_test1_and_zeta_into B o t h
   wait_for "Destroy contents of A when completed? (y/N)"
   keys n
   wait_for "Destroy contents of B when completed? (y/N)"
