@@ -146,6 +146,18 @@ uint64_t File::Size() {
   return static_cast<uint64_t>(st.st_size);
 }
 
+std::unique_ptr<MappedFile> File::MapForReading(uint64_t most, size_t slack) {
+  FlushWrites();
+  // A plan of read faults fails or kills read calls one by one; a mapping makes none.
+  if (fs_->PlansFaults(FaultKind::kRead)) return nullptr;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) Fail(kIoReadPastEnd, "stat", errno);
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > most) {
+    return nullptr;
+  }
+  return MappedFile::Map(fd_, static_cast<uint64_t>(st.st_size), slack);
+}
+
 void File::Truncate() {
   FlushWrites();
   if (fs_->InjectFault(FaultKind::kTruncate)) Fail(kIoWriteFailed, "truncate", fs_->FaultError());

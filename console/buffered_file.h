@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/io_error.h"
+#include "console/mapped_file.h"
 
 namespace quipster {
 
@@ -47,6 +48,10 @@ class File {
   void Flush();
   void Sync();
   void Close();
+  // The whole file mapped for reading (console/mapped_file.h), with `slack` readable bytes
+  // behind it; nullptr where it is empty, larger than `most` bytes, not a regular file or cannot
+  // be mapped, for the caller to read it instead (and under a plan of read faults).
+  std::unique_ptr<MappedFile> MapForReading(uint64_t most, size_t slack);
   // Holds an exclusive lock on the whole file (waiting for it) until the file is closed.
   void LockExclusive();
   FileIdentity Identity();

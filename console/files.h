@@ -81,6 +81,8 @@ class FileSystem {
   // Called before each operation of a kind: true when this one is to fail.
   bool InjectFault(FaultKind kind);
   int FaultError() const { return plan_.error; }
+  // True when the plan fails or kills at operations of this kind.
+  bool PlansFaults(FaultKind kind) const { return plan_.countdown > 0 && plan_.kind == kind; }
 
   // The run-time error number for a host errno.
   static int ErrorCode(int host_errno);

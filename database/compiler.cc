@@ -182,6 +182,9 @@ void EncodeLineText(std::string_view line, uint8_t* out) {
   std::memcpy(out + 1 + line.size(), kSpaces.data(), kMaxLineText);
 }
 
+// The largest source text read mapped: about 100,000 taglines.
+constexpr uint64_t kMappedMax = uint64_t{16} << 20;
+
 // Shows the source lines between two looks at the screen.
 constexpr int kLinesPerShow = 1024;
 
@@ -207,19 +210,43 @@ void CompileDatabase(Program& program) {
   screen.Write("Creating DataFile: ");
   screen.WriteLine(program.run.DatabaseBase.view());
 
-  // The blocks of records and the read-ahead, on one huge page (console/huge_page_memory.h).
-  constexpr size_t kLineBlock = 256 * 1024;
-  constexpr size_t kIndexBlock = 64 * 1024;
-  constexpr size_t kLineMemory = RecordBlock::MemoryFor(kLineRecordSize, kLineBlock);
-  constexpr size_t kIndexMemory = RecordBlock::MemoryFor(kIndexRecordSize, kIndexBlock);
-  HugePageMemory memory(kLineMemory + kIndexMemory + TextReader::kBufferBytes);
-
   auto source_file = files.Open(names.SourceFile, OpenMode::kRead);
   if (!source_file) FatalError(program, FatalCode::kSourceFileNotFound);
   // The text's time as it is read: the new files are dated no earlier (below).
   const std::optional<FileTime> source_time = files.LastWriteTime(names.SourceFile);
+  // A text of up to kMappedMax is read where the page cache holds it (console/mapped_file.h);
+  // a larger one through the reader's buffer, so that a compile's memory stays small at any size.
+  std::unique_ptr<MappedFile> mapped =
+      source_file->MapForReading(kMappedMax, TextReader::kViewSlack);
   TextReader source(std::move(source_file));
-  source.LendBuffer(reinterpret_cast<char*>(memory.data() + kLineMemory + kIndexMemory));
+  // The blocks of records. A large text's are large: the page cache takes large writes best,
+  // and their memory, with the read-ahead, is one huge page (console/huge_page_memory.h). A
+  // mapped text's are small, in fresh pages of the heap: each costs a fault, and the few they
+  // are cost less than clearing a huge page.
+  const size_t line_block_bytes = mapped ? 64 * 1024 : 256 * 1024;
+  const size_t index_block_bytes = 64 * 1024;
+  const size_t line_memory = RecordBlock::MemoryFor(kLineRecordSize, line_block_bytes);
+  const size_t index_memory = RecordBlock::MemoryFor(kIndexRecordSize, index_block_bytes);
+  std::optional<HugePageMemory> huge;
+  std::unique_ptr<uint8_t[]> small;
+  uint8_t* memory;
+  if (mapped) {
+    source.ReadFrom(*mapped);
+    small.reset(new uint8_t[line_memory + index_memory]);
+    memory = small.get();
+  } else {
+    huge.emplace(line_memory + index_memory + TextReader::kBufferBytes);
+    memory = huge->data();
+    source.LendBuffer(reinterpret_cast<char*>(memory + line_memory + index_memory));
+  }
+  // A mapped text that another program cut short, or whose pages failed to read, while it was
+  // read: its bytes from there on read as zeros, which are not the text.
+  auto check_mapped = [&] {
+    if (mapped && (mapped->Lost() || source.file().Size() < mapped->size())) {
+      throw IoError(kIoReadPastEnd, "read", source.file().Name(),
+                    "the file changed or could not be read while it was compiled");
+    }
+  };
   // The replacements remove their half-written files again if anything below ends the run.
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile);
   listings.reset();
@@ -237,8 +264,8 @@ void CompileDatabase(Program& program) {
   Progress progress(screen);
   // The index's records are a fifth of the lines' size: a smaller block writes them as well, and
   // a small compile touches fewer new pages of memory for it.
-  RecordBlock line_block(lines, kLineRecordSize, kLineBlock, memory.data());
-  RecordBlock index_block(index, kIndexRecordSize, kIndexBlock, memory.data() + kLineMemory);
+  RecordBlock line_block(lines, kLineRecordSize, line_block_bytes, memory);
+  RecordBlock index_block(index, kIndexRecordSize, index_block_bytes, memory + line_memory);
   const uint8_t* last_line = nullptr;
   uint32_t last_first = 0;
   uint16_t last_count = 0;
@@ -282,6 +309,7 @@ void CompileDatabase(Program& program) {
         return;
       }
       if (line.size() > kMaxLineText) {
+        check_mapped();  // the zeros of lost pages make no line end
         progress.Show();
         screen.GotoXY(1, 15);
         screen.WriteLine(line.substr(0, kShownLineMax));
@@ -304,6 +332,7 @@ void CompileDatabase(Program& program) {
       ++lines_written;
       ++collected;
     });
+    check_mapped();
     if (collected > 0) close_tagline();
     progress.Show();
     line_block.Finish();

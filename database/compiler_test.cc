@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/random_pick.h"
@@ -408,15 +411,16 @@ const FailureCase kFailureCases[] = {
      // The first read takes a whole piece of the reading, TextReader::kPieceMax bytes: the
      // lines of 12 bytes wholly inside it.
      "Reading Line # 10922"},
-    // The line records go out in blocks of 256 KB, 3,236 records and a part: the second block
-    // is written when the 6,474th record is begun, the second line of the 1,619th tagline.
+    // The line records of a text read mapped go out in blocks of 64 KB, 809 records and a
+    // part: the second block is written when the 1,620th record is begun, the fourth line of
+    // the 405th tagline.
     {"a write fails after thousands of lines",
      {FaultKind::kWrite, 2},
      kIoWriteFailed,
      nullptr,
      FourLineTaglines(2000),
-     "Working Record: 1617",
-     "Reading Line # 2"},
+     "Working Record: 403",
+     "Reading Line # 4"},
 };
 
 TEST_F(CompilerTest, FailedCompileLeavesTheOldFilesAsTheyWere) {
@@ -437,6 +441,46 @@ TEST_F(CompilerTest, FailedCompileLeavesTheOldFilesAsTheyWere) {
       EXPECT_EQ(Row(12), std::string(24, ' ') + c.working) << screen().ToString();
       EXPECT_EQ(Row(13), std::string(24, ' ') + c.reading);
     }
+    ExpectOldCompiledFilesUnchanged();
+  }
+}
+
+// A console that runs `cut` at the first look the compile takes at the screen (its first line
+// read), as if another program were writing the source text over meanwhile.
+class CuttingConsole : public MemoryConsole {
+ public:
+  std::function<void()> cut;
+  void Refresh() override {
+    if (cut) std::exchange(cut, nullptr)();
+    MemoryConsole::Refresh();
+  }
+};
+
+TEST_F(CompilerTest, ASourceCutShortWhileCompiledIsRefusedAndKeepsTheOldFiles) {
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += "Tagline " + std::to_string(i) + "\r\n\r\n";
+  ASSERT_GT(source.size(), 3u * 4096);
+  // Cut at a page of the text not read yet (its bytes are gone from the mapping), and inside
+  // the page the text ends in (they read as zeros, the text shorter).
+  for (size_t keep : {size_t{100}, source.size() - 50}) {
+    SCOPED_TRACE(keep);
+    WriteOldCompiledFiles();
+    scratch.WriteFile("Test1.txt", source);
+    CuttingConsole cutting;
+    cutting.cut = [&] {
+      ASSERT_EQ(::truncate((scratch.path() / "Test1.txt").c_str(), static_cast<off_t>(keep)), 0);
+    };
+    program = std::make_unique<Program>(cutting, files, std::vector<std::string>{});
+    NameDatabase();
+    try {
+      CompileDatabase(*program);
+      ADD_FAILURE() << "the compile went through";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.code(), kIoReadPastEnd);
+      EXPECT_EQ(error.file(), "Test1.txt");
+      EXPECT_EQ(error.cause(), "the file changed or could not be read while it was compiled");
+    }
+    EXPECT_EQ(cutting.cut, nullptr) << "the compile never looked at the screen";
     ExpectOldCompiledFilesUnchanged();
   }
 }

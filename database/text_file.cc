@@ -10,10 +10,6 @@
 namespace quipster {
 namespace {
 
-// The buffer holds a whole piece: twice the file's own buffer, so that behind a short rest of a
-// line there is room for a read that goes from the file straight into it.
-constexpr size_t kCapacity = TextReader::kPieceMax;
-
 }  // namespace
 
 LineEnds LineEndsOf(File& file, LineEnds if_none) {
@@ -51,7 +47,7 @@ bool TextReader::Fill() {
   if (left > 0 && pos_ > 0) std::memmove(buffer_, buffer_ + pos_, left);
   pos_ = 0;
   end_ = left;
-  size_t got = file_->Read(buffer_ + end_, kCapacity - end_);
+  size_t got = file_->Read(buffer_ + end_, capacity_ - end_);
   std::memset(buffer_ + end_ + got, 0, kViewSlack);
   end_block_ = kNoBlock;  // the text has moved, or grown into the block
   if (got == 0) {
@@ -67,13 +63,25 @@ bool TextReader::Fill() {
   return got > 0;
 }
 
+void TextReader::ReadFrom(const MappedFile& mapped) {
+  // Only read: the buffer is filled once, and nothing is written into it.
+  buffer_ = const_cast<char*>(mapped.data());
+  const void* eot = std::memchr(buffer_, kEndOfText, mapped.size());
+  end_ = eot ? static_cast<size_t>(static_cast<const char*>(eot) - buffer_) : mapped.size();
+  capacity_ = SIZE_MAX;
+  ended_ = true;
+  mapped_ = true;
+}
+
 void TextReader::Rewind() {
-  file_->Seek(0);
-  pos_ = end_ = 0;
-  ended_ = false;
+  pos_ = 0;
   after_cr_ = false;
   goes_on_ = false;
   end_block_ = kNoBlock;
+  if (mapped_) return;
+  file_->Seek(0);
+  end_ = 0;
+  ended_ = false;
 }
 
 bool TextReader::AtEnd() {
@@ -135,9 +143,9 @@ bool TextReader::ReadLineViewAtEdge(std::string_view& line) {
     searched = end_ - pos_;
     // A full buffer without a line end is a piece of a longer line; Fill keeps the unread
     // text, moved to the front. The last line needs no line end.
-    if (searched == kCapacity || !Fill()) {
+    if (searched == capacity_ || !Fill()) {
       line = std::string_view(buffer_ + pos_, end_ - pos_);
-      goes_on_ = searched == kCapacity;
+      goes_on_ = searched == capacity_;
       pos_ = end_;
       return true;
     }

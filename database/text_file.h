@@ -99,6 +99,9 @@ class TextReader {
   // Reads into `memory` (kBufferBytes, living as long as the reader) instead of a buffer of its
   // own; before the first read.
   void LendBuffer(char* memory) { buffer_ = memory; }
+  // Reads the text where `mapped` holds it (the whole file, living as long as the reader)
+  // instead of through a buffer; before the first read. Lines then come whole, however long.
+  void ReadFrom(const MappedFile& mapped);
   // True when the piece just read is not the whole rest of its line: the next ReadLineView
   // gives the line's next piece (empty when the text ends right after it).
   bool LineGoesOn() const { return goes_on_; }
@@ -193,6 +196,8 @@ class TextReader {
   std::unique_ptr<File> file_;
   // Read-ahead: the unread text is buffer_[pos_, end_). Not zero-filled on allocation.
   char* buffer_ = nullptr;
+  size_t capacity_ = kPieceMax;  // the most the buffer takes
+  bool mapped_ = false;          // the buffer is the whole text (ReadFrom)
   std::unique_ptr<char[]> own_buffer_;  // the buffer, unless one was lent
   size_t pos_ = 0;
   size_t end_ = 0;
