@@ -134,6 +134,13 @@ void File::Write(const void* data, size_t n) {
   }
 }
 
+void File::WriteUnbuffered(const void* data, size_t n) {
+  FlushWrites();
+  valid_ = 0;
+  WriteThrough(static_cast<const char*>(data), n, position_);
+  position_ += n;
+}
+
 void File::Seek(uint64_t offset) {
   if (dirty_ > 0 && offset != buffer_start_ + dirty_) FlushWrites();
   position_ = offset;

@@ -35,6 +35,10 @@ class File {
   void ReadExact(void* data, size_t n);
   void Write(const void* data, size_t n);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
+  // Writes at the position straight to the file, however few the bytes: for a writer that
+  // fills blocks of its own, whose last short block would otherwise bring in the buffer's
+  // memory for one copy.
+  void WriteUnbuffered(const void* data, size_t n);
   void Seek(uint64_t offset);
   uint64_t Position() const { return position_; }
   uint64_t Size();

@@ -13,11 +13,10 @@ namespace {
 
 constexpr int kEntries = 32;
 
-struct Entry {
-  char path[PATH_MAX];
-  volatile sig_atomic_t in_use;
-};
-Entry g_copies[kEntries];
+// The flags side by side, apart from the paths: finding a free entry then reads one page of
+// memory, not one for each entry passed over (every page a run first touches costs a fault).
+volatile sig_atomic_t g_in_use[kEntries];
+char g_paths[kEntries][PATH_MAX];
 
 constexpr int kCommitFiles = 12;
 struct PendingCommit {
@@ -40,18 +39,18 @@ bool Put(char (&to)[PATH_MAX], const std::string& path) {
 int NoteUnfinishedCopy(const std::string& host_path) {
   if (host_path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kEntries; ++i) {
-    if (g_copies[i].in_use) continue;
-    std::memcpy(g_copies[i].path, host_path.c_str(), host_path.size() + 1);
+    if (g_in_use[i]) continue;
+    std::memcpy(g_paths[i], host_path.c_str(), host_path.size() + 1);
     // The path is whole before a handler may read it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_copies[i].in_use = 1;
+    g_in_use[i] = 1;
     return i;
   }
   return -1;
 }
 
 void ForgetUnfinishedCopy(int entry) {
-  if (entry >= 0 && entry < kEntries) g_copies[entry].in_use = 0;
+  if (entry >= 0 && entry < kEntries) g_in_use[entry] = 0;
 }
 
 bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& renames,
@@ -93,10 +92,10 @@ void RemoveUnfinishedCopies() {
     }
     if (done) ::unlink(g_commit.record);
   }
-  for (Entry& entry : g_copies) {
-    if (entry.in_use) {
-      entry.in_use = 0;
-      ::unlink(entry.path);
+  for (int i = 0; i < kEntries; ++i) {
+    if (g_in_use[i]) {
+      g_in_use[i] = 0;
+      ::unlink(g_paths[i]);
     }
   }
 }

@@ -152,7 +152,7 @@ class RecordBlock {
       file_.Reserve(kReserveAhead);
       reserved_ = file_.Position() + kReserveAhead;
     }
-    file_.Write(data_, n);
+    file_.WriteUnbuffered(data_, n);
   }
 
   File& file_;
