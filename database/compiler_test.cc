@@ -408,6 +408,7 @@ const FailureCase kFailureCases[] = {
      nullptr,
      OneLongTagline(20000),
      "Working Record: 0",
+     // Under a plan of read faults the text is read through the reader's buffer, not mapped.
      // The first read takes a whole piece of the reading, TextReader::kPieceMax bytes: the
      // lines of 12 bytes wholly inside it.
      "Reading Line # 10922"},
