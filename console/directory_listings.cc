@@ -57,4 +57,14 @@ const std::vector<std::string>& ListDirectory(const std::string& dir) {
 
 void NoteDirectoryChange() { kept().listings.clear(); }
 
+void NoteDirectoryEntryAdded(const std::string& dir, const std::string& name) {
+  Kept& k = kept();
+  auto found = k.listings.find(Key(dir));
+  if (found == k.listings.end() || k.listings.size() != 1) {
+    k.listings.clear();
+    return;
+  }
+  found->second.push_back(name);
+}
+
 }  // namespace quipster

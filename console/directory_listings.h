@@ -25,5 +25,10 @@ const std::vector<std::string>& ListDirectory(const std::string& dir);
 
 // Called where this program adds, renames or removes an entry: the kept listings are forgotten.
 void NoteDirectoryChange();
+// Called where this program has just made the entry `name` in `dir` (its spelling as given to
+// ListDirectory): a kept listing of it takes the name, so the stretch can go on without reading
+// the directory again. Where other listings are kept too (perhaps of the same directory under
+// another spelling), all are forgotten, as by NoteDirectoryChange.
+void NoteDirectoryEntryAdded(const std::string& dir, const std::string& name);
 
 }  // namespace quipster

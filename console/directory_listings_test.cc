@@ -64,6 +64,32 @@ TEST_F(DirectoryListingsTest, TheProgramsOwnChangesAreSeen) {
 }
 
 // What another process changes is seen by the next stretch, and at once outside one.
+// A name this program has just made joins the kept listing, which is not read again (a file
+// made behind the program's back stays unseen); with another directory's listing kept too,
+// everything is forgotten and read again.
+TEST_F(DirectoryListingsTest, ANameMadeJoinsTheKeptListing) {
+  const std::string dir = scratch.path().string() + "/";
+  {
+    ListingScope listings;
+    ASSERT_FALSE(Listed("made.txt"));
+    scratch.WriteFile("behind.txt", "");
+    scratch.WriteFile("made.txt", "");
+    NoteDirectoryEntryAdded(dir, "made.txt");
+    EXPECT_TRUE(Listed("made.txt"));
+    EXPECT_FALSE(Listed("behind.txt")) << "the directory was read again";
+  }
+  {
+    ListingScope listings;
+    ASSERT_TRUE(Listed("behind.txt"));
+    ASSERT_FALSE(ListDirectory(fs::temp_directory_path().string()).empty());
+    scratch.WriteFile("second.txt", "");
+    scratch.WriteFile("third.txt", "");
+    NoteDirectoryEntryAdded(dir, "third.txt");
+    EXPECT_TRUE(Listed("third.txt"));
+    EXPECT_TRUE(Listed("second.txt")) << "two listings kept: both forgotten";
+  }
+}
+
 TEST_F(DirectoryListingsTest, NothingIsKeptPastTheStretch) {
   {
     ListingScope listings;

@@ -92,7 +92,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd >= 0) NoteDirectoryChange();
+  if (fd >= 0) NoteDirectoryEntryAdded(dir, temp.substr(dir.size()));
   if (fd < 0) {
     int host_errno = errno;
     if (error) *error = OpenErrorCode(temp, host_errno);

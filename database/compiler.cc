@@ -195,7 +195,7 @@ void CompileDatabase(Program& program) {
   FileSystem& files = program.files;
   const FileNames& names = program.names;
   // The directory is read once for the names below and the commits and copies killed runs left,
-  // up to the first new file.
+  // up to the two new files' copies (whose names are added to what was read).
   std::optional<ListingScope> listings;
   listings.emplace();
   // A commit a killed run left goes first: its files are what this compile would read or
@@ -249,9 +249,9 @@ void CompileDatabase(Program& program) {
   };
   // The replacements remove their half-written files again if anything below ends the run.
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile);
-  listings.reset();
   if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
   std::unique_ptr<FileReplacement> index_file = files.BeginReplace(names.IndexFile);
+  listings.reset();
   if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
   File& lines = line_file->file();
   File& index = index_file->file();
