@@ -136,7 +136,9 @@ grep -q "^SECOND" "$dir/Test1.txt" || fail "the second editor's save did not lan
 refused
 grep -q "^SECOND" "$dir/Test1.txt" || fail "the second editor's save was undone"
 
-# Killed merges into a new destination leave hidden copies; the next pick removes them all.
+# Killed merges into a new destination leave hidden copies; the next pick removes them all, but
+# for a copy the kill caught before it was given its permissions: that one could still be a live
+# run's, about to lock it, and goes once it is 10 s old (aged here, then a second pick).
 fail_context="killed merges"
 dir="$work/kills"
 mkdir -p "$dir"
@@ -161,7 +163,15 @@ for delay in 0 0.01 0.02 0.04 0.08; do
   [[ -n "$(hidden "$dir")" ]] && left_some=$((left_some + 1))
   echo "reliability killed merge after ${delay}s left: $(hidden "$dir")"
   (cd "$dir" && "$quipster" /O /N </dev/null >/dev/null 2>&1) || fail "the pick after the kill failed"
-  [[ -z "$(hidden "$dir")" ]] || fail "left after the next pick: $(hidden "$dir")"
+  left="$(hidden "$dir")"
+  if [[ -n "$left" ]]; then
+    for name in $left; do
+      [[ "$(stat -c %a "$dir/$name")" == 0 ]] || fail "left after the next pick: $left"
+      touch -d '-11 seconds' "$dir/$name"
+    done
+    (cd "$dir" && "$quipster" /O /N </dev/null >/dev/null 2>&1) || fail "the second pick failed"
+    [[ -z "$(hidden "$dir")" ]] || fail "left after a pick 11 s later: $(hidden "$dir")"
+  fi
   if [[ -e "$dir/Both.idx" ]]; then
     [[ -e "$dir/Both.txt" && -e "$dir/Both.dta" ]] || fail "Both is not whole after the next pick"
   fi
