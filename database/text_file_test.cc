@@ -98,11 +98,26 @@ TEST(TextReaderTest, ViewsGiveEveryLineAcrossBlocksAndRefills) {
 // Each line or piece a reader gives, with LineGoesOn after it.
 using Pieces = std::vector<std::pair<std::string, bool>>;
 
-Pieces PiecesOf(const std::string& bytes, bool walk) {
+// How the text is read: through the buffer or mapped (TextReader::ReadFrom), a line at a
+// time or walked over (ForEachLineView).
+enum class Reading { kRead, kWalk, kMappedRead, kMappedWalk };
+
+Pieces PiecesOf(const std::string& bytes, Reading how) {
   ScratchDirectory scratch;
   scratch.WriteFile("t.txt", bytes);
   FileSystem files(scratch.path().string());
-  TextReader reader(files.Open("t.txt", OpenMode::kRead));
+  std::unique_ptr<File> file = files.Open("t.txt", OpenMode::kRead);
+  std::unique_ptr<MappedFile> mapped;
+  const bool mapping = how == Reading::kMappedRead || how == Reading::kMappedWalk;
+  if (mapping) mapped = file->MapForReading(uint64_t{1} << 30, TextReader::kViewSlack);
+  TextReader reader(std::move(file));
+  if (mapping && bytes.empty()) return {};  // nothing to map: read as no text at all
+  if (mapping) {
+    EXPECT_NE(mapped, nullptr);
+    if (!mapped) return {};
+    reader.ReadFrom(*mapped);
+  }
+  const bool walk = how == Reading::kWalk || how == Reading::kMappedWalk;
   Pieces pieces;
   unsigned after = 0;
   auto take = [&](std::string_view view) {
@@ -119,6 +134,21 @@ Pieces PiecesOf(const std::string& bytes, bool walk) {
   }
   static_cast<void>(after);
   return pieces;
+}
+
+// The lines the pieces make up, each whole.
+std::vector<std::string> WholeLines(const Pieces& pieces) {
+  std::vector<std::string> lines;
+  bool open = false;
+  for (const auto& [text, goes_on] : pieces) {
+    if (open) {
+      lines.back() += text;
+    } else {
+      lines.push_back(text);
+    }
+    open = goes_on;
+  }
+  return lines;
 }
 
 // ForEachLineView takes the line ends of a block from its bits one after the other, skipping
@@ -153,10 +183,18 @@ TEST(TextReaderTest, ForEachLineViewGivesWhatReadLineViewGives) {
   texts.emplace_back("a full piece, then CR LF", piece + "\r\nnext");
   texts.emplace_back("two and a half pieces",
                      std::string(TextReader::kPieceMax * 5 / 2, 'a') + "\r\nb\r\n");
+  // A mapped text ends at every place of a page and just past it, with and without a line end.
+  for (size_t size : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{8192 - 96}, size_t{8191}}) {
+    std::string text(size, 'p');
+    for (size_t at = 50; at + 2 < size; at += 77) text[at] = '\r', text[at + 1] = '\n';
+    texts.emplace_back("a text of " + std::to_string(size) + " bytes", text);
+    text[size - 1] = '\n';
+    texts.emplace_back("a text of " + std::to_string(size) + " bytes, an LF last", text);
+  }
   for (const auto& [name, bytes] : texts) {
     SCOPED_TRACE(name);
-    const Pieces expected = PiecesOf(bytes, false);
-    const Pieces walked = PiecesOf(bytes, true);
+    const Pieces expected = PiecesOf(bytes, Reading::kRead);
+    const Pieces walked = PiecesOf(bytes, Reading::kWalk);
     EXPECT_EQ(walked.size(), expected.size());
     size_t first_difference = 0;
     while (first_difference < std::min(walked.size(), expected.size()) &&
@@ -164,6 +202,10 @@ TEST(TextReaderTest, ForEachLineViewGivesWhatReadLineViewGives) {
       ++first_difference;
     }
     EXPECT_EQ(first_difference, expected.size());
+    // Mapped, a line comes whole, however long.
+    const std::vector<std::string> lines = WholeLines(expected);
+    EXPECT_TRUE(WholeLines(PiecesOf(bytes, Reading::kMappedWalk)) == lines) << "mapped, walked";
+    EXPECT_TRUE(WholeLines(PiecesOf(bytes, Reading::kMappedRead)) == lines) << "mapped, read";
   }
 }
 
