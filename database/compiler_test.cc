@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -551,6 +552,45 @@ TEST_F(CompilerTest, CompilesALargeSourceWhole) {
   // The last progress shown is for the final empty line, read before its tagline was closed.
   EXPECT_EQ(Row(12), std::string(24, ' ') + "Working Record: 99998");
   EXPECT_EQ(Row(13), std::string(24, ' ') + "Reading Line # 2");
+}
+
+// A text is read mapped (up to 16 MB) or through the reader's buffer (larger ones, and under a
+// plan of read faults): the same files and the same last screen either way, across the
+// reader's pieces and both sizes of the writers' blocks.
+TEST_F(CompilerTest, AMappedTextAndABufferedOneCompileAlike) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string source;
+  for (int i = 0; source.size() < 900000; ++i) {
+    source += std::string(static_cast<size_t>(i % 81), static_cast<char>('a' + i % 26));
+    source += ends[i % 3];
+    if (i % 4 == 3) source += ends[(i / 4) % 3];  // an empty line ends the tagline
+    if (i % 997 == 0) source += std::string(1, '\0') + ends[0];
+  }
+  struct Result {
+    std::string lines, index, screen;
+    int reads;  // read calls made
+  };
+  auto compile = [&](const FaultPlan& plan) {
+    scratch.WriteFile("Test1.txt", source);
+    console.Screen().ClearScreen();
+    NewProgram();
+    NameDatabase();
+    files.SetFaultPlan(plan);
+    EXPECT_EQ(Compile(), 0);
+    const int reads = files.OperationCount(FaultKind::kRead);
+    files.SetFaultPlan({});
+    return Result{scratch.ReadFile("Test1.dta"), scratch.ReadFile("Test1.idx"),
+                  screen().ToString(), reads};
+  };
+  const Result mapped = compile({});
+  // A plan of read faults that never comes due: the text goes through the buffer.
+  const Result buffered = compile({FaultKind::kRead, INT_MAX});
+  EXPECT_EQ(mapped.reads, 0);
+  EXPECT_GT(buffered.reads, 5) << "the text went through the buffer, a piece at a time";
+  EXPECT_GT(mapped.lines.size(), 2u * 256 * 1024);
+  EXPECT_TRUE(mapped.lines == buffered.lines) << "line files differ";
+  EXPECT_TRUE(mapped.index == buffered.index) << "indexes differ";
+  EXPECT_EQ(mapped.screen, buffered.screen);
 }
 
 TEST_F(CompilerTest, RefusesATaglineLongerThanALineCountHolds) {
