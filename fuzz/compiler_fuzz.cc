@@ -1,6 +1,7 @@
 // The source compiler: any bytes as the source text. A compile that completes leaves a
 // consistent database (every tagline's lines follow the previous one's, the last ends at the end
 // of the line file, no line longer than 80); one that does not leaves the old files as they were.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,5 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Violation("a compile that failed did not leave the old database");
   }
   if (sandbox.ReadFile("Test1.txt") != source) fuzz::Violation("the compile changed the source");
+
+  // The text was read mapped; through the reader's buffer (as a larger text, or one under a
+  // plan of read faults, is) it must compile to the same files, or fail with the same code.
+  sandbox.WriteFile("Test1.idx", old.index);
+  sandbox.WriteFile("Test1.dta", old.lines);
+  fuzz::Session buffered(sandbox);
+  fuzz::NameSandboxFiles(buffered.program);
+  sandbox.files().SetFaultPlan({FaultKind::kRead, INT_MAX});
+  const int buffered_code = fuzz::RunStage(buffered.program, CompileDatabase);
+  sandbox.files().SetFaultPlan({});
+  if (buffered_code != code || sandbox.ReadFile("Test1.idx") != index ||
+      sandbox.ReadFile("Test1.dta") != lines) {
+    fuzz::Violation("the text read through the buffer compiled otherwise than mapped");
+  }
   return 0;
 }
