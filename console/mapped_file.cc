@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace quipster {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 std::atomic<char*> guarded_start{nullptr};
 std::atomic<char*> guarded_end{nullptr};
 volatile sig_atomic_t guarded_lost = 0;
+uintptr_t guarded_page = 4096;  // the page size, taken before the handler may need it
 struct sigaction previous_bus_action;
 
 void OnBusError(int, siginfo_t* info, void*) {
@@ -21,9 +23,9 @@ void OnBusError(int, siginfo_t* info, void*) {
   char* end = guarded_end.load(std::memory_order_relaxed);
   if (start != nullptr && at >= start && at < end) {
     // Zero pages over the rest of the mapping: the faulting read and every later one go on, and
-    // the reader learns from Lost() that the text is not what it read.
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    char* from = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(at) & ~(page - 1));
+    // the reader learns from Lost() that the text is not what it read. (Only system calls here:
+    // mmap and sigaction are plain ones, safe in a handler.)
+    char* from = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(at) & ~(guarded_page - 1));
     void* zeros = ::mmap(from, static_cast<size_t>(end - from), PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros != MAP_FAILED) {
@@ -64,6 +66,7 @@ std::unique_ptr<MappedFile> MappedFile::Map(int fd, uint64_t size, size_t slack)
     return nullptr;
   }
   char* data = static_cast<char*>(area);
+  guarded_page = static_cast<uintptr_t>(page);
   guarded_lost = 0;
   guarded_end.store(data + file_pages);
   guarded_start.store(data);
