@@ -63,7 +63,6 @@ TEST_F(DirectoryListingsTest, TheProgramsOwnChangesAreSeen) {
   EXPECT_EQ(copies, 1u);
 }
 
-// What another process changes is seen by the next stretch, and at once outside one.
 // A name this program has just made joins the kept listing, which is not read again (a file
 // made behind the program's back stays unseen); with another directory's listing kept too,
 // everything is forgotten and read again.
@@ -90,6 +89,7 @@ TEST_F(DirectoryListingsTest, ANameMadeJoinsTheKeptListing) {
   }
 }
 
+// What another process changes is seen by the next stretch, and at once outside one.
 TEST_F(DirectoryListingsTest, NothingIsKeptPastTheStretch) {
   {
     ListingScope listings;

@@ -262,8 +262,8 @@ void CompileDatabase(Program& program) {
   int32_t collected = 0;
   int32_t working_record = 0;
   Progress progress(screen);
-  // The index's records are a fifth of the lines' size: a smaller block writes them as well, and
-  // a small compile touches fewer new pages of memory for it.
+  // The index's records are a fifth of the lines' size: a block of 64 KB writes them as well as
+  // a larger one, and a small compile touches fewer new pages of memory for it.
   RecordBlock line_block(lines, kLineRecordSize, line_block_bytes, memory);
   RecordBlock index_block(index, kIndexRecordSize, index_block_bytes, memory + line_memory);
   const uint8_t* last_line = nullptr;
