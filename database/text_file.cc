@@ -8,9 +8,6 @@
 #endif
 
 namespace quipster {
-namespace {
-
-}  // namespace
 
 LineEnds LineEndsOf(File& file, LineEnds if_none) {
   file.Seek(0);

@@ -196,8 +196,10 @@ class TextReader {
   std::unique_ptr<File> file_;
   // Read-ahead: the unread text is buffer_[pos_, end_). Not zero-filled on allocation.
   char* buffer_ = nullptr;
-  size_t capacity_ = kPieceMax;  // the most the buffer takes
-  bool mapped_ = false;          // the buffer is the whole text (ReadFrom)
+  // The most the buffer takes: a whole piece, twice the file's own buffer, so that behind a
+  // short rest of a line there is room for a read that goes from the file straight into it.
+  size_t capacity_ = kPieceMax;
+  bool mapped_ = false;  // the buffer is the whole text (ReadFrom)
   std::unique_ptr<char[]> own_buffer_;  // the buffer, unless one was lent
   size_t pos_ = 0;
   size_t end_ = 0;
