@@ -395,6 +395,14 @@ const LinuxCommandLineCase kLinuxCases[] = {
      .args = {"cookies", "--database=x"},
      .exit_code = 9,
      .argument = "Argument: cookies"},
+    {.name = "a database path that names a directory",
+     .args = {"/N", "--database=tags/"},
+     .exit_code = 9,
+     .argument = "Argument: --database=tags/"},
+    {.name = "the current directory as a database",
+     .args = {"--database", "."},
+     .exit_code = 9,
+     .argument = "Argument: --database ."},
 };
 
 // Every option about a message, refused with --print.

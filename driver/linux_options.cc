@@ -51,8 +51,16 @@ bool TakeMessage(LinuxOptions& options, std::string_view value, std::string_view
   return true;
 }
 
+// The last component names the database's files; "", "." and ".." would make "sub/.txt" or
+// "..txt", files of no name.
+bool NamesAFile(std::string_view path) {
+  std::string_view last = path.substr(path.rfind('/') + 1);
+  return !last.empty() && last != "." && last != "..";
+}
+
 bool TakeDatabase(LinuxOptions& options, std::string_view value, std::string_view directory,
                   std::string_view home) {
+  if (!NamesAFile(value)) return false;
   options.database = ProgramPathOrRefuse(value, directory, home);
   return true;
 }
@@ -281,6 +289,14 @@ std::string LinuxUsage() {
       "A Linux option's value follows \"=\" or comes as the next argument, and may hold\n"
       "blanks and \"/\"; a path that begins with \"~/\" is taken from $HOME.\n";
   return usage;
+}
+
+LinuxQuestion FirstQuestion(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help") return LinuxQuestion::kHelp;
+    if (argument == "--version") return LinuxQuestion::kVersion;
+  }
+  return LinuxQuestion::kNone;
 }
 
 }  // namespace quipster

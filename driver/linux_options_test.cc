@@ -95,6 +95,32 @@ const LinuxOptionsCase kCases[] = {
      .args = {"--max-lines=0000000000004"},
      .refused = "--max-lines=0000000000004"},
 
+    // A database path whose last component names no file: its files would be "sub/.txt" or
+    // "..txt".
+    {.name = "a database path ending in a slash",
+     .args = {"--database=sub/"},
+     .refused = "--database=sub/"},
+    {.name = "the root as a database", .args = {"--database", "/"}, .refused = "--database /"},
+    {.name = "the current directory as a database",
+     .args = {"--database=."},
+     .refused = "--database=."},
+    {.name = "the parent directory as a database",
+     .args = {"--database=.."},
+     .refused = "--database=.."},
+    {.name = "a directory's . as a database",
+     .args = {"--database=sub/."},
+     .refused = "--database=sub/."},
+    {.name = "a directory's .. as a database",
+     .args = {"--database=/tmp/sub/.."},
+     .refused = "--database=/tmp/sub/.."},
+    {.name = "home itself as a database", .args = {"--database=~/"}, .refused = "--database=~/"},
+    {.name = "a hidden name is a name",
+     .args = {"--database=sub/.tags"},
+     .database = "C:\\home\\ann\\mail\\sub\\.tags"},
+    {.name = "three dots are a name",
+     .args = {"--database=..."},
+     .database = "C:\\home\\ann\\mail\\..."},
+
     // Paths the program's syntax cannot hold.
     {.name = "a backslash in a message path",
      .args = {"--message=/tmp/a\\b"},
@@ -136,6 +162,39 @@ TEST(LinuxOptionsTest, Table) {
     EXPECT_EQ(options.shape.max_width, c.shape.max_width);
     EXPECT_EQ(options.shape.least_used, c.shape.least_used);
     EXPECT_EQ(options.any, rest.size() != c.args.size());
+  }
+}
+
+// --help and --version, found before any other argument is looked at.
+TEST(LinuxOptionsTest, FirstQuestionIsAnsweredWhateverElseIsThere) {
+  struct Case {
+    std::vector<std::string> args;
+    LinuxQuestion question;
+  };
+  const Case cases[] = {
+      {{}, LinuxQuestion::kNone},
+      {{"/N", "--print", "cookies"}, LinuxQuestion::kNone},
+      {{"--help"}, LinuxQuestion::kHelp},
+      {{"--version"}, LinuxQuestion::kVersion},
+      {{"--help", "--bogus"}, LinuxQuestion::kHelp},
+      {{"--bogus", "--help"}, LinuxQuestion::kHelp},
+      {{"--version", "--database="}, LinuxQuestion::kVersion},
+      {{"--help", "--help"}, LinuxQuestion::kHelp},
+      {{"--message", "--help"}, LinuxQuestion::kHelp},
+      {{"--database=a\\b", "--version"}, LinuxQuestion::kVersion},
+      {{"--help", "--version"}, LinuxQuestion::kHelp},
+      {{"--version", "--help"}, LinuxQuestion::kVersion},
+      // Only the argument itself asks.
+      {{"--help=yes"}, LinuxQuestion::kNone},
+      {{"--HELP"}, LinuxQuestion::kNone},
+      {{"/F--help"}, LinuxQuestion::kNone},
+      {{"x --help"}, LinuxQuestion::kNone},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(FirstQuestion(c.args), c.question);
   }
 }
 

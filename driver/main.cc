@@ -45,6 +45,16 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 16 << 20);
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  // Answered before anything else is looked at, the current directory and the other options
+  // included, on a plain standard output.
+  switch (quipster::FirstQuestion(arguments)) {
+    case quipster::LinuxQuestion::kHelp:
+      return WriteAll(stdout, quipster::LinuxUsage()) ? 0 : WriteFailedOn("standard output");
+    case quipster::LinuxQuestion::kVersion:
+      return WriteAll(stdout, "quipster 1.04\n") ? 0 : WriteFailedOn("standard output");
+    case quipster::LinuxQuestion::kNone:
+      break;
+  }
   std::string directory = quipster::FileSystem::HostWorkingDirectory();
   if (directory.empty()) {
     std::perror("quipster: the current directory cannot be read");
@@ -60,8 +70,8 @@ int main(int argc, char** argv) {
   quipster::FileSystem files(directory);
 
   // The Linux options are looked at before the console opens: a path that cannot be named is
-  // refused and --help and --version answered on a plain standard output. Any other fault in
-  // them is the run's syntax error, reported as the run reports it.
+  // refused on a plain standard error. Any other fault in them is the run's syntax error,
+  // reported as the run reports it.
   bool print = false;
   for (const std::string& argument : arguments) print = print || argument == "--print";
   quipster::LinuxOptions options;
@@ -74,12 +84,6 @@ int main(int argc, char** argv) {
     return quipster::kPathRefusedExitCode;
   } catch (const quipster::LinuxOptionError&) {
     options_sound = false;
-  }
-  if (options_sound && options.help) {
-    return WriteAll(stdout, quipster::LinuxUsage()) ? 0 : WriteFailedOn("standard output");
-  }
-  if (options_sound && options.version) {
-    return WriteAll(stdout, "quipster 1.04\n") ? 0 : WriteFailedOn("standard output");
   }
 
   const bool transfer = quipster::IsTransferRun(arguments);
