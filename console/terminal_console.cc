@@ -31,6 +31,7 @@
 #include "console/headless_console.h"
 #include "console/host_clock.h"
 #include "console/platform_console.h"
+#include "console/shown_rows.h"
 #include "console/terminal_keys.h"
 #include "console/unfinished_copies.h"
 
@@ -38,7 +39,7 @@ namespace quipster {
 namespace {
 
 constexpr int kMinimumColumns = 80;
-constexpr int kMinimumRows = 24;
+constexpr int kMinimumRows = kFewestShownRows;
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);  // about 60 frames a second
 constexpr auto kBellInterval = std::chrono::milliseconds(500);
 constexpr auto kKeyTestWait = std::chrono::milliseconds(1);
@@ -274,17 +275,17 @@ class TerminalConsole : public HostConsole {
     return static_cast<wchar_t>(Cp437AsciiGlyph(code));
   }
 
-  // Shows the model: all of it on a terminal of 25 rows or more, else the rows around the
-  // cursor (an 80 x 24 terminal shows 24 of the 25).
+  // Shows the model: all of it on a terminal of 25 rows or more, else a window of its rows that
+  // holds the cursor (FirstShownRow says which).
   void Render(bool force) {
     int height = std::min(LINES, kScreenRows);
     int width = std::min(COLS, kScreenColumns);
     if (height <= 0 || width <= 0) return;
     int cursor_row = screen_.CursorRow();
-    int first = first_row_;
-    if (cursor_row < first) first = cursor_row;
-    if (cursor_row > first + height - 1) first = cursor_row - height + 1;
-    first = std::clamp(first, 1, kScreenRows - height + 1);
+    // The window follows from the model alone: unchanged while the model is.
+    int first = shown_valid_ && screen_.Version() == shown_version_ && height == shown_height_
+                    ? first_row_
+                    : FirstShownRow(screen_, height);
     bool full = force || !shown_valid_ || first != first_row_ || height != shown_height_ ||
                 width != shown_width_;
     bool cursor_moved =

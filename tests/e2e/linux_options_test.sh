@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the Linux options on the real binary. --print writes the tagline alone on
 # standard output, in a pipe and in a terminal, and a failure as one line on standard error;
-# Linux paths with blanks reach their files; a batch run in a terminal smaller than 80 x 24
+# Linux paths with blanks reach their files; a batch run in a terminal smaller than 80 x 22
 # runs as without one, while a run with the menu is still refused there.
 # Usage: linux_options_test.sh <path-to-quipster> <build-dir>
 set -uo pipefail

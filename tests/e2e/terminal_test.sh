@@ -118,7 +118,7 @@ sleep 0.3
 run "'$quipster'; echo END''=\$?"
 wait_for "END=" || fail "small terminal: did not end"
 pane | grep_quiet -F "END=1" || fail "small terminal: exit code $(pane | grep -o 'END=[0-9]*')"
-pane | grep_quiet -F "it needs at least 80 x 24" || fail "small terminal: no message"
+pane | grep_quiet -F "it needs at least 80 x 22" || fail "small terminal: no message"
 pane | grep_quiet -F "Quipster Version" && fail "small terminal: the program ran"
 
 if [[ $failures -gt 0 ]]; then
