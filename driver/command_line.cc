@@ -85,7 +85,11 @@ class CommandLineParser {
       ParseArgument(argument);
     }
     if (linux_.message) run_.MessagePath = *linux_.message;
-    if (linux_.database) run_.DatabaseName = *linux_.database;
+    if (linux_.database) {
+      run_.DatabaseName = *linux_.database;
+    } else if (!marks_[kDatabaseValue]) {
+      DefaultFromEnvironment();
+    }
     CompleteMessagePath();
   }
 
@@ -115,6 +119,24 @@ class CommandLineParser {
       program_.screen().WriteLine(refused.Report());
       throw ProgramEnd{kPathRefusedExitCode};
     }
+  }
+
+  // A database named nowhere on the command line is the one QUIPSTER_DATABASE names (a Linux
+  // path, as --database takes it), when it names one; otherwise the program's own default.
+  void DefaultFromEnvironment() {
+    const char* value = std::getenv("QUIPSTER_DATABASE");
+    if (value == nullptr || *value == '\0') return;
+    const char* home = std::getenv("HOME");
+    std::optional<std::string> path =
+        DatabasePath(value, program_.files.CurrentDirectory(), home ? home : "");
+    if (!path) {
+      const std::string report =
+          "a path with a backslash cannot be named here: QUIPSTER_DATABASE=" + std::string(value);
+      program_.failure = {0, report, ""};
+      program_.screen().WriteLine("quipster: " + report);
+      throw ProgramEnd{kPathRefusedExitCode};
+    }
+    run_.DatabaseName = *path;
   }
 
   // A print, import or export run neither reads nor writes a message, so every option about one

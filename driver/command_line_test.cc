@@ -10,6 +10,7 @@
 #include "console/memory_console.h"
 #include "driver/linux_options.h"
 #include "program/fatal_error.h"
+#include "tests/support/environment_variable.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
@@ -455,6 +456,34 @@ TEST(CommandLineTest, PrintRefusesEveryMessageOption) {
   Program program(console, files, {"--print", "--message=m"});
   EXPECT_EQ(ParseToEnd(program), kFatalExitCode);
   EXPECT_EQ(console.Screen().Row(3), "Argument: --message=m");
+}
+
+// QUIPSTER_DATABASE stands in for the default database in every kind of run, and for nothing
+// a command line names.
+TEST(CommandLineTest, TheEnvironmentsDatabaseIsTheDefaultOfEveryRun) {
+  testing::EnvironmentVariable named("QUIPSTER_DATABASE", "~/tags/cookies.txt");
+  testing::EnvironmentVariable home("HOME", "/home/ann");
+  const struct {
+    std::vector<std::string> args;
+    std::string database;
+  } cases[] = {
+      {{}, "C:\\home\\ann\\tags\\cookies"},
+      {{"/N"}, "C:\\home\\ann\\tags\\cookies"},
+      {{"/D", "/M"}, "C:\\home\\ann\\tags\\cookies"},
+      {{"/O", "/N", "--max-lines=2"}, "C:\\home\\ann\\tags\\cookies"},
+      {{"--export=-"}, "C:\\home\\ann\\tags\\cookies"},
+      {{"/N", "/Fquips"}, "quips"},
+      {{"quips"}, "quips"},
+      {{"--database=quips"}, "C:\\TAGS\\quips"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    MemoryConsole console;
+    FileSystem files("/TAGS");
+    Program program(console, files, c.args);
+    EXPECT_EQ(ParseToEnd(program), kParsed);
+    EXPECT_EQ(program.run.DatabaseName.view(), c.database);
+  }
 }
 
 TEST(CommandLineTest, ABackslashPathEndsWithCodeOneBeforeAnythingElse) {

@@ -51,6 +51,17 @@ bool TakeMessage(LinuxOptions& options, std::string_view value, std::string_view
   return true;
 }
 
+// One of the database's own files names the database: its extension goes, in any case.
+std::string_view WithoutDatabaseExtension(std::string_view path) {
+  if (path.size() <= 4 || path[path.size() - 4] != '.' || path[path.size() - 5] == '/') {
+    return path;
+  }
+  std::string extension(path.substr(path.size() - 3));
+  for (char& c : extension) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (extension == "txt" || extension == "dta" || extension == "idx") path.remove_suffix(4);
+  return path;
+}
+
 // The last component names the database's files; "", "." and ".." would make "sub/.txt" or
 // "..txt", files of no name.
 bool NamesAFile(std::string_view path) {
@@ -60,8 +71,10 @@ bool NamesAFile(std::string_view path) {
 
 bool TakeDatabase(LinuxOptions& options, std::string_view value, std::string_view directory,
                   std::string_view home) {
-  if (!NamesAFile(value)) return false;
-  options.database = ProgramPathOrRefuse(value, directory, home);
+  if (!NamesAFile(WithoutDatabaseExtension(value))) return false;
+  std::optional<std::string> path = DatabasePath(value, directory, home);
+  if (!path) throw LinuxPathRefused{std::string(value)};
+  options.database = std::move(*path);
   return true;
 }
 
@@ -204,6 +217,11 @@ std::optional<std::string> ProgramPath(std::string_view linux_path,
   return path;
 }
 
+std::optional<std::string> DatabasePath(std::string_view linux_path,
+                                        std::string_view current_directory, std::string_view home) {
+  return ProgramPath(WithoutDatabaseExtension(linux_path), current_directory, home);
+}
+
 std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& arguments,
                                           std::string_view current_directory, std::string_view home,
                                           LinuxOptions& options) {
@@ -287,7 +305,8 @@ std::string LinuxUsage() {
   usage +=
       "\n"
       "A Linux option's value follows \"=\" or comes as the next argument, and may hold\n"
-      "blanks and \"/\"; a path that begins with \"~/\" is taken from $HOME.\n";
+      "blanks and \"/\"; a path that begins with \"~/\" is taken from $HOME.\n"
+      "QUIPSTER_DATABASE in the environment names the database where none is named.\n";
   return usage;
 }
 

@@ -61,6 +61,11 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
 std::optional<std::string> ProgramPath(std::string_view linux_path,
                                        std::string_view current_directory, std::string_view home);
 
+// A database named by a Linux path, as ProgramPath makes it; a last ".txt", ".dta" or ".idx" (in
+// any case), one of the database's own files, is taken off, so that it names the database.
+std::optional<std::string> DatabasePath(std::string_view linux_path,
+                                        std::string_view current_directory, std::string_view home);
+
 // The usage summary --help writes on standard output: the program's options and these.
 std::string LinuxUsage();
 

@@ -29,6 +29,26 @@ const std::string* FileOfFailure(Program& program, int code) {
   }
 }
 
+// A database of no files at all is one not begun yet: the failure says how to begin it.
+std::string HowToBegin(Program& program, int code) {
+  switch (static_cast<FatalCode>(code)) {
+    case FatalCode::kSourceFileNotFound:
+    case FatalCode::kIndexFileNotFound:
+    case FatalCode::kDatabaseFileNotFound:
+      break;
+    default:
+      return {};
+  }
+  const FileNames& names = program.names;
+  if (names.SourceFile.empty()) return {};
+  for (const std::string* file : {&names.SourceFile, &names.LineFile, &names.IndexFile}) {
+    if (program.files.Exists(*file)) return {};
+  }
+  return "; to begin this database, write " + program.files.HostPath(names.SourceFile) +
+         " with one tagline per paragraph (an empty line between them), or run quipster "
+         "--import=FILE";
+}
+
 }  // namespace
 
 std::string FailureLine(Program& program) {
@@ -43,7 +63,7 @@ std::string FailureLine(Program& program) {
   }
   line += message;
   if (!failure.cause.empty()) line += " (" + failure.cause + ")";
-  return line + "\n";
+  return line + HowToBegin(program, failure.code) + "\n";
 }
 
 PrintResult RunPrint(Program& program, const PrintSink& sink) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/records.h"
+#include "tests/support/environment_variable.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
@@ -29,6 +30,8 @@ struct PrintCase {
   std::string output = "";
   std::string error = "";  // "{dir}" stands for the scratch directory
   int use_count = 1;       // record 0's after the run; -1: no index file
+  // QUIPSTER_DATABASE during the run ("{dir}" as above; HOME is the scratch directory), or unset.
+  const char* environment = nullptr;
 };
 
 const PrintCase kCases[] = {
@@ -60,8 +63,58 @@ const PrintCase kCases[] = {
     {.name = "no database",
      .args = {"--print", "--database=nothere"},
      .exit_code = 9,
-     .error = "quipster: Source file not found: {dir}/nothere.txt\n",
+     .error = "quipster: Source file not found: {dir}/nothere.txt; to begin this database, write "
+              "{dir}/nothere.txt with one tagline per paragraph (an empty line between them), or "
+              "run quipster --import=FILE\n",
      .use_count = -1},
+    {.name = "--database names a database by its source text",
+     .args = {"--print", "--database={dir}/Test1.TXT"},
+     .source = {{"Named by its file."}},
+     .output = "Named by its file.\n"},
+
+    // QUIPSTER_DATABASE names the database only where the command line names none.
+    {.name = "the environment names the database",
+     .args = {"--print"},
+     .source = {{"Never shown."}},
+     .exit_code = 9,
+     .error = "quipster: Source file not found: {dir}/elsewhere.txt; to begin this database, "
+              "write {dir}/elsewhere.txt with one tagline per paragraph (an empty line between "
+              "them), or run quipster --import=FILE\n",
+     .use_count = -1,
+     .environment = "{dir}/elsewhere"},
+    {.name = "the environment's database by its index file, from ~/",
+     .args = {"--print"},
+     .source = {{"Home grown."}},
+     .output = "Home grown.\n",
+     .environment = "~/Test1.idx"},
+    {.name = "--database before the environment",
+     .args = {"--print", "--database=Test1"},
+     .source = {{"The command line wins."}},
+     .output = "The command line wins.\n",
+     .environment = "{dir}/elsewhere"},
+    {.name = "a bare name before the environment",
+     .args = {"--print", "Test1"},
+     .source = {{"So does a bare name."}},
+     .output = "So does a bare name.\n",
+     .environment = "{dir}/elsewhere"},
+    {.name = "/F before the environment",
+     .args = {"--print", "/FTest1"},
+     .source = {{"And /F."}},
+     .output = "And /F.\n",
+     .environment = "{dir}/elsewhere"},
+    {.name = "an empty environment variable names nothing",
+     .args = {"--print"},
+     .source = {{"The default."}},
+     .output = "The default.\n",
+     .environment = ""},
+    {.name = "a backslash in the environment's path",
+     .args = {"--print"},
+     .source = {{"Never shown."}},
+     .exit_code = 1,
+     .error = "quipster: a path with a backslash cannot be named here: "
+              "QUIPSTER_DATABASE=a\\b\n",
+     .use_count = -1,
+     .environment = "a\\b"},
     {.name = "an empty database",
      .args = {"--print"},
      .source = {{}},
@@ -111,6 +164,18 @@ std::set<std::string> Names(const std::filesystem::path& directory) {
 
 class PrintTest : public testing::ProgramTest {};
 
+TEST_F(PrintTest, ADatabaseWithCompiledFilesButNoTextIsNotANewOne) {
+  scratch.WriteFile("Test1.txt", Lines({"Compiled once."}));
+  NewProgram({"/M", "--print"});
+  ASSERT_EQ(RunPrint(*program).exit_code, 0);
+  std::filesystem::remove(scratch.path() / "Test1.txt");
+  NewProgram({"--print"});
+  PrintResult result = RunPrint(*program);
+  EXPECT_EQ(result.exit_code, 9);
+  EXPECT_EQ(result.error,
+            "quipster: Source file not found: " + scratch.path().string() + "/Test1.txt\n");
+}
+
 TEST_F(PrintTest, Table) {
   const std::string dir = scratch.path().string();
   for (const PrintCase& c : kCases) {
@@ -121,6 +186,10 @@ TEST_F(PrintTest, Table) {
     if (c.source) scratch.WriteFile("Test1.txt", Lines(*c.source));
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(WithDirectory(arg, dir));
+    testing::EnvironmentVariable named(
+        "QUIPSTER_DATABASE",
+        c.environment ? std::optional(WithDirectory(c.environment, dir)) : std::nullopt);
+    testing::EnvironmentVariable home("HOME", dir);
     NewProgram(args);
     PrintResult result = RunPrint(*program);
     EXPECT_EQ(result.exit_code, c.exit_code);

@@ -56,7 +56,7 @@ TEST_P(TransferRunTest, Runs) {
   EXPECT_EQ(result.exit_code, c.code);
   EXPECT_EQ(output, c.output);
   std::string error = c.error;
-  if (size_t dir = error.find("DIR"); dir != std::string::npos) {
+  for (size_t dir; (dir = error.find("DIR")) != std::string::npos;) {
     error.replace(dir, 3, scratch.path().string());
   }
   EXPECT_EQ(result.error, error);
@@ -159,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--export=-", "--database=none"},
                      9,
                      "",
-                     "quipster: Index file not found: DIR/none.idx\n"},
+                     "quipster: Index file not found: DIR/none.idx; to begin this database, "
+                     "write DIR/none.txt with one tagline per paragraph (an empty line between "
+                     "them), or run quipster --import=FILE\n"},
         TransferCase{"ExportOverItsOwnText",
                      {"--export=Test1.txt"},
                      5,

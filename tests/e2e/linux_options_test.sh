@@ -39,6 +39,13 @@ grep -q $'\r' print.out && fail "--print: a CR on standard output"
 HOME="$work" in_pipe home --print '--database=~/my tags/cookies' --max-lines=2 --max-width=30
 [[ $code -eq 0 && -s home.out && ! -s home.err ]] || fail "~/: exit code $code, $(cat home.err)"
 
+# QUIPSTER_DATABASE names the database of a run in another directory that names none.
+cd "my mail" || exit 1
+HOME="$work" QUIPSTER_DATABASE='~/my tags/cookies.txt' in_pipe ../environment --print
+cd "$work" || exit 1
+[[ $code -eq 0 && "$(head -1 environment.out)" == "Signatures are short." && ! -s environment.err ]] ||
+  fail "QUIPSTER_DATABASE: exit code $code, $(cat environment.err)"
+
 # Failures: nothing on standard output, one line on standard error, the exit code, and no
 # file left behind anywhere.
 listing() { ls -AR | grep -v '\.\(out\|err\)$'; }
@@ -46,7 +53,7 @@ before="$(listing)"
 in_pipe missing --print --database="$work/my tags/nothere"
 [[ $code -eq 9 ]] || fail "missing database: exit code $code"
 [[ -s missing.out ]] && fail "missing database: standard output: $(cat missing.out)"
-only_line missing.err "quipster: Source file not found: $work/my tags/nothere.txt" ||
+only_line missing.err "quipster: Source file not found: $work/my tags/nothere.txt; to begin this database, write $work/my tags/nothere.txt with one tagline per paragraph (an empty line between them), or run quipster --import=FILE" ||
   fail "missing database: $(cat missing.err)"
 in_pipe nofit --print --database "$db" --max-lines=1
 [[ $code -eq 9 && ! -s nofit.out ]] || fail "no tagline fits: exit code $code"
