@@ -55,6 +55,16 @@ class FileSystem {
   // run-time error number and a few words on the cause when asked for.
   std::unique_ptr<FileReplacement> BeginReplace(std::string_view path, int* error = nullptr,
                                                 std::string* cause = nullptr);
+  // A new file in the directory of `beside` (which need not exist), for a copy of it that is
+  // nobody else's business: named "." + `stem` + "." + 8 hex digits + ".tmp" and made
+  // exclusively, so no entry already there (another user's, a planted link) is followed,
+  // written into or in the way; with no permission bit that `beside` lacks (read and write
+  // only; 0600 when it does not exist), less the umask. With `host_path` its name is kept there
+  // for the caller to remove; without, the name is removed at once and the file lives only
+  // through the handle, leaving nothing behind however the run ends. Null on failure, with a
+  // cause naming the file (host path) and the host's reason.
+  std::unique_ptr<File> CreatePrivateBeside(std::string_view beside, std::string_view stem,
+                                            std::string* host_path, std::string* cause);
   // False when `path` names a file this process may not write (its permissions, a read-only
   // file system), with the cause when asked for. A replacement renames over such a file all the
   // same, so a caller that must respect them asks first. A missing file may be written.

@@ -131,8 +131,19 @@ void ScanMessage(Program& program) {
       program.files.Open(program.names.MessageFile, OpenMode::kRead);
   if (!message_file) FatalError(program, FatalCode::kMessageFileNotFound);
   program.TempCopy.reset();
-  std::unique_ptr<File> temp = CreateTempCopy(program);
-  if (!temp) FatalError(program, FatalCode::kCreatingMessageTemplate);
+  std::unique_ptr<File> temp;
+  if (program.linux_options.message) {
+    // A message named by a Linux path is copied beside itself, where its own rewrite must be
+    // able to write anyway, into a file no more readable than it and without a name: nothing
+    // stays behind, and no other user's file in a shared directory is in the way.
+    std::string cause;
+    temp =
+        program.files.CreatePrivateBeside(program.names.MessageFile, "quipster", nullptr, &cause);
+    if (!temp) FatalErrorWithCause(program, FatalCode::kCreatingMessageTemplate, cause);
+  } else {
+    temp = CreateTempCopy(program);
+    if (!temp) FatalError(program, FatalCode::kCreatingMessageTemplate);
+  }
 
   // The copy is written with the message's own line ends, and so is the message later.
   program.MessageLineEnds = LineEndsOf(*message_file);

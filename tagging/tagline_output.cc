@@ -41,6 +41,7 @@ std::unique_ptr<TextReader> OpenTempCopy(Program& program) {
 // Removes the temporary copy's name, unless another run has made the name afresh since. The
 // copy was only read here, so closing it has nothing left to report.
 void DeleteTempCopy(Program& program, std::unique_ptr<TextReader> ours) {
+  if (program.linux_options.message) return;  // that copy never kept a name
   std::optional<FileIdentity> named = program.files.Identity(program.names.TempFile);
   FileIdentity identity = ours->file().Identity();
   ours.reset();

@@ -1,0 +1,74 @@
+// Private files beside another: copies of a file that must not be readable by more users than
+// the file itself, nor be blocked or redirected by what others put in its directory.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "console/directory_listings.h"
+#include "console/files.h"
+#include "console/unfinished_copies.h"
+
+namespace quipster {
+namespace {
+
+// Names already taken are tried again with another number; only a directory that keeps
+// refusing in some other way gives up at once.
+constexpr int kMaxNameAttempts = 100;
+
+uint32_t NameNumber(int attempt) {
+  uint32_t number = 0;
+  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
+         (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
+}
+
+}  // namespace
+
+std::unique_ptr<File> FileSystem::CreatePrivateBeside(std::string_view beside,
+                                                      std::string_view stem, std::string* host_path,
+                                                      std::string* cause) {
+  const std::string target = HostPath(beside);
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+  struct stat st;
+  const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+  if (InjectFault(FaultKind::kOpen)) {
+    if (cause) *cause = dir + ": " + std::strerror(plan_.error);
+    return nullptr;
+  }
+  // Held until the name is gone again, so a termination signal cannot leave it behind.
+  TerminationSignalsHeld held;
+  int fd = -1;
+  int host_errno = 0;
+  std::string name;
+  for (int attempt = 0; attempt < kMaxNameAttempts && fd < 0; ++attempt) {
+    char number[16];
+    snprintf(number, sizeof number, ".%08x.tmp", static_cast<unsigned>(NameNumber(attempt)));
+    name = dir + "." + std::string(stem) + number;
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    host_errno = errno;
+    if (fd < 0 && host_errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (cause) *cause = name + ": " + std::strerror(host_errno);
+    return nullptr;
+  }
+  if (host_path) {
+    *host_path = name;
+    NoteDirectoryEntryAdded(dir, name.substr(dir.size()));
+  } else {
+    ::unlink(name.c_str());
+    NoteDirectoryChange();
+  }
+  return std::unique_ptr<File>(new File(this, fd, name));
+}
+
+}  // namespace quipster
