@@ -43,12 +43,13 @@ set message_cachedir=""
 SETTINGS
 }
 
-# compose_and_send <mail program>: composes a message to bob with the settings in $work/muttrc
-# and sends it; sent.mail then holds it.
+# compose_and_send <mail program> [<directory> [<runner>]]: composes a message to bob with the
+# settings in $work/muttrc and sends it; sent.mail then holds it. The program is started in
+# <directory> ($work unless given), through <runner> when given (setpriv, say).
 compose_and_send() {
   rm -f "$work/sent.mail"
   new_session -d -s "$tmux_session" -x 80 -y 25 \
-    "cd '$work' && HOME='$work' $1 -n -F '$work/muttrc' -s 'Lunch' bob@example.org; sleep 60"
+    "cd '${2:-$work}' && HOME='$work' ${3:-} $1 -n -F '$work/muttrc' -s 'Lunch' bob@example.org; sleep 60"
   "${tmux[@]}" set -sg escape-time 0
   wait_for "To: bob@example.org" && keys Enter
   wait_for "Subject: Lunch" && keys Enter
