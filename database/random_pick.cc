@@ -16,6 +16,18 @@
 namespace quipster {
 namespace {
 
+// A plain pick that lands on a tagline of no lines draws again, up to this many times, before
+// it looks through the whole index for the taglines that have lines: a database that is mostly
+// empty taglines still ends soon, one with few of them costs a record read or two.
+constexpr int kMaxRedraws = 32;
+
+bool HasLines(File& index, uint32_t record) {
+  uint8_t bytes[kIndexRecordSize];
+  index.Seek(uint64_t{record} * kIndexRecordSize);
+  index.ReadExact(bytes, sizeof bytes);
+  return DecodeIndexRecord(bytes).LineCount > 0;
+}
+
 // Opens a compiled file again after a compile has just made it; the compiler leaves both in
 // place when it returns, so a failure here is the platform's error.
 std::unique_ptr<File> Reopen(FileSystem& files, const std::string& name) {
@@ -77,6 +89,20 @@ void PickTagline(Program& program) {
   const uint32_t m = random.DrawRandom(1000);
   uint32_t pick = 0;
   for (uint32_t i = 0; i <= m; ++i) pick = random.DrawRandom(n);
+  // A run with a Linux option puts out a tagline with lines, never an empty signature, while
+  // the database has one. Drawing again keeps each of those equally likely; the design's runs
+  // keep their draw over every record.
+  if (program.linux_options.any && n > 0 && !HasLines(*index, pick)) {
+    int redraws = 0;
+    do {
+      if (++redraws > kMaxRedraws) {
+        index.reset();
+        ShapedPick(program, shape);
+        return;
+      }
+      pick = random.DrawRandom(n);
+    } while (!HasLines(*index, pick));
+  }
   program.run.CurrentRecord = static_cast<int32_t>(pick);
 }
 

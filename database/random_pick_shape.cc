@@ -71,7 +71,9 @@ std::vector<uint32_t> QualifyingTaglines(File& index, File& lines, const PickSha
       const uint8_t* record = block.data() + i * kIndexRecordSize;
       Candidate c{static_cast<uint32_t>(first + i), ReadInt32(record), ReadInt16(record + 4),
                   ReadInt32(record + 14)};
-      if (shape.max_lines > 0 && (c.line_count < 1 || c.line_count > shape.max_lines)) continue;
+      // A tagline of no lines would put out nothing: an empty signature, counted.
+      if (c.line_count < 1) continue;
+      if (shape.max_lines > 0 && c.line_count > shape.max_lines) continue;
       candidates.push_back(c);
     }
   }
