@@ -23,13 +23,12 @@
 #include "console/unfinished_copies.h"
 
 namespace quipster {
-namespace {
 
-// The random part of an unfinished copy's name. From getrandom, not std::random_device, whose
-// set-up asks the processor which random sources it has: a question a virtual machine answers
-// slowly, and every run that writes a file paid it. Where getrandom has nothing to give, the
-// clock and the process number still make a name that a retry with O_EXCL can live with.
-uint32_t CopyNameNumber(int attempt) {
+// From getrandom, not std::random_device, whose set-up asks the processor which random sources
+// it has: a question a virtual machine answers slowly, and every run that writes a file paid
+// it. Where getrandom has nothing to give, the clock and the process number still make a name
+// that a retry with O_EXCL can live with.
+uint32_t RandomNameNumber(int attempt) {
   uint32_t number = 0;
   if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
   timespec now{};
@@ -37,8 +36,6 @@ uint32_t CopyNameNumber(int attempt) {
   return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
          (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
 }
-
-}  // namespace
 
 std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
                                                           std::string* cause) {
@@ -86,7 +83,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   std::string temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[16];
-    snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(CopyNameNumber(attempt)));
+    snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(RandomNameNumber(attempt)));
     temp = dir + "." + base + suffix;
     // No permissions until it is locked: see below.
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);

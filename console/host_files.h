@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::string ResolveComponent(const std::string& dir, const std::string& name,
 // component, so that a stat of a path whose last entry is no symbolic link needs no second call.
 std::string ResolveDosPath(const std::string& base, std::string_view path,
                            struct stat* seen = nullptr);
+// The random part of a new file's name, for the attempt'th try of an exclusive create. From
+// getrandom; where that has nothing to give, the clock and the process number.
+uint32_t RandomNameNumber(int attempt);
 // The run-time error number for a failed open of `host`: the host reports a missing directory
 // on the way to a file as a missing file, the run-time numbers tell the two apart.
 int OpenErrorCode(const std::string& host, int host_errno);

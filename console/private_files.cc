@@ -1,34 +1,24 @@
 // Private files beside another: copies of a file that must not be readable by more users than
 // the file itself, nor be blocked or redirected by what others put in its directory.
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "console/directory_listings.h"
 #include "console/files.h"
+#include "console/host_files.h"
 #include "console/unfinished_copies.h"
 
 namespace quipster {
 namespace {
 
-// Names already taken are tried again with another number; only a directory that keeps
-// refusing in some other way gives up at once.
+// A name already taken is tried again with another number; any other refusal gives up at
+// once.
 constexpr int kMaxNameAttempts = 100;
-
-uint32_t NameNumber(int attempt) {
-  uint32_t number = 0;
-  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
-         (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
-}
 
 }  // namespace
 
@@ -51,7 +41,7 @@ std::unique_ptr<File> FileSystem::CreatePrivateBeside(std::string_view beside,
   std::string name;
   for (int attempt = 0; attempt < kMaxNameAttempts && fd < 0; ++attempt) {
     char number[16];
-    snprintf(number, sizeof number, ".%08x.tmp", static_cast<unsigned>(NameNumber(attempt)));
+    snprintf(number, sizeof number, ".%08x.tmp", static_cast<unsigned>(RandomNameNumber(attempt)));
     name = dir + "." + std::string(stem) + number;
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     host_errno = errno;
