@@ -65,6 +65,9 @@ class FileSystem {
   // cause naming the file (host path) and the host's reason.
   std::unique_ptr<File> CreatePrivateBeside(std::string_view beside, std::string_view stem,
                                             std::string* host_path, std::string* cause);
+  // Takes from `file` every read and write permission that `like` lacks (nothing when `like`
+  // cannot be found): a copy made of a file is then no more readable than the file.
+  void NarrowPermissions(File& file, std::string_view like);
   // False when `path` names a file this process may not write (its permissions, a read-only
   // file system), with the cause when asked for. A replacement renames over such a file all the
   // same, so a caller that must respect them asks first. A missing file may be written.

@@ -61,4 +61,11 @@ std::unique_ptr<File> FileSystem::CreatePrivateBeside(std::string_view beside,
   return std::unique_ptr<File>(new File(this, fd, name));
 }
 
+void FileSystem::NarrowPermissions(File& file, std::string_view like) {
+  struct stat own, theirs;
+  if (stat(HostPath(like).c_str(), &theirs) != 0 || fstat(file.fd_, &own) != 0) return;
+  const mode_t narrowed = own.st_mode & 07777 & ~(0666 & ~theirs.st_mode);
+  if (narrowed != (own.st_mode & 07777)) fchmod(file.fd_, narrowed);
+}
+
 }  // namespace quipster

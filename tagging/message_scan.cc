@@ -143,6 +143,8 @@ void ScanMessage(Program& program) {
   } else {
     temp = CreateTempCopy(program);
     if (!temp) FatalError(program, FatalCode::kCreatingMessageTemplate);
+    // Before a line is in it: a private message's copy stays as private as the message.
+    program.files.NarrowPermissions(*temp, program.names.MessageFile);
   }
 
   // The copy is written with the message's own line ends, and so is the message later.

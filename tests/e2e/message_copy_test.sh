@@ -92,5 +92,21 @@ for entry in "${cases[@]}"; do
       fail "the error does not name the file and the cause: $(cat "$scratch/case$n.err")"
   fi
 done
+
+# The DOS-style /I keeps its copy Quipster.Tmp in the current directory, left there by a run that
+# fails after the scan; a private message's copy is as private as the message.
+fail_context="/I"
+dos="$scratch/dos"
+mkdir "$dos"
+printf '%s|_| Old one.\n' "$draft" >"$dos/draft"
+chmod 600 "$dos/draft"
+cp "$scratch/tags/cookies.txt" "$dos/Test1.txt"
+give "$dos"
+(cd "$dos" && timeout 30 "${as_user[@]}" "$quipster" /N /Idraft </dev/null 2>"$scratch/dos.err" >/dev/null)
+code=$?
+[[ $code -eq 9 ]] || fail "exit code $code: $(cat "$scratch/dos.err")"
+[[ -f "$dos/Quipster.Tmp" ]] || fail "no Quipster.Tmp in the current directory: $(cat "$scratch/dos.err")"
+[[ "$(stat -c %a "$dos/Quipster.Tmp" 2>/dev/null)" == 600 ]] ||
+  fail "Quipster.Tmp's mode: $(stat -c %a "$dos/Quipster.Tmp" 2>/dev/null)"
 fail_context=""
 finish "the copy of a --message draft is made beside it, private, and never left behind"
