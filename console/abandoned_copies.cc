@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "console/commit_record.h"
@@ -57,18 +59,27 @@ void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string
     if (!copied.empty() && wanted(copied)) candidates.push_back(name);
   }
   if (candidates.empty()) return;
-  std::set<std::string> named;
+  // The copies a record names, by identity: the record and this run may spell a path apart
+  // (absolute, relative). One that cannot be looked at keeps them all.
+  std::set<std::pair<dev_t, ino_t>> named;
   if (records) {
-    for (const std::string& path : CopiesNamedByCommitRecords(dir)) named.insert(path);
+    for (const std::string& path : CopiesNamedByCommitRecords(dir)) {
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0) {
+        named.emplace(st.st_dev, st.st_ino);
+      } else if (errno != ENOENT) {
+        return;
+      }
+    }
   }
   const time_t now = time(nullptr);
   for (const std::string& name : candidates) {
     const std::string path = prefix + name;
-    if (named.count(path)) continue;
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+    if (fstat(fd, &st) == 0 && !named.count({st.st_dev, st.st_ino}) && S_ISREG(st.st_mode) &&
+        st.st_uid == geteuid() &&
         ((st.st_mode & 07777) != 0 || now - st.st_mtime >= kUnlockedSeconds) &&
         flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());

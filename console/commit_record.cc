@@ -103,6 +103,25 @@ void SyncDirectory(const std::string& dir) {
   }
 }
 
+// The record names files by absolute paths, so that a run in another directory completes it;
+// a path within this process's working directory is used relative to it, at any depth.
+std::string LocalPath(std::string path, const std::string& working_directory) {
+  const size_t n = working_directory.size();
+  if (n > 1 && path.size() > n && path.compare(0, n, working_directory) == 0 && path[n] == '/') {
+    return path.substr(n + 1);
+  }
+  return path;
+}
+
+void MakeLocal(Renames& renames) {
+  if (renames.empty()) return;
+  const std::string working_directory = FileSystem::HostWorkingDirectory();
+  for (auto& [copy, target] : renames) {
+    if (!copy.empty()) copy = LocalPath(std::move(copy), working_directory);
+    target = LocalPath(std::move(target), working_directory);
+  }
+}
+
 bool ReadAll(int fd, std::string& out) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRecordBytes) return false;
@@ -202,7 +221,7 @@ std::string ProgramName(std::string host_path) {
 
 std::string DirectoryOfHostPath(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  return slash == std::string::npos ? "./" : host_path.substr(0, slash + 1);
 }
 
 bool IsCommitRecordName(std::string_view name) {
@@ -232,7 +251,12 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
     // own copy behind (or, once the copies are handed over, the copies): held until then, the
     // signal removes the copies before the record exists or completes the commit after.
     TerminationSignalsHeld held;
-    WriteRecord(record, DirectoryOfHostPath(first) + "." + FileNameOf(first), Encode(renames),
+    Renames absolute = renames;
+    for (auto& [copy, target] : absolute) {
+      if (!copy.empty()) copy = files.AbsoluteHostPath(copy);
+      target = files.AbsoluteHostPath(target);
+    }
+    WriteRecord(record, DirectoryOfHostPath(first) + "." + FileNameOf(first), Encode(absolute),
                 durability != Durability::kNone);
     for (FileReplacement* file : placed) file->HandOver();
     NotePendingCommit(renames, record.path);
@@ -318,6 +342,7 @@ void CompleteInterruptedCommits(const std::string& dir) {
       continue;
     }
     if (ReadAll(fd, bytes) && Decode(bytes, renames)) {
+      MakeLocal(renames);
       for (const auto& [copy, target] : renames) {
         if (copy.empty()) {
           if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
@@ -355,6 +380,7 @@ std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir) {
     std::string bytes;
     Renames renames;
     if (ReadAll(fd, bytes) && Decode(bytes, renames)) {
+      MakeLocal(renames);
       for (auto& [copy, target] : renames) {
         if (!copy.empty()) copies.push_back(std::move(copy));
       }

@@ -13,8 +13,8 @@
 //
 // The record, ".<first file's name>.<8 hex digits>.commit", little-endian field by field:
 //   8 bytes "QUIPCMT1", uint32 count, then per file: uint32 length and the bytes of the copy's
-//   host path (none for a file to delete), uint32 length and the bytes of the target's host
-//   path; then the uint32 FNV-1a hash of everything before it.
+//   absolute host path (none for a file to delete), uint32 length and the bytes of the target's
+//   absolute host path; then the uint32 FNV-1a hash of everything before it.
 #pragma once
 
 #include <string>
@@ -50,7 +50,7 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Dur
 // cannot be done (the record stays for a later run).
 void CompleteInterruptedCommits(const std::string& dir);
 
-// The directory part of a host path, "." for a bare name.
+// The directory part of a host path, with its '/' ("./" for a bare name).
 std::string DirectoryOfHostPath(const std::string& host_path);
 // True for a commit record's name.
 bool IsCommitRecordName(std::string_view name);

@@ -98,10 +98,21 @@ std::string FileSystem::CurrentDirectory() const {
 }
 
 std::string FileSystem::HostPath(std::string_view path) const {
-  return ResolveDosPath(host_directory_, path);
+  return ResolveDosPath(host_directory_, path, nullptr, relative_);
 }
 
-std::string ResolveDosPath(const std::string& base, std::string_view path, struct stat* seen) {
+std::string FileSystem::LinuxPath(std::string_view path) const {
+  return AbsoluteHostPath(HostPath(path));
+}
+
+std::string FileSystem::AbsoluteHostPath(const std::string& host) const {
+  if (!host.empty() && host[0] == '/') return host;
+  if (host == ".") return host_directory_;
+  return JoinHost(host_directory_, host);
+}
+
+std::string ResolveDosPath(const std::string& base, std::string_view path, struct stat* seen,
+                           bool relative) {
   if (seen) seen->st_nlink = 0;
   std::string_view rest = path;
   bool rooted = false;
@@ -109,7 +120,11 @@ std::string ResolveDosPath(const std::string& base, std::string_view path, struc
     rest.remove_prefix(2);  // every drive letter is the one host file system
   }
   if (!rest.empty() && rest[0] == '\\') rooted = true;
-  std::string host = rooted ? "/" : base;
+  // Relative to the working directory, a path is not bounded by the depth of that directory: the
+  // kernel takes a relative path of up to PATH_MAX from any depth, an absolute one only from
+  // less than PATH_MAX deep.
+  const std::string from_base = relative ? "" : base;
+  std::string host = rooted ? "/" : from_base;
   size_t start = 0;
   // A rooted path through the working directory, spelt as the host spells it, starts there as
   // a relative path does: its directories are the ones the process was started in.
@@ -117,7 +132,7 @@ std::string ResolveDosPath(const std::string& base, std::string_view path, struc
       (rest.size() == base.size() || rest[base.size()] == '\\') &&
       std::equal(base.begin(), base.end(), rest.begin(),
                  [](char b, char r) { return b == '/' ? r == '\\' : b == r; })) {
-    host = base;
+    host = from_base;
     start = base.size() + 1;
   }
   while (start <= rest.size()) {
@@ -129,7 +144,8 @@ std::string ResolveDosPath(const std::string& base, std::string_view path, struc
     }
     start = end + 1;
   }
-  return host.empty() ? "/" : host;
+  if (host.empty()) return relative ? "." : "/";
+  return host;
 }
 
 }  // namespace quipster

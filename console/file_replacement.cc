@@ -74,7 +74,8 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
     return nullptr;
   }
   size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  // A bare name is in the working directory: the copy's name is a bare name too.
+  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   RemoveAbandonedCopies(dir, [&](std::string_view copied) { return copied == base; });
   // Held until the FileReplacement returned below has noted the copy.
@@ -241,8 +242,8 @@ void FileReplacement::CopyFrom(File& source) {
 }
 
 std::string FileReplacement::CopyName() const {
-  // The copy's host path is absolute; rooted in the program's syntax it resolves to itself.
-  std::string name = temp_host_;
+  // Made absolute and rooted in the program's syntax, the copy's host path resolves to itself.
+  std::string name = fs_->AbsoluteHostPath(temp_host_);
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
 }

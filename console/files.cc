@@ -46,7 +46,9 @@ int FileSystem::ErrorCode(int host_errno) {
   }
 }
 
-FileSystem::FileSystem(std::string host_directory) : host_directory_(std::move(host_directory)) {}
+FileSystem::FileSystem(std::string host_directory)
+    : host_directory_(std::move(host_directory)),
+      relative_(!host_directory_.empty() && host_directory_ == HostWorkingDirectory()) {}
 
 std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int* error) {
   if (InjectFault(FaultKind::kOpen)) {
@@ -94,8 +96,8 @@ namespace {
 
 // stat() of a DOS path: the lstat that found its last entry serves unless that is a symbolic
 // link (st_nlink is never 0 for an entry found).
-bool StatDosPath(const std::string& base, std::string_view path, struct stat& st) {
-  std::string host = ResolveDosPath(base, path, &st);
+bool StatDosPath(const std::string& base, std::string_view path, struct stat& st, bool relative) {
+  std::string host = ResolveDosPath(base, path, &st, relative);
   if (st.st_nlink != 0 && !S_ISLNK(st.st_mode)) return true;
   return stat(host.c_str(), &st) == 0;
 }
@@ -104,7 +106,7 @@ bool StatDosPath(const std::string& base, std::string_view path, struct stat& st
 
 std::optional<FileTime> FileSystem::LastWriteTime(std::string_view path) {
   struct stat st;
-  if (!StatDosPath(host_directory_, path, st)) return std::nullopt;
+  if (!StatDosPath(host_directory_, path, st, relative_)) return std::nullopt;
   return static_cast<FileTime>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
@@ -130,13 +132,13 @@ bool FileSystem::MayWrite(std::string_view path, std::string* cause) {
 
 std::optional<FileIdentity> FileSystem::Identity(std::string_view path) {
   struct stat st;
-  if (!StatDosPath(host_directory_, path, st)) return std::nullopt;
+  if (!StatDosPath(host_directory_, path, st, relative_)) return std::nullopt;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool FileSystem::Exists(std::string_view path) {
   struct stat st;
-  return StatDosPath(host_directory_, path, st);
+  return StatDosPath(host_directory_, path, st, relative_);
 }
 
 bool FileSystem::Delete(std::string_view path, int* error) {
@@ -153,7 +155,7 @@ bool FileSystem::Delete(std::string_view path, int* error) {
 }
 
 std::vector<std::string> FileSystem::List(std::string_view directory, std::string_view pattern) {
-  std::string host = directory.empty() ? host_directory_ : HostPath(directory);
+  std::string host = HostPath(directory);
   std::vector<std::string> names;
   DIR* d = opendir(host.c_str());
   if (d == nullptr) return names;

@@ -46,8 +46,14 @@ class FileSystem {
   // "C:" followed by the working directory with '/' turned into '\', e.g. "C:\home\ann".
   std::string CurrentDirectory() const;
   // The host path for a DOS-style path, each component matched without regard to case against
-  // existing entries.
+  // existing entries. When `host_directory` is the process's working directory, a path within
+  // it is relative ("." for the directory itself), so that any depth the kernel allows a
+  // working directory works; otherwise it is absolute.
   std::string HostPath(std::string_view path) const;
+  // The same path absolute, for messages that name a file by its Linux path.
+  std::string LinuxPath(std::string_view path) const;
+  // A host path made absolute (a relative one is from `host_directory`).
+  std::string AbsoluteHostPath(const std::string& host) const;
 
   // Opens a file; on failure returns null and, when given, the run-time error number.
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, int* error = nullptr);
@@ -102,6 +108,7 @@ class FileSystem {
 
  private:
   std::string host_directory_;
+  bool relative_ = false;  // host_directory_ is the process's working directory
   FaultPlan plan_;
   int counts_[7] = {};
 };

@@ -19,8 +19,10 @@ std::string ResolveComponent(const std::string& dir, const std::string& name,
                              struct stat* seen = nullptr);
 // FileSystem::HostPath from the working directory `base`; with `seen`, as above for the last
 // component, so that a stat of a path whose last entry is no symbolic link needs no second call.
+// With `relative` (`base` is the process's working directory), a path within `base` comes out
+// relative to it ("." for `base` itself).
 std::string ResolveDosPath(const std::string& base, std::string_view path,
-                           struct stat* seen = nullptr);
+                           struct stat* seen = nullptr, bool relative = false);
 // The random part of a new file's name, for the attempt'th try of an exclusive create. From
 // getrandom; where that has nothing to give, the clock and the process number.
 uint32_t RandomNameNumber(int attempt);

@@ -59,7 +59,7 @@ std::string FailureLine(Program& program) {
   if (file && !file->empty()) {
     // Some of the table's messages end in a full stop; the file name follows the words.
     if (message.back() == '.') message.pop_back();
-    message += ": " + program.files.HostPath(*file);
+    message += ": " + program.files.LinuxPath(*file);
   }
   line += message;
   if (!failure.cause.empty()) line += " (" + failure.cause + ")";

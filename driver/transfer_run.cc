@@ -49,7 +49,7 @@ TransferResult RunTransfer(Program& program,
     // The file as the user named it, a Linux path.
     const std::string file = error.file().empty() || error.file() == "standard output"
                                  ? error.file()
-                                 : program.files.HostPath(error.file());
+                                 : program.files.LinuxPath(error.file());
     return {error.code(),
             "quipster: " + IoError(error.code(), error.operation(), file, error.cause()).Report() +
                 "\n"};

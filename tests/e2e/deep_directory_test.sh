@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End to end: the real program in a current directory of more than 200 characters, without a
-# terminal. /N tags the message the whole path names and leaves "go" (the start of GOLDED.MSG,
+# End to end: the real program in a current directory of more than 200 characters, and in ones
+# deeper than an absolute path may be, without a terminal. /N tags the message the whole path names and leaves "go" (the start of GOLDED.MSG,
 # what a cut path would name) alone; a deep directory whose name holds a backslash is refused
 # with exit code 1 and one line on standard error, and nothing in it (nor in "a/b", where its
 # paths would lead) is touched.
@@ -59,6 +59,52 @@ done
 dos_path="C:$(tr / '\\' <<<"$deep")\\GOLDED.MSG"
 tr -d '\n' <"$scratch/deep.err" | grep_quiet -F -- "Insert to : $dos_path" ||
   fail "deep: the run line does not name the whole path"
+
+# Deeper than the 4,096 bytes an absolute path may have: the kernel takes any depth for a current
+# directory, and so does every run (a pick, tagging, an import and an export). Made and entered by
+# relative steps, as an absolute path that long is refused.
+# in_depth <bytes> <command...>: runs the command in a directory whose path has that many bytes.
+in_depth() (
+  local bytes=$1 path
+  shift
+  cd "$scratch" && mkdir -p "long$bytes" && cd "long$bytes" || exit 125
+  path="$scratch/long$bytes"
+  while [[ ${#path} -lt $bytes ]]; do
+    local left=$((bytes - ${#path} - 1)) take name
+    take=$((left > 200 && left - 200 >= 2 ? 200 : left))
+    name=$(printf 'e%.0s' $(seq "$take"))
+    mkdir -p "$name" && cd "$name" || exit 125
+    path="$path/$name"
+  done
+  "$@"
+)
+# One run of each kind in the current directory; prints what went wrong, nothing when all went well.
+runs_in_depth() {
+  populate .
+  local out code
+  out=$(timeout 30 "$quipster" --print --database=Test1 2>print.err)
+  code=$?
+  [[ $code -eq 0 ]] || echo "--print: exit code $code: $(head -c 300 print.err)"
+  printf '%s\n' "${taglines[@]}" | grep -qxF -- "$out" || echo "--print printed '${out:0:80}'"
+  timeout 30 "$quipster" /N </dev/null >/dev/null 2>tag.err
+  code=$?
+  [[ $code -eq 0 ]] || echo "/N: exit code $code: $(tail -c 300 tag.err)"
+  grep -q '^|X| Quipster 1.04' GOLDED.MSG || echo "/N: GOLDED.MSG has no tagline"
+  printf 'Down here it is quiet.\n%%\n' >new.fortune
+  out=$(timeout 30 "$quipster" --import=new.fortune 2>import.err)
+  code=$?
+  [[ $code -eq 0 && $out == "Imported 1 tagline"* ]] ||
+    echo "--import: exit code $code: $out $(head -c 300 import.err)"
+  timeout 30 "$quipster" --export=all.fortune 2>export.err
+  code=$?
+  [[ $code -eq 0 ]] || echo "--export: exit code $code: $(head -c 300 export.err)"
+  grep -qxF "Down here it is quiet." all.fortune 2>/dev/null || echo "--export: the imported tagline is missing"
+  ls -a | grep -q '~$' && echo "a copy was left behind: $(ls -a | grep '~$')"
+}
+for bytes in 4078 4854 9000; do
+  problems=$(in_depth "$bytes" runs_in_depth)
+  [[ -z "$problems" ]] || fail "a current directory of $bytes bytes: $problems"
+done
 
 # The same deep directory with a backslash in its last name: refused before any file is touched,
 # and "a/b", where a path completed from it would lead, is left alone too.
