@@ -44,7 +44,7 @@ std::string HowToBegin(Program& program, int code) {
   for (const std::string* file : {&names.SourceFile, &names.LineFile, &names.IndexFile}) {
     if (program.files.Exists(*file)) return {};
   }
-  return "; to begin this database, write " + program.files.HostPath(names.SourceFile) +
+  return "; to begin this database, write " + program.files.LinuxPath(names.SourceFile) +
          " with one tagline per paragraph (an empty line between them), or run quipster "
          "--import=FILE";
 }
