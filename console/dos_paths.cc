@@ -107,8 +107,10 @@ std::string FileSystem::LinuxPath(std::string_view path) const {
 
 std::string FileSystem::AbsoluteHostPath(const std::string& host) const {
   if (!host.empty() && host[0] == '/') return host;
-  if (host == ".") return host_directory_;
-  return JoinHost(host_directory_, host);
+  std::string_view rest = host;
+  while (rest.substr(0, 2) == "./") rest.remove_prefix(2);
+  if (rest.empty() || rest == ".") return host_directory_;
+  return JoinHost(host_directory_, std::string(rest));
 }
 
 std::string ResolveDosPath(const std::string& base, std::string_view path, struct stat* seen,

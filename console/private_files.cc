@@ -31,7 +31,7 @@ std::unique_ptr<File> FileSystem::CreatePrivateBeside(std::string_view beside,
   struct stat st;
   const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
   if (InjectFault(FaultKind::kOpen)) {
-    if (cause) *cause = dir + ": " + std::strerror(plan_.error);
+    if (cause) *cause = AbsoluteHostPath(dir) + ": " + std::strerror(plan_.error);
     return nullptr;
   }
   // Held until the name is gone again, so a termination signal cannot leave it behind.
@@ -48,7 +48,7 @@ std::unique_ptr<File> FileSystem::CreatePrivateBeside(std::string_view beside,
     if (fd < 0 && host_errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (cause) *cause = name + ": " + std::strerror(host_errno);
+    if (cause) *cause = AbsoluteHostPath(name) + ": " + std::strerror(host_errno);
     return nullptr;
   }
   if (host_path) {
