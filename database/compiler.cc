@@ -248,11 +248,13 @@ void CompileDatabase(Program& program) {
     }
   };
   // The replacements remove their half-written files again if anything below ends the run.
-  std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile);
-  if (!line_file) FatalError(program, FatalCode::kCreatingDataFile);
-  std::unique_ptr<FileReplacement> index_file = files.BeginReplace(names.IndexFile);
+  std::string cause;
+  std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile, nullptr, &cause);
+  if (!line_file) FatalErrorWithLinuxCause(program, FatalCode::kCreatingDataFile, cause);
+  std::unique_ptr<FileReplacement> index_file =
+      files.BeginReplace(names.IndexFile, nullptr, &cause);
   listings.reset();
-  if (!index_file) FatalError(program, FatalCode::kCreatingIndexFile);
+  if (!index_file) FatalErrorWithLinuxCause(program, FatalCode::kCreatingIndexFile, cause);
   File& lines = line_file->file();
   File& index = index_file->file();
 

@@ -83,7 +83,8 @@ void CheckDatabaseFiles(Program& program) {
 void CheckIndexWritable(Program& program) {
   std::string cause;
   if (!program.files.MayWrite(program.names.IndexFile, &cause)) {
-    FatalErrorWithCause(program, kIndexNotUpdated, program.names.IndexFile + ": " + cause);
+    FatalErrorWithCause(program, kIndexNotUpdated,
+                        ReportedFileName(program, program.names.IndexFile) + ": " + cause);
   }
 }
 

@@ -63,7 +63,69 @@ std::string FailureLine(Program& program) {
   }
   line += message;
   if (!failure.cause.empty()) line += " (" + failure.cause + ")";
-  return line + HowToBegin(program, failure.code) + "\n";
+  return EscapedForLine(line + HowToBegin(program, failure.code)) + "\n";
+}
+
+std::string IoErrorLine(Program& program, const IoError& error) {
+  // The file as the user named it, a Linux path.
+  const std::string file = error.file().empty() || error.file() == "standard output"
+                               ? error.file()
+                               : program.files.LinuxPath(error.file());
+  return EscapedForLine("quipster: " +
+                        IoError(error.code(), error.operation(), file, error.cause()).Report()) +
+         "\n";
+}
+
+std::string EscapedForLine(std::string_view text) {
+  std::string out;
+  auto hex = [&](unsigned char c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\t' || c == '\r') {
+      out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      hex(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence goes out as it is: a lead byte, its continuation bytes, no overlong
+    // form, no surrogate, nothing past U+10FFFF.
+    const size_t length = c >= 0xc2 && c <= 0xdf   ? 2
+                          : c >= 0xe0 && c <= 0xef ? 3
+                          : c >= 0xf0 && c <= 0xf4 ? 4
+                                                   : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      unsigned char low = 0x80, high = 0xbf;
+      if (k == 1 && c == 0xe0) low = 0xa0;
+      if (k == 1 && c == 0xed) high = 0x9f;
+      if (k == 1 && c == 0xf0) low = 0x90;
+      if (k == 1 && c == 0xf4) high = 0x8f;
+      whole = next >= low && next <= high;
+    }
+    if (!whole) {
+      hex(c);
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
 }
 
 PrintResult RunPrint(Program& program, const PrintSink& sink) {
@@ -96,7 +158,7 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
   } catch (const ProgramEnd& end) {
     return {end.exit_code, "", FailureLine(program)};
   } catch (const IoError& error) {
-    return {error.code(), "", "quipster: " + error.Report() + "\n"};
+    return {error.code(), "", IoErrorLine(program, error)};
   }
 }
 

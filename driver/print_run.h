@@ -28,5 +28,15 @@ PrintResult RunPrint(Program& program, const PrintSink& sink = {});
 // The one line that tells a failure the run reported (program.failure), naming the file the
 // code is about: "quipster: Source file not found: /home/ann/tags/cookies.txt".
 std::string FailureLine(Program& program);
+// An input/output error's line for standard error, the file named by its Linux path.
+std::string IoErrorLine(Program& program, const IoError& error);
+// `text` fit for one line of standard error: control codes as \n, \t, \r or \xNN, and bytes
+// that are not UTF-8 as \xNN, so a value cannot split the line or reach the terminal raw.
+std::string EscapedForLine(std::string_view text);
+// An input/output error's line for standard error, the file named by its Linux path.
+std::string IoErrorLine(Program& program, const IoError& error);
+// `text` fit for one line of standard error: control codes as \n, \t, \r or \xNN, and bytes
+// that are not UTF-8 as \xNN, so a value cannot split the line or reach the terminal raw.
+std::string EscapedForLine(std::string_view text);
 
 }  // namespace quipster

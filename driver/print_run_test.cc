@@ -139,6 +139,13 @@ const PrintCase kCases[] = {
      .exit_code = 9,
      .error = "quipster: Command line parameter syntax error (Argument: --colour)\n",
      .use_count = -1},
+    {.name = "a line end and bytes that are not UTF-8 in the database's name, escaped",
+     .args = {"--print", "--database=caf\xc3\xa9\nb\xff"},
+     .exit_code = 9,
+     .error = "quipster: Source file not found: {dir}/caf\xc3\xa9\\nb\\xff.txt; to begin this "
+              "database, write {dir}/caf\xc3\xa9\\nb\\xff.txt with one tagline per paragraph (an "
+              "empty line between them), or run quipster --import=FILE\n",
+     .use_count = -1},
     {.name = "no tagline fits",
      .args = {"--print", "--max-lines=1"},
      .source = {{"Two lines", "are too many."}},
@@ -163,6 +170,26 @@ std::set<std::string> Names(const std::filesystem::path& directory) {
 }
 
 class PrintTest : public testing::ProgramTest {};
+
+TEST(EscapedForLineTest, KeepsUtf8AndEscapesTheRest) {
+  const struct {
+    std::string text, line;
+  } cases[] = {
+      {"plain words / and \\", "plain words / and \\"},
+      {"a\nb", "a\\nb"},
+      {"\t\r", "\\t\\r"},
+      {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+      {std::string("nul\0here", 8), "nul\\x00here"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"\xff", "\\xff"},
+      {"cut \xc3", "cut \\xc3"},
+      {"\xe2\x82x", "\\xe2\\x82x"},
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+      {"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapedForLine(c.text), c.line) << c.text;
+}
 
 TEST_F(PrintTest, ADatabaseWithCompiledFilesButNoTextIsNotANewOne) {
   scratch.WriteFile("Test1.txt", Lines({"Compiled once."}));

@@ -46,13 +46,7 @@ TransferResult RunTransfer(Program& program,
   } catch (const ProgramEnd& end) {
     return {end.exit_code, FailureLine(program)};
   } catch (const IoError& error) {
-    // The file as the user named it, a Linux path.
-    const std::string file = error.file().empty() || error.file() == "standard output"
-                                 ? error.file()
-                                 : program.files.LinuxPath(error.file());
-    return {error.code(),
-            "quipster: " + IoError(error.code(), error.operation(), file, error.cause()).Report() +
-                "\n"};
+    return {error.code(), IoErrorLine(program, error)};
   }
 }
 

@@ -63,6 +63,16 @@ void FatalErrorWithCause(Program& program, FatalCode code, std::string_view caus
   throw ProgramEnd{kFatalExitCode};
 }
 
+void FatalErrorWithLinuxCause(Program& program, FatalCode code, std::string_view cause) {
+  if (program.linux_options.any) FatalErrorWithCause(program, code, cause);
+  FatalError(program, code);
+  throw ProgramEnd{kFatalExitCode};  // not reached: the code is below 99
+}
+
+std::string ReportedFileName(Program& program, const std::string& path) {
+  return program.linux_options.any ? program.files.LinuxPath(path) : path;
+}
+
 void FatalReport(Program& program, std::string_view message) {
   Report(program, 0, message);
   throw ProgramEnd{kFatalExitCode};

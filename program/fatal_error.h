@@ -50,6 +50,15 @@ void FatalError(Program& program, FatalCode code);
 // not tell.
 [[noreturn]] void FatalErrorWithCause(Program& program, FatalCode code, std::string_view cause);
 
+// FatalError for a code below 99 whose cause a run with a Linux option names (on the screen and
+// in its one-line error); a DOS-style run shows the message alone, as it always has.
+[[noreturn]] void FatalErrorWithLinuxCause(Program& program, FatalCode code,
+                                           std::string_view cause);
+
+// A file named in a report: its Linux path in a run with a Linux option, else as the program
+// names it.
+std::string ReportedFileName(Program& program, const std::string& path);
+
 // Ends the run exactly as FatalError does, with a message of its own: for failures that no
 // numbered code names, such as a damaged database.
 [[noreturn]] void FatalReport(Program& program, std::string_view message);
