@@ -98,6 +98,11 @@ for options in "/N" "/O /N"; do
   [[ "$(stat -c %a "$scratch/roindex/Test1.idx")" == 444 ]] ||
     fail "read-only index, $options: mode changed"
 done
+# A Linux option's one-line error names the index by its Linux path, not the program's spelling.
+run roprint "$scratch/roindex" --print
+[[ $code -eq 9 ]] || fail "read-only index, --print: exit code $code"
+shows roprint -x "quipster: Error updating Index File. ($scratch/roindex/Test1.idx: Permission denied)" ||
+  fail "read-only index, --print: $(cat "$scratch/roprint.err")"
 
 # A read-only message in a deep directory: the refusal's cause is cut to its row on the screen,
 # and the whole of it, the message's full path, follows on standard error.
