@@ -139,8 +139,8 @@ class CommandLineParser {
     run_.DatabaseName = *path;
   }
 
-  // A print, import or export run neither reads nor writes a message, so every option about one
-  // is refused.
+  // A print, sign, import or export run neither reads nor writes a message of the program's
+  // kind, so every option about one is refused.
   static bool IsMessageOption(char letter) {
     return std::string_view("IAONDRLCH?").find(letter) != std::string_view::npos;
   }
@@ -173,7 +173,8 @@ class CommandLineParser {
   }
 
   void Option(char letter) {
-    if ((linux_.print || linux_.import_file || linux_.export_file) && IsMessageOption(letter)) {
+    if ((linux_.print || linux_.sign || linux_.import_file || linux_.export_file) &&
+        IsMessageOption(letter)) {
       RefuseArgument(arg_);
     }
     switch (letter) {
@@ -353,7 +354,8 @@ bool ReadsNoKeys(const std::vector<std::string>& arguments, FileSystem& files) {
     return false;
   }
   const RunState& run = program.run;
-  return program.linux_options.print || (!run.MenuWanted && run.TaggingWanted && !run.ReportWanted);
+  return program.linux_options.print || program.linux_options.sign ||
+         (!run.MenuWanted && run.TaggingWanted && !run.ReportWanted);
 }
 
 void ShowHelp(Program& program) {

@@ -83,6 +83,12 @@ bool TakePrint(LinuxOptions& options, std::string_view, std::string_view, std::s
   return true;
 }
 
+bool TakeSign(LinuxOptions& options, std::string_view value, std::string_view directory,
+              std::string_view home) {
+  options.sign = ProgramPathOrRefuse(value, directory, home);
+  return true;
+}
+
 bool TakeMaxLines(LinuxOptions& options, std::string_view value, std::string_view,
                   std::string_view) {
   return ReadNumber(value, 1, 100, options.shape.max_lines);
@@ -137,6 +143,8 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
     {"database", Value::kRequired, TakeDatabase, "=PATH",
      "the database (as /F): PATH.txt, PATH.dta, PATH.idx"},
     {"print", Value::kNone, TakePrint, "", "one tagline on standard output, for a signature"},
+    {"sign", Value::kRequired, TakeSign, "=PATH",
+     "sign the e-mail draft PATH: \"-- \" and a tagline at its end"},
     {"max-lines", Value::kRequired, TakeMaxLines, "=N",
      "pick only taglines of at most N lines (1 to 100)"},
     {"max-width", Value::kRequired, TakeMaxWidth, "=N",
@@ -159,6 +167,12 @@ struct Exclusive {
 };
 constexpr Exclusive kExclusive[] = {
     {"print", "message"},  // a print run has no message
+    // A signed draft is a run's only output: no message, no tagline on standard output.
+    {"sign", "print"},
+    {"sign", "message"},
+    {"import", "sign"},
+    {"export", "sign"},
+    {"format", "sign"},
     // An import or an export is a run of its own: no message, no pick.
     {"import", "export"},
     {"import", "print"},

@@ -19,6 +19,9 @@ struct LinuxOptions {
   std::optional<std::string> message;
   std::optional<std::string> database;
   bool print = false;  // one tagline on standard output, for a mail program's signature
+  // --sign=PATH: the e-mail draft to sign ("-- " and a tagline at its end), in the program's
+  // syntax.
+  std::optional<std::string> sign;
   bool help = false;
   bool version = false;
   PickShape shape;

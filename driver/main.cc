@@ -15,6 +15,7 @@
 #include "driver/linux_options.h"
 #include "driver/print_run.h"
 #include "driver/run_sequence.h"
+#include "driver/sign_run.h"
 #include "driver/transfer_run.h"
 #include "program/program.h"
 
@@ -87,8 +88,9 @@ int main(int argc, char** argv) {
   }
 
   const bool transfer = quipster::IsTransferRun(arguments);
+  const bool sign = !print && !transfer && quipster::IsSignRun(arguments);
   quipster::ConsoleUse use = quipster::ConsoleUse::kInteractive;
-  if (print || transfer) {
+  if (print || transfer || sign) {
     use = quipster::ConsoleUse::kSilent;
   } else if (options_sound && quipster::ReadsNoKeys(arguments, files)) {
     use = quipster::ConsoleUse::kNoKeys;
@@ -101,6 +103,13 @@ int main(int argc, char** argv) {
     quipster::PrintResult result = quipster::RunPrint(program, [](std::string_view text) {
       return WriteAll(stdout, text) ? std::string() : std::string(std::strerror(errno));
     });
+    console->Finish();
+    if (result.exit_code != 0) WriteAll(stderr, result.error);
+    return result.exit_code;
+  }
+
+  if (sign) {
+    quipster::SignResult result = quipster::RunSign(program);
     console->Finish();
     if (result.exit_code != 0) WriteAll(stderr, result.error);
     return result.exit_code;

@@ -128,26 +128,37 @@ std::string EscapedForLine(std::string_view text) {
   return out;
 }
 
+Tagline PickUnattended(Program& program) {
+  RunState& run = program.run;
+  SplitDatabaseName(program);
+  NameDatabaseFiles(program);
+  if (run.RecompileWanted) CompileDatabase(program);
+  PickTagline(program);
+  CheckDatabaseFiles(program);
+  CheckIndexWritable(program);
+  return ReadTagline(program, run.CurrentRecord);
+}
+
+std::string TaglineText(const Tagline& tagline, std::string_view line_end) {
+  std::string text;
+  for (const LineRecord& line : tagline.lines) {
+    std::string_view stored = line.Text();
+    // A stored line of a single code 0 is an empty line.
+    if (stored == std::string_view("\0", 1)) stored = {};
+    text += stored;
+    text += line_end;
+  }
+  return text;
+}
+
 PrintResult RunPrint(Program& program, const PrintSink& sink) {
   RunState& run = program.run;
   try {
     program.random.SeedFromTime(program.console.Now());
     ParseCommandLine(program);
-    SplitDatabaseName(program);
-    NameDatabaseFiles(program);
-    if (run.RecompileWanted) CompileDatabase(program);
-    PickTagline(program);
-    CheckDatabaseFiles(program);
-    CheckIndexWritable(program);
-    Tagline tagline = ReadTagline(program, run.CurrentRecord);
+    Tagline tagline = PickUnattended(program);
     PrintResult result;
-    for (const LineRecord& line : tagline.lines) {
-      std::string_view text = line.Text();
-      // A stored line of a single code 0 is an empty line.
-      if (text == std::string_view("\0", 1)) text = {};
-      result.output += text;
-      result.output += '\n';
-    }
+    result.output = TaglineText(tagline, "\n");
     if (sink) {
       std::string cause = sink(result.output);
       if (!cause.empty()) throw IoError(kIoWriteFailed, "write", "standard output", cause);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/io_error.h"
+#include "database/tagline_reader.h"
 #include "program/program.h"
 
 namespace quipster {
@@ -25,14 +27,16 @@ using PrintSink = std::function<std::string(std::string_view text)>;
 // its use count. A sink that fails ends the run with I/O error 101, nothing counted. Never throws.
 PrintResult RunPrint(Program& program, const PrintSink& sink = {});
 
+// The stages after the parse that a run without a screen shares: the database named, compiled
+// when /M asks or the freshness rule wants, a tagline picked as /O /N does and read, checked.
+Tagline PickUnattended(Program& program);
+
+// The tagline's lines, each followed by `line_end`.
+std::string TaglineText(const Tagline& tagline, std::string_view line_end);
+
 // The one line that tells a failure the run reported (program.failure), naming the file the
 // code is about: "quipster: Source file not found: /home/ann/tags/cookies.txt".
 std::string FailureLine(Program& program);
-// An input/output error's line for standard error, the file named by its Linux path.
-std::string IoErrorLine(Program& program, const IoError& error);
-// `text` fit for one line of standard error: control codes as \n, \t, \r or \xNN, and bytes
-// that are not UTF-8 as \xNN, so a value cannot split the line or reach the terminal raw.
-std::string EscapedForLine(std::string_view text);
 // An input/output error's line for standard error, the file named by its Linux path.
 std::string IoErrorLine(Program& program, const IoError& error);
 // `text` fit for one line of standard error: control codes as \n, \t, \r or \xNN, and bytes
