@@ -1,6 +1,7 @@
 // The console as the program sees it: the screen, the keyboard, tones, fixed delays, the time of
-// day and the calendar. One implementation drives a real terminal (terminal_console), one lives
-// in memory for tests (memory_console); nothing above this folder knows which one it has.
+// day, the calendar and a random number. One implementation drives a real terminal
+// (terminal_console), one lives in memory for tests (memory_console); nothing above this folder
+// knows which one it has.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,9 @@ class Console {
 
   virtual TimeOfDay Now() = 0;
   virtual CalendarDate Today() = 0;
+  // A number from the kernel's random source, for a seed that runs started together do not
+  // share.
+  virtual uint32_t KernelRandom() = 0;
 
   // Shows the screen model when a frame is due (at most about 60 a second). The terminal
   // refreshes by itself whenever the program waits; a long loop that never waits calls this

@@ -79,6 +79,7 @@ std::string NoTerminalConsole::Row(int row) {
 
 TimeOfDay NoTerminalConsole::Now() { return HostTimeOfDay(); }
 CalendarDate NoTerminalConsole::Today() { return HostToday(); }
+uint32_t NoTerminalConsole::KernelRandom() { return HostRandomNumber(); }
 
 int NoTerminalConsole::FirstUnheldRow() const {
   // A screen cleared since the page was held is all new.

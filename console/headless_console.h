@@ -36,6 +36,7 @@ class NoTerminalConsole : public PlatformConsole {
   void StopTone() override {}
   TimeOfDay Now() override;
   CalendarDate Today() override;
+  uint32_t KernelRandom() override;
 
   // Writes the rows above the cursor that no page held before has written, at once; the rows
   // written after them follow with the next page or at the end.

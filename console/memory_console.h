@@ -1,5 +1,6 @@
 // The console for tests: the screen model, a script of key codes, a virtual clock that a delay
-// advances at once, a record of the tones sounded, and a settable date and time of day. A key
+// advances at once, a record of the tones sounded, and a settable date, time of day and kernel
+// random number. A key
 // script that runs out fails loudly instead of letting a polling loop spin. On request it keeps a
 // copy of the screen at every moment a terminal would draw it, so that a test can see what a
 // command showed while it worked and not only what it left.
@@ -55,6 +56,7 @@ class MemoryConsole : public Console {
   void StopTone() override;
   TimeOfDay Now() override;
   CalendarDate Today() override { return today_; }
+  uint32_t KernelRandom() override { return kernel_random_; }
   void Refresh() override { KeepShownScreen(); }
 
   int64_t ElapsedMs() const { return now_ms_; }
@@ -62,6 +64,7 @@ class MemoryConsole : public Console {
   int KeyTests() const { return key_tests_; }
   void SetTimeOfDay(const TimeOfDay& t) { start_time_ = t; }
   void SetToday(const CalendarDate& d) { today_ = d; }
+  void SetKernelRandom(uint32_t number) { kernel_random_ = number; }
 
   // From now on, keeps a copy of the screen at every Refresh, key test, key read, delay and tone
   // start: the moments a terminal draws the screen model. A screen not changed since the last
@@ -88,6 +91,7 @@ class MemoryConsole : public Console {
   bool tone_on_ = false;
   TimeOfDay start_time_{12, 34, 56, 78};
   CalendarDate today_{1995, 6, 15, 4};
+  uint32_t kernel_random_ = 0x5EED0001;
   bool keep_shown_ = false;
   std::vector<ScreenModel> shown_;
 };

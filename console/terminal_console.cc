@@ -131,11 +131,12 @@ bool LocaleIsUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Date and time from the host clock.
+// Date and time from the host clock, random numbers from its kernel.
 class HostConsole : public PlatformConsole {
  public:
   TimeOfDay Now() override { return HostTimeOfDay(); }
   CalendarDate Today() override { return HostToday(); }
+  uint32_t KernelRandom() override { return HostRandomNumber(); }
 };
 
 class TerminalConsole;

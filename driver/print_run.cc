@@ -7,6 +7,7 @@
 #include "database/random_pick.h"
 #include "database/tagline_reader.h"
 #include "driver/command_line.h"
+#include "driver/run_sequence.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -130,6 +131,7 @@ std::string EscapedForLine(std::string_view text) {
 
 Tagline PickUnattended(Program& program) {
   RunState& run = program.run;
+  SeedForLinuxOptions(program);
   SplitDatabaseName(program);
   NameDatabaseFiles(program);
   if (run.RecompileWanted) CompileDatabase(program);

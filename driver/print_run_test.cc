@@ -244,13 +244,13 @@ TEST_F(PrintTest, EachPrintRaisesTheCountOfTheTaglinePrinted) {
   scratch.WriteFile("Test1.txt", Lines({"First.", "", "Second.", "", "Third."}));
   int printed[3] = {};
   for (int run = 0; run < 12; ++run) {
+    console.SetKernelRandom(0x1234567u * static_cast<uint32_t>(run + 1));  // the seed
     NewProgram({"--print"});
     PrintResult result = RunPrint(*program);
     ASSERT_EQ(result.exit_code, 0) << result.error;
     if (result.output == "First.\n") ++printed[0];
     if (result.output == "Second.\n") ++printed[1];
     if (result.output == "Third.\n") ++printed[2];
-    console.Delay(137);  // the seed comes from the time of day
   }
   std::string index = scratch.ReadFile("Test1.idx");
   ASSERT_EQ(index.size(), 3 * kIndexRecordSize);

@@ -19,6 +19,10 @@ void ShowBanner(Program& program) {
   program.console.Delay(500);
 }
 
+void SeedForLinuxOptions(Program& program) {
+  if (program.linux_options.any) program.random.seed = program.console.KernelRandom();
+}
+
 void RunSequence(Program& program) {
   RunState& run = program.run;
   ScreenModel& screen = program.screen();
@@ -29,6 +33,7 @@ void RunSequence(Program& program) {
   program.console.DirectScreenMode = true;
 
   ParseCommandLine(program);
+  SeedForLinuxOptions(program);
 
   program.names.MessageFile = run.MessagePath.str();
   program.names.TempFile = "Quipster.Tmp";

@@ -15,4 +15,10 @@ int RunProgram(Program& program);
 
 void ShowBanner(Program& program);
 
+// Once the command line is parsed: a run with a Linux option draws from a seed of the kernel's
+// random source, so that runs started in the same hundredth of a second (a mail program's
+// signature command, a script's loop) do not all pick the same tagline. A run without one keeps
+// the seed from the time of day.
+void SeedForLinuxOptions(Program& program);
+
 }  // namespace quipster

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "console/memory_console.h"
+#include "driver/print_run.h"
 #include "program/fatal_error.h"
+#include "tests/support/reference_generator.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
@@ -128,6 +130,65 @@ TEST_F(RunSequenceTest, ExitCodesOfTheDriver) {
   EXPECT_EQ(Run({"x"}), kFatalExitCode);
   EXPECT_EQ(Run({"/O", "/N", "/Fdata:x"}), kFatalExitCode);
   EXPECT_NE(screen().ToString().find("Pathname Specification Error."), std::string::npos);
+}
+
+// The tagline a seed leads to, by the generator as written down: 1 to 1000 steps, chosen by the
+// first draw, then the value that counts.
+int32_t PickFrom(uint32_t seed, uint32_t taglines) {
+  testing::ReferenceGenerator reference{seed};
+  const uint32_t steps = reference.Draw(1000);
+  uint32_t pick = 0;
+  for (uint32_t i = 0; i <= steps; ++i) pick = reference.Draw(taglines);
+  return static_cast<int32_t>(pick);
+}
+
+// The time of day as a seed: hour and minute in the low half, second and hundredths above.
+uint32_t TimeSeed(const TimeOfDay& t) {
+  return static_cast<uint32_t>(t.second * 256 + t.hundredths) << 16 |
+         static_cast<uint32_t>(t.hour * 256 + t.minute);
+}
+
+// A run with a Linux option picks from the kernel's number, one without from the time of day,
+// taken as the run begins.
+TEST_F(RunSequenceTest, ALinuxOptionSeedsFromTheKernel) {
+  constexpr uint32_t kTaglines = 97;
+  std::vector<std::string> source;
+  for (uint32_t n = 0; n < kTaglines; ++n) {
+    if (n > 0) source.push_back("");
+    source.push_back("Quip " + std::to_string(n));
+  }
+  scratch.WriteFile("Test1.txt", testing::Lines(source));
+  const struct {
+    std::vector<std::string> args;
+    bool from_kernel;
+  } cases[] = {
+      {{"/O", "/N"}, false},
+      {{"/O", "/N", "/FTest1", "/M"}, false},
+      {{"/O", "/N", "--database=Test1"}, true},
+      {{"--database", "Test1", "/O/N/M"}, true},
+      {{"--print"}, true},
+      {{"--print", "Test1"}, true},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t kernel : {0x9E3779B9u, 0x0BADF00Du}) {
+      SCOPED_TRACE(c.args[0] + " " + c.args.back() + " " + std::to_string(kernel));
+      console.SetKernelRandom(kernel);
+      const uint32_t time_seed = TimeSeed(console.Now());
+      const int32_t expected = PickFrom(c.from_kernel ? kernel : time_seed, kTaglines);
+      // Seeds that would pick alike could not tell one from the other.
+      ASSERT_NE(PickFrom(kernel, kTaglines), PickFrom(time_seed, kTaglines));
+      if (c.args[0] == "--print") {
+        NewProgram(c.args);
+        PrintResult result = RunPrint(*program);
+        ASSERT_EQ(result.exit_code, 0) << result.error;
+        EXPECT_EQ(result.output, "Quip " + std::to_string(expected) + "\n");
+      } else {
+        ASSERT_EQ(Run(c.args), 0) << screen().ToString();
+        EXPECT_EQ(program->run.CurrentRecord, expected);
+      }
+      console.Delay(1230);  // the next run at another time of day
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,15 @@ constexpr int kRuns = 10;
 struct Finished {
   int exit_code;
   std::string screen;  // what the run left on standard error
+  std::string output;  // and on standard output
 };
+
+std::string TakeLog(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(log);
+  return text;
+}
 
 // Starts one run per argument list in `directory`, all let go at once, and waits for them.
 std::vector<Finished> RunAtOnce(const ScratchDirectory& scratch,
@@ -52,10 +60,11 @@ std::vector<Finished> RunAtOnce(const ScratchDirectory& scratch,
       while (read(gate[0], &ignored, 1) < 0) {
       }
       int null = open("/dev/null", O_RDWR);
+      int out = open((log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (chdir(directory.c_str()) != 0 || null < 0 || err < 0) _exit(126);
+      if (chdir(directory.c_str()) != 0 || null < 0 || out < 0 || err < 0) _exit(126);
       dup2(null, 0);
-      dup2(null, 1);
+      dup2(out, 1);
       dup2(err, 2);
       execv(binary.c_str(), argv.data());
       _exit(127);
@@ -70,10 +79,10 @@ std::vector<Finished> RunAtOnce(const ScratchDirectory& scratch,
     waitpid(children[run], &status, 0);
     std::filesystem::path log = scratch.path().parent_path() /
                                 (scratch.path().filename().string() + ".run" + std::to_string(run));
-    std::ifstream in(log);
-    std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(log);
-    finished.push_back({WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), screen});
+    std::string screen = TakeLog(log);
+    std::string output = TakeLog(log.string() + ".out");
+    finished.push_back(
+        {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), screen, output});
   }
   return finished;
 }
@@ -137,6 +146,30 @@ TEST_F(Concurrent, EveryUse) {
   std::vector<Finished> finished = RunAtOnce(scratch, arguments);
   for (const Finished& run : finished) EXPECT_EQ(run.exit_code, 0) << run.screen;
   EXPECT_EQ(TotalUses(), kRuns);
+}
+
+// Runs let go in the same instant share the time of day, the seed of a run without Linux options;
+// with one they seed from the kernel and pick apart. Among a thousand taglines, 40 independent
+// picks fall on fewer than 20 different ones with a chance far below one in 10^20; runs seeded
+// alike fall on a handful.
+TEST(ConcurrentPicks, RunsWithALinuxOptionPickApart) {
+  ScratchDirectory scratch;
+  FileSystem files(scratch.path().string());
+  std::vector<FixtureTagline> taglines;
+  for (int n = 0; n < 1000; ++n) taglines.push_back({{"Quip number " + std::to_string(n)}, 0});
+  WriteDatabase(scratch, files, "Test1", taglines);
+  constexpr int kPicks = 40;
+  std::vector<std::vector<std::string>> arguments(kPicks, {"--print"});
+  std::vector<Finished> finished = RunAtOnce(scratch, arguments);
+  std::set<std::string> printed;
+  for (const Finished& run : finished) {
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
+    EXPECT_TRUE(run.output.starts_with("Quip number ")) << run.output;
+    printed.insert(run.output);
+  }
+  EXPECT_GE(printed.size(), kPicks / 2u);
+  std::vector<int32_t> counts = UseCounts(files, "Test1");
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0), kPicks);
 }
 
 }  // namespace
