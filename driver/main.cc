@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,28 @@ int WriteFailedOn(const char* what) {
   return quipster::kIoWriteFailed;
 }
 
+// A reader of standard output that stops early (`quipster --export=- | head -1`) is no failure:
+// the run ends quietly, as cat or fortune do when SIGPIPE ends them, with the status a shell
+// shows for that, whether SIGPIPE was ignored or not. A write that fails otherwise (a full disk)
+// is still I/O error 101.
+constexpr int kReaderGone = 128 + SIGPIPE;
+bool reader_gone = false;
+
+// Writes `text` to standard output, flushed when `flush` is set; false when it could not, with
+// errno saying why.
+bool PutOut(std::string_view text, bool flush) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                       (!flush || std::fflush(stdout) == 0);
+  if (!written && errno == EPIPE) reader_gone = true;
+  return written;
+}
+
+// The answer to --help or --version.
+int Answer(std::string_view text) {
+  if (PutOut(text, true)) return 0;
+  return reader_gone ? kReaderGone : WriteFailedOn("standard output");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,9 +73,9 @@ int main(int argc, char** argv) {
   // included, on a plain standard output.
   switch (quipster::FirstQuestion(arguments)) {
     case quipster::LinuxQuestion::kHelp:
-      return WriteAll(stdout, quipster::LinuxUsage()) ? 0 : WriteFailedOn("standard output");
+      return Answer(quipster::LinuxUsage());
     case quipster::LinuxQuestion::kVersion:
-      return WriteAll(stdout, "quipster 1.04\n") ? 0 : WriteFailedOn("standard output");
+      return Answer("quipster 1.04\n");
     case quipster::LinuxQuestion::kNone:
       break;
   }
@@ -101,9 +124,10 @@ int main(int argc, char** argv) {
 
   if (print) {
     quipster::PrintResult result = quipster::RunPrint(program, [](std::string_view text) {
-      return WriteAll(stdout, text) ? std::string() : std::string(std::strerror(errno));
+      return PutOut(text, true) ? std::string() : std::string(std::strerror(errno));
     });
     console->Finish();
+    if (reader_gone) return kReaderGone;  // the tagline did not go out, and is not counted
     if (result.exit_code != 0) WriteAll(stderr, result.error);
     return result.exit_code;
   }
@@ -117,17 +141,18 @@ int main(int argc, char** argv) {
 
   if (transfer) {
     quipster::TransferResult result = quipster::RunTransfer(program, [](std::string_view text) {
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      if (!PutOut(text, false)) {
         throw quipster::IoError(quipster::kIoWriteFailed, "write", "standard output",
                                 std::strerror(errno));
       }
     });
-    if (result.exit_code == 0 && std::fflush(stdout) != 0) {
+    if (result.exit_code == 0 && !PutOut({}, true)) {
       const quipster::IoError failed(quipster::kIoWriteFailed, "write", "standard output",
                                      std::strerror(errno));
       result = {failed.code(), "quipster: " + failed.Report() + "\n"};
     }
     console->Finish();
+    if (reader_gone) return kReaderGone;
     if (result.exit_code != 0) WriteAll(stderr, result.error);
     return result.exit_code;
   }
