@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +13,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 #include "console/abandoned_copies.h"
 #include "console/directory_listings.h"
 #include "console/files.h"
+#include "console/host_clock.h"
 #include "console/host_files.h"
 #include "console/unfinished_copies.h"
 
@@ -26,15 +25,10 @@ namespace quipster {
 
 // From getrandom, not std::random_device, whose set-up asks the processor which random sources
 // it has: a question a virtual machine answers slowly, and every run that writes a file paid
-// it. Where getrandom has nothing to give, the clock and the process number still make a name
-// that a retry with O_EXCL can live with.
+// it. Where getrandom has nothing to give, the clock and the process number, with the attempt
+// mixed in, still make a name that a retry with O_EXCL can live with.
 uint32_t RandomNameNumber(int attempt) {
-  uint32_t number = 0;
-  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
-         (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
+  return HostRandomNumber() ^ (static_cast<uint32_t>(attempt) * 0x9E3779B9u);
 }
 
 std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path, int* error,
