@@ -1,9 +1,8 @@
 // The console for tests: the screen model, a script of key codes, a virtual clock that a delay
 // advances at once, a record of the tones sounded, and a settable date, time of day and kernel
-// random number. A key
-// script that runs out fails loudly instead of letting a polling loop spin. On request it keeps a
-// copy of the screen at every moment a terminal would draw it, so that a test can see what a
-// command showed while it worked and not only what it left.
+// random number. A key script that runs out fails loudly instead of letting a polling loop spin.
+// On request it keeps a copy of the screen at every moment a terminal would draw it, so that a
+// test can see what a command showed while it worked and not only what it left.
 #pragma once
 
 #include <cstdint>

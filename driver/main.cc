@@ -50,7 +50,7 @@ bool reader_gone = false;
 // errno saying why.
 bool PutOut(std::string_view text, bool flush) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                       (!flush || std::fflush(stdout) == 0);
+                       (!flush || (std::fflush(stdout) == 0 && !std::ferror(stdout)));
   if (!written && errno == EPIPE) reader_gone = true;
   return written;
 }
