@@ -34,7 +34,8 @@ std::unique_ptr<File> FileSystem::CreatePrivateBeside(std::string_view beside,
     if (cause) *cause = AbsoluteHostPath(dir) + ": " + std::strerror(plan_.error);
     return nullptr;
   }
-  // Held until the name is gone again, so a termination signal cannot leave it behind.
+  // Held while the name is made and, for a file without one, removed again: a termination
+  // signal in between would leave it behind. A caller keeping the name sees to it itself.
   TerminationSignalsHeld held;
   int fd = -1;
   int host_errno = 0;
