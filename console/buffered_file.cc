@@ -76,7 +76,9 @@ size_t File::Read(void* data, size_t n) {
       position_ += take;
       continue;
     }
-    if (fs_->InjectFault(FaultKind::kRead)) Fail(kIoReadPastEnd, "read", fs_->FaultError());
+    if (fs_->InjectFault(FaultKind::kRead) && !CutForFault()) {
+      Fail(kIoReadPastEnd, "read", fs_->FaultError());
+    }
     if (n - total >= kBufferSize) {
       // Large reads go straight to the caller.
       ssize_t got = ::pread(fd_, out + total, n - total, static_cast<off_t>(position_));
@@ -99,6 +101,15 @@ size_t File::Read(void* data, size_t n) {
     if (got == 0) break;
   }
   return total;
+}
+
+bool File::CutForFault() {
+  if (fs_->FaultCut() < 0) return false;
+  // Through the path: the descriptor may be open for reading only.
+  if (::truncate(fs_->HostPath(name_).c_str(), static_cast<off_t>(fs_->FaultCut())) != 0) {
+    Fail(kIoWriteFailed, "cut", errno);
+  }
+  return true;
 }
 
 void File::ReadExact(void* data, size_t n) {

@@ -42,6 +42,9 @@ class File {
   void Seek(uint64_t offset);
   uint64_t Position() const { return position_; }
   uint64_t Size();
+  // The file's size when it was opened: a reader that reaches its end before that knows the file
+  // was cut short meanwhile.
+  uint64_t SizeAtOpen() const { return size_at_open_; }
   // Cuts the file at the current position.
   void Truncate();
   // Asks the file system to set aside `bytes` from the current position without changing the
@@ -70,10 +73,14 @@ class File {
   void FlushWrites();
   void WriteThrough(const char* data, size_t n, uint64_t offset);
   [[noreturn]] void Fail(int code, const char* operation, int error);
+  // A read fault planned: cuts the file as the plan says and returns true, or returns false
+  // when the plan is for the read to fail.
+  bool CutForFault();
 
   FileSystem* fs_;
   int fd_;
   std::string name_;
+  uint64_t size_at_open_ = 0;
   uint64_t position_ = 0;
   // One buffer, holding either read-ahead (valid_ bytes from buffer_start_) or pending writes
   // (dirty_ bytes from buffer_start_). Allocated at first use and never zero-filled: a small

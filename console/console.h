@@ -96,11 +96,17 @@ class Console {
   void KeepWhole(std::string_view line) { kept_whole_.emplace_back(line); }
   const std::vector<std::string>& KeptWhole() const { return kept_whole_; }
 
+  // A line the screen shows too, for a console that shows no screen (a --print or --import run)
+  // to put on standard error at the end.
+  void Tell(std::string_view line) { told_.emplace_back(line); }
+  const std::vector<std::string>& Told() const { return told_; }
+
  protected:
   ScreenModel screen_;
 
  private:
   std::vector<std::string> kept_whole_;
+  std::vector<std::string> told_;
 };
 
 // Writes a report line at the cursor and ends the line. One longer than what is left of the row

@@ -89,7 +89,9 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
   // The open's flags are known: none of the status flags but O_NONBLOCK was given, so clearing
   // them all clears just that one, without asking for them first.
   fcntl(fd, F_SETFL, 0);
-  return std::unique_ptr<File>(new File(this, fd, std::string(path)));
+  std::unique_ptr<File> file(new File(this, fd, std::string(path)));
+  file->size_at_open_ = static_cast<uint64_t>(st.st_size);
+  return file;
 }
 
 namespace {

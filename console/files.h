@@ -100,6 +100,7 @@ class FileSystem {
   // Called before each operation of a kind: true when this one is to fail.
   bool InjectFault(FaultKind kind);
   int FaultError() const { return plan_.error; }
+  int64_t FaultCut() const { return plan_.cut_to; }
   // True when the plan fails or kills at operations of this kind.
   bool PlansFaults(FaultKind kind) const { return plan_.countdown > 0 && plan_.kind == kind; }
 

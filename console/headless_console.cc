@@ -121,6 +121,11 @@ void NoTerminalConsole::Finish() {
   // Then the lines the screen showed cut to their rows, whole.
   for (const std::string& line : KeptWhole()) rows.push_back(line);
   Put(rows);
+  if (told_out_ != nullptr) {
+    for (const std::string& line : Told()) {
+      if (std::fprintf(told_out_, "%s\n", line.c_str()) < 0) write_failed_ = true;
+    }
+  }
 }
 
 std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {
@@ -133,7 +138,7 @@ std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {
 std::unique_ptr<PlatformConsole> OpenSilentConsole() {
   // The reader of the answer may stop reading; the write then fails and is reported.
   signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<NoTerminalConsole>(nullptr, false);
+  return std::make_unique<NoTerminalConsole>(nullptr, false, stderr);
 }
 
 }  // namespace quipster

@@ -22,8 +22,10 @@ class NoTerminalConsole : public PlatformConsole {
  public:
   // The rows go to `out` (nowhere when it is null); `utf8` chooses the glyphs over the ASCII
   // stand-ins.
-  NoTerminalConsole(std::FILE* out, bool utf8)
-      : out_(out), glyphs_(utf8 ? Glyphs::kUtf8 : Glyphs::kAscii) {}
+  // `told`, when given, gets the lines told (Console::Tell) at the end: for a console whose
+  // screen goes nowhere.
+  NoTerminalConsole(std::FILE* out, bool utf8, std::FILE* told = nullptr)
+      : out_(out), told_out_(told), glyphs_(utf8 ? Glyphs::kUtf8 : Glyphs::kAscii) {}
   // Glyphs as the locale (LC_CTYPE from the environment) allows, the locale asked only when a
   // row first holds a character that is not plain ASCII: loading it costs more than a short run.
   static std::unique_ptr<NoTerminalConsole> WithLocaleGlyphs(std::FILE* out);
@@ -57,6 +59,7 @@ class NoTerminalConsole : public PlatformConsole {
 
   enum class Glyphs { kAscii, kUtf8, kFromLocale };
   std::FILE* out_;
+  std::FILE* told_out_;
   Glyphs glyphs_;
   int held_cursor_row_ = 1;    // the cursor's row when the page was held
   uint64_t held_scrolls_ = 0;  // the screen's scroll count then

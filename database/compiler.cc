@@ -188,6 +188,21 @@ constexpr uint64_t kMappedMax = uint64_t{16} << 20;
 // Shows the source lines between two looks at the screen.
 constexpr int kLinesPerShow = 1024;
 
+// A code 26 ends the source text; whatever follows it is not compiled, but stays in the file
+// (the source export copies it into every text it writes). Said once, on row 14, and for a run
+// that shows no screen on standard error.
+void TellTextAfterEndMark(Program& program, TextReader& source) {
+  const int64_t mark = source.EndMarkOffset();
+  if (mark < 0 || static_cast<uint64_t>(mark) + 1 >= source.file().Size()) return;
+  const std::string where =
+      "the end mark (code 26) at line " +
+      std::to_string(LineNumberAt(source.file(), static_cast<uint64_t>(mark)));
+  program.screen().GotoXY(1, 14);
+  WriteReportLine(program.console, "Text after " + where + " was ignored.");
+  program.console.Tell("quipster: " + program.files.HostPath(program.names.SourceFile) +
+                       ": text after " + where + " was ignored");
+}
+
 }  // namespace
 
 void CompileDatabase(Program& program) {
@@ -219,6 +234,7 @@ void CompileDatabase(Program& program) {
   std::unique_ptr<MappedFile> mapped =
       source_file->MapForReading(kMappedMax, TextReader::kViewSlack);
   TextReader source(std::move(source_file));
+  source.SetPurpose("compiled");
   // The blocks of records. A large text's are large: the page cache takes large writes best,
   // and their memory, with the read-ahead, is one huge page (console/huge_page_memory.h). A
   // mapped text's are small, in fresh pages of the heap: each costs a fault, and the few they
@@ -343,6 +359,7 @@ void CompileDatabase(Program& program) {
     progress.Show();
     throw;
   }
+  TellTextAfterEndMark(program, source);
   // The shared buffers hold the last records written, as if each had passed through them.
   if (last_line != nullptr) program.LineBuffer = DecodeLineRecord(last_line);
   record.FirstLine = static_cast<int32_t>(last_first);

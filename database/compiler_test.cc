@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -487,6 +487,113 @@ TEST_F(CompilerTest, ASourceCutShortWhileCompiledIsRefusedAndKeepsTheOldFiles) {
   }
 }
 
+// A text read through the reader's buffer (a large one, or under a plan of read faults) that
+// another program cuts short meanwhile ends at the new end of the file: what was read is not the
+// whole text, and the compile is refused as the mapped one is. The cut comes at a read, between
+// the open and the reading of the bytes cut off.
+TEST_F(CompilerTest, ABufferedSourceCutShortWhileCompiledIsRefusedAndKeepsTheOldFiles) {
+  std::string large;
+  for (int i = 0; large.size() < 3 * TextReader::kPieceMax; ++i) {
+    large += "Tagline " + std::to_string(i) + "\r\n\r\n";
+  }
+  const struct {
+    const char* name;
+    std::string source;
+    int read;        // the read at which the file is cut (counted from 1)
+    int64_t cut_to;  // its length from then on
+  } cases[] = {
+      {"cut to nothing before the first read", Lines({"A", "B", "", "C"}), 1, 0},
+      {"cut inside the last tagline", Lines({"A", "B", "", "Cut here"}), 1, 12},
+      {"cut inside the first piece, read already", large, 2, 1000},
+      {"cut between two pieces", large, 2, static_cast<int64_t>(2 * TextReader::kPieceMax)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteOldCompiledFiles();
+    scratch.WriteFile("Test1.txt", c.source);
+    NewProgram();
+    NameDatabase();
+    files.SetFaultPlan({.kind = FaultKind::kRead, .countdown = c.read, .cut_to = c.cut_to});
+    try {
+      CompileDatabase(*program);
+      ADD_FAILURE() << "the compile went through";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.code(), kIoReadPastEnd);
+      EXPECT_EQ(error.file(), "Test1.txt");
+      EXPECT_EQ(error.cause(), "the file changed or could not be read while it was compiled");
+    }
+    files.SetFaultPlan({});
+    EXPECT_EQ(scratch.ReadFile("Test1.txt").size(), static_cast<size_t>(c.cut_to));
+    ExpectOldCompiledFilesUnchanged();
+  }
+  // A cut that takes nothing away is no change.
+  scratch.WriteFile("Test1.txt", Lines({"A", "B", "", "C"}));
+  NewProgram();
+  NameDatabase();
+  files.SetFaultPlan({.kind = FaultKind::kRead, .countdown = 1, .cut_to = 11});
+  EXPECT_EQ(Compile(), 0);
+  files.SetFaultPlan({});
+  EXPECT_EQ(Taglines(), (std::vector<Tagline>{{0, 2}, {2, 1}}));
+}
+
+// A code 26 ends the source text. What follows it is not compiled, and the compile says so once:
+// on row 14, and (for a run that shows no screen) in a line told to the console, naming the line
+// the mark stands on. A mark with nothing after it (a DOS editor's last byte) is no news.
+TEST_F(CompilerTest, TextAfterTheEndMarkIsIgnoredAndSaidOnce) {
+  std::string long_text;
+  for (int i = 0; long_text.size() < 2 * TextReader::kPieceMax; ++i) {
+    long_text += "Tagline " + std::to_string(i) + "\r\n\r\n";
+  }
+  const int64_t long_lines = std::count(long_text.begin(), long_text.end(), '\n');
+  const struct {
+    const char* name;
+    std::string source;
+    int64_t line;                    // where the mark is said to stand; 0: nothing said
+    std::vector<std::string> lines;  // the lines compiled (checked for the short texts)
+  } cases[] = {
+      {"a stray mark inside a line",
+       "one\r\n\r\ntwo has a \x1A stray byte\r\n\r\nthree\r\n",
+       3,
+       {"one", "two has a "}},
+      {"a mark at the start of a line", "one\r\n\x1A\r\nlost\r\n", 2, {"one"}},
+      {"a mark at the start of the text", "\x1Aone\r\n", 1, {}},
+      {"lines ended by CR LF, CR and LF", "a\rb\nc\r\n\r\n\x1A\r\nd", 5, {"a", "b", "c"}},
+      {"a mark as the last byte", "one\r\ntwo\r\n\x1A", 0, {"one", "two"}},
+      {"no mark", "one\r\n", 0, {"one"}},
+      {"a mark beyond the reader's first piece", long_text + "\x1Ahidden\r\n", long_lines + 1, {}},
+  };
+  const std::string host = (scratch.path() / "Test1.txt").string();
+  for (const auto& c : cases) {
+    // Read mapped, and through the reader's buffer (a plan of read faults that never comes due).
+    for (const FaultPlan& plan : {FaultPlan{}, FaultPlan{FaultKind::kRead, INT_MAX}}) {
+      SCOPED_TRACE(std::string(c.name) + (plan.countdown == 0 ? ", mapped" : ", buffered"));
+      scratch.WriteFile("Test1.txt", c.source);
+      console.Screen().ClearScreen();
+      NewProgram();
+      NameDatabase();
+      const size_t told = console.Told().size();
+      files.SetFaultPlan(plan);
+      ASSERT_EQ(Compile(), 0);
+      files.SetFaultPlan({});
+      if (c.line == 0) {
+        EXPECT_EQ(Row(14), "");
+        EXPECT_EQ(console.Told().size(), told);
+      } else {
+        const std::string where = "the end mark (code 26) at line " + std::to_string(c.line);
+        EXPECT_EQ(Row(14), "Text after " + where + " was ignored.");
+        ASSERT_EQ(console.Told().size(), told + 1);
+        EXPECT_EQ(console.Told().back(),
+                  "quipster: " + host + ": text after " + where + " was ignored");
+      }
+      if (c.source.size() < 100) {
+        EXPECT_EQ(StoredLines(), c.lines);
+      }
+      // The text itself is as it was: the compile only reads it.
+      EXPECT_EQ(scratch.ReadFile("Test1.txt"), c.source);
+    }
+  }
+}
+
 TEST_F(CompilerTest, MissingSourceLeavesTheOldFiles) {
   WriteOldCompiledFiles();
   EXPECT_EQ(Compile(), kFatalExitCode);
@@ -579,8 +686,8 @@ TEST_F(CompilerTest, AMappedTextAndABufferedOneCompileAlike) {
     EXPECT_EQ(Compile(), 0);
     const int reads = files.OperationCount(FaultKind::kRead);
     files.SetFaultPlan({});
-    return Result{scratch.ReadFile("Test1.dta"), scratch.ReadFile("Test1.idx"),
-                  screen().ToString(), reads};
+    return Result{scratch.ReadFile("Test1.dta"), scratch.ReadFile("Test1.idx"), screen().ToString(),
+                  reads};
   };
   const Result mapped = compile({});
   // A plan of read faults that never comes due: the text goes through the buffer.

@@ -339,6 +339,10 @@ ImportFormat DetectFormat(TextReader& reader) {
 template <typename Take>
 void ReadEntries(TextReader& reader, std::optional<ImportFormat> format, ImportCounts& counts,
                  LineStore& store, Take take) {
+  // A code 26 in a file to import is a DOS end mark, most often of one of several files put
+  // together (cat a.fortune b.fortune): the taglines after it are read too, the marks left out.
+  reader.PassEndMarks();
+  reader.SetPurpose("imported");
   counts.format = format ? *format : DetectFormat(reader);
   reader.Rewind();
 
@@ -385,6 +389,7 @@ void ReadEntries(TextReader& reader, std::optional<ImportFormat> format, ImportC
       if (entry.HasLines()) entry.End();
       break;
   }
+  counts.end_marks = reader.EndMarksPassed();
 }
 
 // ---- The database side ----
@@ -742,7 +747,10 @@ std::string ImportReportLine(const ImportCounts& c) {
          " too long, " + std::to_string(c.empty) + " empty; " + n(c.wrapped, "line", "lines") +
          " wrapped, " + std::to_string(c.tabs_expanded) + " with tabs expanded, " +
          std::to_string(c.blanks_dropped) + " with trailing blanks dropped, " +
-         n(c.blank_lines, "blank line", "blank lines") + " kept";
+         n(c.blank_lines, "blank line", "blank lines") + " kept" +
+         (c.end_marks == 0
+              ? ""
+              : "; " + n(c.end_marks, "end mark (code 26)", "end marks (code 26)") + " left out");
 }
 
 }  // namespace quipster

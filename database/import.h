@@ -38,6 +38,7 @@ struct ImportCounts {
   int64_t tabs_expanded = 0;
   int64_t blanks_dropped = 0;  // lines that lost trailing blanks
   int64_t blank_lines = 0;     // empty lines inside an entry, made the blank line of a tagline
+  int64_t end_marks = 0;       // codes 26 left out, the text read on past them
   bool operator==(const ImportCounts&) const = default;
 };
 
@@ -50,7 +51,9 @@ using ImportTake = std::function<void(std::span<const std::string>)>;
 
 // Reads the taglines of `file` in `format`, or the format found from the file when none is
 // given: a line of just "%" makes it a fortune file, otherwise an empty line a source text,
-// otherwise one tagline a line. Lines end at CR LF, CR or LF; the text ends at the first code 26.
+// otherwise one tagline a line. Lines end at CR LF, CR or LF; a code 26 is left out (counted),
+// and the text read on past it to the file's end. A file cut short while it is read is the
+// IoError of code 100.
 // Each entry is converted (tabs expanded to the next multiple of 8, trailing blanks dropped,
 // lines over 80 characters wrapped at their last blank, or cut at 80 inside a word but never
 // inside a UTF-8 character) and counted in `counts`; empty and too long entries are counted and

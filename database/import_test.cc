@@ -55,6 +55,11 @@ ImportCounts Counts(ImportFormat format, int64_t too_long, int64_t empty, int64_
   return c;
 }
 
+ImportCounts WithEndMarks(ImportCounts counts, int64_t marks) {
+  counts.end_marks = marks;
+  return counts;
+}
+
 constexpr auto kFortune = ImportFormat::kFortune;
 constexpr auto kLines = ImportFormat::kLines;
 constexpr auto kQuipster = ImportFormat::kQuipster;
@@ -149,13 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kFortune,
                  {{"a"}, {"b"}},
                  Counts(kFortune, 0, 0, 0, 0, 0, 0)},
-        ReadCase{"ACode26EndsTheText",
+        // A code 26 does not end the text: it is left out, and the text read on.
+        ReadCase{"ACode26IsLeftOut",
                  "a\n%\nb\x1a"
                  "c\n%\nd\n",
                  {},
                  kFortune,
-                 {{"a"}, {"b"}},
-                 Counts(kFortune, 0, 0, 0, 0, 0, 0)},
+                 {{"a"}, {"bc"}, {"d"}},
+                 WithEndMarks(Counts(kFortune, 0, 0, 0, 0, 0, 0), 1)},
         // Fortune entries: empty lines inside are blank lines, wherever they are; entries with
         // nothing in them are skipped, the text before the first "%" and after the last only
         // when it has lines.
@@ -306,6 +312,48 @@ INSTANTIATE_TEST_SUITE_P(
                  kLines,
                  {{"a"}, {"%"}, {"b"}},
                  Counts(kLines, 0, 0, 0, 0, 0, 0)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A code 26 is a DOS end mark, most often of one of several files put together: the import reads
+// on past it, leaves every mark out (as if it were not in the file) and counts them.
+INSTANTIATE_TEST_SUITE_P(
+    EndMarks, ReadImportFileTest,
+    ::testing::Values(
+        ReadCase{"TwoFortuneFilesPutTogether",
+                 "a one\r\n%\r\na two\r\n%\r\n\x1A"
+                 "b one\n%\nb two\n%\n",
+                 {},
+                 kFortune,
+                 {{"a one"}, {"a two"}, {"b one"}, {"b two"}},
+                 WithEndMarks(Counts(kFortune, 0, 0, 0, 0, 0, 0), 1)},
+        // An old editor fills the file's last block with marks.
+        ReadCase{"ABlockFilledWithMarks",
+                 "one\n%\ntwo\n" + std::string(300, '\x1A'),
+                 {},
+                 kFortune,
+                 {{"one"}, {"two"}},
+                 WithEndMarks(Counts(kFortune, 0, 0, 0, 0, 0, 0), 300)},
+        // More marks than the reader takes at once: it reads on to the text behind them.
+        ReadCase{"MarksFillingMoreThanAPiece",
+                 "one\n\n" + std::string(TextReader::kPieceMax + 10, '\x1A') + "two\n\nthree\n",
+                 {},
+                 kQuipster,
+                 {{"one"}, {"two"}, {"three"}},
+                 WithEndMarks(Counts(kQuipster, 0, 0, 0, 0, 0, 0),
+                              static_cast<int64_t>(TextReader::kPieceMax + 10))},
+        ReadCase{"AStrayMarkInsideALine",
+                 "one\ntwo has a \x1Astray byte\nthree\n",
+                 kLines,
+                 kLines,
+                 {{"one"}, {"two has a stray byte"}, {"three"}},
+                 WithEndMarks(Counts(kLines, 0, 0, 0, 0, 0, 0), 1)},
+        // The format is found in the whole file, marks left out: a "%" behind one counts.
+        ReadCase{"TheFormatFoundPastAMark",
+                 "one\n\x1A%\x1A\ntwo\n",
+                 {},
+                 kFortune,
+                 {{"one"}, {"two"}},
+                 WithEndMarks(Counts(kFortune, 0, 0, 0, 0, 0, 0), 2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The import into a database ----
@@ -645,6 +693,69 @@ TEST_F(ImportTest, BadInputChangesNothing) {
 
 // A database file the user may not write is not replaced, though the directory would let a
 // rename through: the import is refused before anything changes.
+// A file another program cuts short while it is read (the cut comes at a read, between the open
+// and the reading of the bytes cut off) is not taken for the whole file: I/O error 100, nothing
+// imported. The file is read twice, once to find its format and once for its entries.
+TEST_F(ImportTest, AFileCutShortWhileReadChangesNothing) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * TextReader::kPieceMax; ++i) {
+    text += "Entry " + std::to_string(i) + "\n%\n";
+  }
+  const struct {
+    const char* name;
+    int read;  // the read at which the file is cut (counted from 1)
+    int64_t cut_to;
+  } cases[] = {
+      {"cut to nothing before the first read", 1, 0},
+      {"cut mid-line before the first read", 1, 100},
+      // The format is found in the first piece read; the entries are read from the start again.
+      {"cut after the format was found", 2, 2000},
+      {"cut while the entries are read", 3, static_cast<int64_t>(TextReader::kPieceMax + 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+    MakeDatabase("Test1", {{{"Kept"}, 2}, {{"Also kept"}, 1}});
+    scratch.WriteFile("import.in", text);
+    UseDatabase("Test1");
+    auto before = Contents();
+    before.erase("import.in");
+    files.SetFaultPlan({.kind = FaultKind::kRead, .countdown = c.read, .cut_to = c.cut_to});
+    try {
+      ImportTaglines(*program, "import.in", std::nullopt);
+      ADD_FAILURE() << "imported";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.code(), kIoReadPastEnd);
+      EXPECT_EQ(error.file(), "import.in");
+      EXPECT_EQ(error.cause(), "the file changed or could not be read while it was imported");
+    } catch (const ProgramEnd& end) {
+      ADD_FAILURE() << "ended with " << end.exit_code << ": " << screen().ToString();
+    }
+    files.SetFaultPlan({});
+    EXPECT_EQ(scratch.ReadFile("import.in").size(), static_cast<size_t>(c.cut_to));
+    auto after = Contents();
+    after.erase("import.in");
+    EXPECT_EQ(after, before);
+  }
+}
+
+// The database's own source text may hold text after an end mark, which no compile took in: the
+// text written anew keeps it, byte for byte.
+TEST_F(ImportTest, TheSourceTextKeepsWhatFollowsItsEndMark) {
+  for (const std::string& after : {std::string("\x1A"), std::string("\x1Ahidden\r\n\r\nmore")}) {
+    SCOPED_TRACE(after);
+    MakeDatabase("Test1", {{{"Old one."}, 4}});
+    scratch.WriteFile("Test1.txt", Lines({"Old one.", ""}) + after);
+    SetAge("Test1.txt", -20);
+    UseDatabase("Test1");
+    EXPECT_EQ(Import("New one.\n%\n").added, 1);
+    EXPECT_TRUE(scratch.ReadFile("Test1.txt") == Lines({"Old one.", "", "New one.", ""}) + after)
+        << scratch.ReadFile("Test1.txt");
+    EXPECT_EQ(LinesOf("Test1"), (Taglines{{"Old one."}, {"New one."}}));
+    ExpectAgreement("Test1");
+  }
+}
+
 TEST_F(ImportTest, ADatabaseFileTheUserMayNotWriteIsRefused) {
   for (const char* read_only : {"Test1.txt", "Test1.dta", "Test1.idx"}) {
     SCOPED_TRACE(read_only);
@@ -817,6 +928,18 @@ TEST(ImportReportLineTest, SaysWhatWasDone) {
        "wrapped, 6 with tabs expanded, 7 with trailing blanks dropped, 8 blank lines kept"},
   };
   for (const Case& c : cases) EXPECT_EQ(ImportReportLine(c.counts), c.line);
+  // End marks read past are said only when there were any.
+  ImportCounts marked = Counts(kFortune, 0, 0, 0, 0, 0, 0);
+  marked.added = 3;
+  for (int64_t marks : {1, 2}) {
+    marked.end_marks = marks;
+    EXPECT_EQ(ImportReportLine(marked),
+              "Imported 3 taglines (fortune format); skipped 0 duplicates, 0 too long, 0 empty; 0 "
+              "lines wrapped, 0 with tabs expanded, 0 with trailing blanks dropped, 0 blank lines "
+              "kept; " +
+                  std::string(marks == 1 ? "1 end mark (code 26)" : "2 end marks (code 26)") +
+                  " left out");
+  }
 }
 
 TEST(ImportFormatTest, ByName) {

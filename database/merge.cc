@@ -603,7 +603,16 @@ class Copier {
     if (text_out_) {
       if (records_ % kCounterStep != 0) progress_->Written(records_);
       text_out_->Flush();
-      text_file_->file().Truncate();
+      // What followed the end mark of the destination's old text, and of every text deleted
+      // with its database, was never compiled: only those texts hold it.
+      File& text = text_file_->file();
+      CopyTextAfterEndMark(files_, FileOf(destination_, kSourceExtension), text);
+      for (const std::string& database : text_->destroyed) {
+        if (!EqualNoCase(database, destination_)) {
+          CopyTextAfterEndMark(files_, FileOf(database, kSourceExtension), text);
+        }
+      }
+      text.Truncate();
     }
     std::vector<CommitStep> steps = {{CommitStep::kPutInPlace, line_file_.get()},
                                      {CommitStep::kPutInPlace, index_file_.get()}};

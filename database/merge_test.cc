@@ -484,6 +484,57 @@ TEST_F(MergeTest, TheSourceTextKeepsTheLineEndsOfTheTextItReplaces) {
   }
 }
 
+// What follows the end mark (code 26) of a source text was never compiled: C's new text keeps
+// what followed C's own mark, and what followed the mark of a database deleted with the merge,
+// each byte for byte from its mark on, behind the taglines. A source that stays keeps its own.
+TEST_F(MergeTest, TheSourceTextKeepsWhatFollowedTheEndMarks) {
+  const std::string into_dest = "<Enter><Down><Enter><Down><Down><Enter>";
+  const std::string dest_after =
+      "\x1A"
+      "Dest's hidden\r\n\r\n";
+  const std::string alpha_after =
+      "\x1A"
+      "Alpha's\x1A hidden";
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* destination;
+    std::string after;  // what C's new text holds behind the taglines
+  } cases[] = {
+      {"into C, A and B kept", into_dest + "nn", "Dest", dest_after},
+      {"into C, A deleted", into_dest + "yn", "Dest", dest_after + alpha_after},
+      {"into a new C, A deleted", "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "yn", "Gamma",
+       alpha_after},
+      {"into a new C, A kept", "<Enter><Down><Enter>" + Typed("Alpha", "Gamma") + "nn", "Gamma",
+       ""},
+      {"into A", "<Enter><Down><Enter><Enter>n", "Alpha", alpha_after},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string name : {"Alpha", "Beta", "Dest", "Gamma"}) {
+      for (const char* extension : {".txt", ".idx", ".dta"}) files.Delete(name + extension);
+    }
+    MakeDatabase("Alpha", {{{"a one"}}, {{"a two"}}});
+    MakeDatabase("Beta", {{{"b one"}}});
+    MakeDatabase("Dest", {{{"d one"}}});
+    scratch.WriteFile("Alpha.txt", Lines({"a one", "", "a two", ""}) + alpha_after);
+    scratch.WriteFile("Dest.txt", Lines({"d one", ""}) + dest_after);
+    for (const char* base : {"Alpha", "Dest"}) SetAge(std::string(base) + ".txt", -20);
+    NewProgram();
+    program->run.DatabaseName = ".\\Alpha";
+    SplitDatabaseName(*program);
+    NameDatabaseFiles(*program);
+    Merge(c.keys);
+    const std::string merged = scratch.ReadFile(std::string(c.destination) + ".txt");
+    const size_t mark = std::min(merged.find('\x1A'), merged.size());
+    EXPECT_TRUE(merged.substr(mark) == c.after) << merged;
+    // In front of it, the export of C.
+    const std::string taglines = merged.substr(0, mark);
+    ExportSource(*program);
+    EXPECT_TRUE(scratch.ReadFile(std::string(c.destination) + ".txt") == taglines + c.after);
+  }
+}
+
 // Lines past a tagline's text are blanks in the copy, whatever the source held there. A CR or a
 // code 26 there is no damage: it is not part of the line.
 TEST_F(MergeTest, CopiedLinesArePaddedWithBlanks) {

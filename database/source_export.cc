@@ -58,6 +58,8 @@ std::unique_ptr<FileReplacement> WriteSourceCopy(Program& program) {
     }
     text.WriteLine("");
   }
+  // What followed the old text's end mark was never compiled, so only that text holds it.
+  CopyTextAfterEndMark(files, program.names.SourceFile, source->file());
   source->file().Flush();
   index.Close();
   lines.Close();

@@ -91,6 +91,43 @@ TEST_F(SourceExportTest, KeepsTheLineEndsOfTheTextItReplaces) {
   }
 }
 
+// A code 26 ends the source text, so what follows it is in no compiled file: the text written
+// anew keeps it, the mark and every byte after it as they were, behind the exported taglines.
+TEST_F(SourceExportTest, KeepsWhatFollowsTheOldTextsEndMark) {
+  const std::vector<std::string> exported = {"first", "", "last", ""};
+  // A text long enough that its mark lies past the first block the old text is read in, and
+  // what follows it spans more than one.
+  const std::string long_text(1500000, 'x');
+  const std::string long_tail = "\x1A" + std::string(2500000, 'y') + "\r\nend";
+  const struct {
+    const char* name;
+    std::string old_text;
+    std::string kept;  // what the new text has after the exported taglines
+  } cases[] = {
+      {"a stray mark inside a line", "one\r\ntwo has a \x1A stray byte\r\n\r\nthree\r\n",
+       "\x1A stray byte\r\n\r\nthree\r\n"},
+      {"a DOS end mark as the last byte", "one\r\n\r\n\x1A", "\x1A"},
+      {"marks, codes 0 and bytes of every kind after it",
+       std::string("a\r\n\x1A\x1A\0\xff\r\x1A\n", 10), std::string("\x1A\x1A\0\xff\r\x1A\n", 7)},
+      {"the mark far into the text", long_text + long_tail, long_tail},
+      {"no mark", "one\r\ntwo\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDatabase(files, "Cookies", {{{"first"}, 0}, {{"last"}, 0}});
+    scratch.WriteFile("Cookies.txt", c.old_text);
+    ExportSource(*program);
+    EXPECT_TRUE(scratch.ReadFile("Cookies.txt") == Lines(exported) + c.kept);
+    // The compile still stops at the mark: the same taglines, the text as it was written.
+    CompileDatabase(*program);
+    std::vector<std::string> stored;
+    RecordFile lines(files.Open("Cookies.dta", OpenMode::kRead), kLineRecordSize);
+    while (!lines.AtEnd()) stored.emplace_back(lines.ReadLine().Text());
+    EXPECT_EQ(stored, (std::vector<std::string>{"first", "last"}));
+    EXPECT_TRUE(scratch.ReadFile("Cookies.txt") == Lines(exported) + c.kept);
+  }
+}
+
 // A record that points past the line file is refused with a message naming it, and the old
 // source text stays as it was.
 TEST_F(SourceExportTest, LinesPastTheLineFileLeaveTheOldSource) {

@@ -8,6 +8,12 @@
 #endif
 
 namespace quipster {
+namespace {
+
+// The blocks a whole text is read in when it is looked through once, outside the reader.
+constexpr size_t kCopyBlock = size_t{1} << 20;
+
+}  // namespace
 
 LineEnds LineEndsOf(File& file, LineEnds if_none) {
   file.Seek(0);
@@ -44,20 +50,41 @@ bool TextReader::Fill() {
   if (left > 0 && pos_ > 0) std::memmove(buffer_, buffer_ + pos_, left);
   pos_ = 0;
   end_ = left;
-  size_t got = file_->Read(buffer_ + end_, capacity_ - end_);
+  size_t got;
+  for (;;) {
+    const uint64_t at = file_->Position();
+    const size_t wanted = capacity_ - end_;
+    got = file_->Read(buffer_ + end_, wanted);
+    if (got < wanted) CheckNotCutShort();
+    char* const fresh = buffer_ + end_;
+    const void* eot = got > 0 ? std::memchr(fresh, kEndOfText, got) : nullptr;
+    if (eot == nullptr) break;
+    if (!pass_end_marks_) {
+      // Nothing after a code 26 belongs to the text.
+      got = static_cast<size_t>(static_cast<const char*>(eot) - fresh);
+      end_mark_at_ = static_cast<int64_t>(at + got);
+      ended_ = true;
+      break;
+    }
+    char* const kept = std::remove(fresh, fresh + got, kEndOfText);
+    end_marks_passed_ += fresh + got - kept;
+    got = static_cast<size_t>(kept - fresh);
+    if (got > 0) break;  // otherwise the block was all marks: read on
+  }
   std::memset(buffer_ + end_ + got, 0, kViewSlack);
   end_block_ = kNoBlock;  // the text has moved, or grown into the block
   if (got == 0) {
     ended_ = true;
     return false;
   }
-  // Nothing after a code 26 belongs to the text.
-  if (const void* eot = std::memchr(buffer_ + end_, kEndOfText, got)) {
-    got = static_cast<size_t>(static_cast<const char*>(eot) - (buffer_ + end_));
-    ended_ = true;
-  }
   end_ += got;
-  return got > 0;
+  return true;
+}
+
+void TextReader::CheckNotCutShort() {
+  if (file_->Position() >= file_->SizeAtOpen()) return;
+  throw IoError(kIoReadPastEnd, "read", file_->Name(),
+                std::string("the file changed or could not be read while it was ") + purpose_);
 }
 
 void TextReader::ReadFrom(const MappedFile& mapped) {
@@ -65,6 +92,7 @@ void TextReader::ReadFrom(const MappedFile& mapped) {
   buffer_ = const_cast<char*>(mapped.data());
   const void* eot = std::memchr(buffer_, kEndOfText, mapped.size());
   end_ = eot ? static_cast<size_t>(static_cast<const char*>(eot) - buffer_) : mapped.size();
+  if (eot) end_mark_at_ = static_cast<int64_t>(end_);
   capacity_ = SIZE_MAX;
   ended_ = true;
   mapped_ = true;
@@ -79,6 +107,8 @@ void TextReader::Rewind() {
   file_->Seek(0);
   end_ = 0;
   ended_ = false;
+  end_marks_passed_ = 0;
+  end_mark_at_ = -1;
 }
 
 bool TextReader::AtEnd() {
@@ -147,6 +177,45 @@ bool TextReader::ReadLineViewAtEdge(std::string_view& line) {
       return true;
     }
   }
+}
+
+int64_t LineNumberAt(File& file, uint64_t offset) {
+  file.Seek(0);
+  int64_t line = 1;
+  bool after_cr = false;
+  std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  for (uint64_t read = 0; read < offset;) {
+    const size_t got =
+        file.Read(block.get(), static_cast<size_t>(std::min<uint64_t>(kCopyBlock, offset - read)));
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      // A CR ends a line, and so does an LF that is not the second half of a CR LF.
+      if (c == '\r' || (c == '\n' && !after_cr)) ++line;
+      after_cr = c == '\r';
+    }
+    read += got;
+  }
+  return line;
+}
+
+void CopyTextAfterEndMark(FileSystem& files, const std::string& name, File& out) {
+  std::unique_ptr<File> text = files.Open(name, OpenMode::kRead);
+  if (!text) return;
+  std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  bool copying = false;
+  for (;;) {
+    const size_t got = text->Read(block.get(), kCopyBlock);
+    if (got == 0) break;
+    const char* from = block.get();
+    if (!copying) {
+      from = static_cast<const char*>(std::memchr(block.get(), kEndOfText, got));
+      if (from == nullptr) continue;
+      copying = true;
+    }
+    out.Write(from, static_cast<size_t>(block.get() + got - from));
+  }
+  text->Close();
 }
 
 }  // namespace quipster

@@ -105,6 +105,16 @@ class TextReader {
   // True when the piece just read is not the whole rest of its line: the next ReadLineView
   // gives the line's next piece (empty when the text ends right after it).
   bool LineGoesOn() const { return goes_on_; }
+  // Before the first read: a code 26 does not end the text but is left out, as if it were not in
+  // the file, and the text goes on to the file's end (EndMarksPassed counts them).
+  void PassEndMarks() { pass_end_marks_ = true; }
+  int64_t EndMarksPassed() const { return end_marks_passed_; }
+  // Where in the file the code 26 stands that ended the text, once the reading has come to it;
+  // -1 while it has not (or the text ends at the file's end).
+  int64_t EndMarkOffset() const { return end_mark_at_; }
+  // What the file is read for, in the report of a file cut short while it is read: "the file
+  // changed or could not be read while it was <purpose>". "read" unless told.
+  void SetPurpose(const char* purpose) { purpose_ = purpose; }
   // Reads a whole line, however long, into `line`: for texts known to be small.
   bool ReadLine(std::string& line);
   // Passes over the rest of the line whose piece was just read.
@@ -117,6 +127,9 @@ class TextReader {
 
  private:
   bool Fill();  // false at the physical end of the file
+  // The file's end is reached: one shorter now than when it was opened was cut short while it
+  // was read, and what was read of it is not the whole text.
+  void CheckNotCutShort();
   // ReadLineView for a line that reaches the end of what is buffered (or the text's end).
   bool ReadLineViewAtEdge(std::string_view& line);
   // ForEachLineView's lines that end inside the buffer; returns at the first that does not,
@@ -199,11 +212,15 @@ class TextReader {
   // The most the buffer takes: a whole piece, twice the file's own buffer, so that behind a
   // short rest of a line there is room for a read that goes from the file straight into it.
   size_t capacity_ = kPieceMax;
-  bool mapped_ = false;  // the buffer is the whole text (ReadFrom)
+  bool mapped_ = false;                 // the buffer is the whole text (ReadFrom)
   std::unique_ptr<char[]> own_buffer_;  // the buffer, unless one was lent
   size_t pos_ = 0;
   size_t end_ = 0;
-  bool ended_ = false;     // code 26 seen, or the end of the file
+  bool ended_ = false;  // code 26 seen, or the end of the file
+  bool pass_end_marks_ = false;
+  int64_t end_marks_passed_ = 0;
+  int64_t end_mark_at_ = -1;
+  const char* purpose_ = "read";
   bool after_cr_ = false;  // the last line ended at a CR: an LF next still belongs to it
   bool goes_on_ = false;   // the last piece read did not reach its line's end
   // Where the CRs and LFs are in one 64-byte block of the buffer (from offset end_block_), or
@@ -211,6 +228,15 @@ class TextReader {
   size_t end_block_ = kNoBlock;
   uint64_t end_bits_ = 0;
 };
+
+// The number, from 1, of the line the byte at `offset` of `file` stands on, lines ended as the
+// reader ends them. Reads the file from its start.
+int64_t LineNumberAt(File& file, uint64_t offset);
+
+// Copies the first code 26 of the file `name` and every byte after it to `out` at its position,
+// byte for byte: nothing when the file is missing or holds no code 26. A compile stops at that
+// mark, so a text written anew from the compiled files keeps in this way what followed it.
+void CopyTextAfterEndMark(FileSystem& files, const std::string& name, File& out);
 
 class TextWriter {
  public:

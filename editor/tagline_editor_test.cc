@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "database/compiler.h"
 #include "driver/run_sequence.h"
 #include "editor/editor_test_fixture.h"
 #include "editor/indexed_vector_for_test.h"
@@ -309,6 +310,27 @@ TEST_F(EndOfEditing, KeepingEditsWritesTheSourceAndKeepsUseCountsAndDates) {
   EXPECT_GE(*files.LastWriteTime("Test1.idx"), *files.LastWriteTime("Test1.txt"));
   EXPECT_GE(*files.LastWriteTime("Test1.dta"), *files.LastWriteTime("Test1.txt"));
   EXPECT_EQ(program->run.CurrentRecord, 1);
+}
+
+// A stray code 26 ends the source text: the taglines after it were never compiled and are only
+// in the text that ^K D writes anew. They stay there, byte for byte, behind the end mark; Esc
+// writes nothing.
+TEST_F(EditorRunTest, KeepingEditsKeepsWhatFollowsAnEndMarkInTheSource) {
+  const std::string after = "\x1A stray byte\r\n\r\nthree\r\n\r\nfour\r\n\r\nfive\r\n";
+  const std::string source = "one\r\n\r\ntwo has a " + after;
+  for (const char* end : {"<C-K>D", "<Esc>"}) {
+    SCOPED_TRACE(end);
+    scratch.WriteFile("Test1.txt", source);
+    NewProgram();
+    NameDatabase();
+    CompileDatabase(*program);
+    StartEditor(std::string("X") + end);
+    ASSERT_TRUE(program->editor.Done);
+    EndEditing(*program);
+    EXPECT_TRUE(scratch.ReadFile("Test1.txt") ==
+                (std::string(end) == "<Esc>" ? source : "Xne\r\n\r\ntwo has a \r\n\r\n" + after))
+        << scratch.ReadFile("Test1.txt");
+  }
 }
 
 TEST_F(EndOfEditing, EscKeepsCurrentRecordWithinTheRestoredDatabase) {
