@@ -199,7 +199,7 @@ void TellTextAfterEndMark(Program& program, TextReader& source) {
       std::to_string(LineNumberAt(source.file(), static_cast<uint64_t>(mark)));
   program.screen().GotoXY(1, 14);
   WriteReportLine(program.console, "Text after " + where + " was ignored.");
-  program.console.Tell("quipster: " + program.files.HostPath(program.names.SourceFile) +
+  program.console.Tell("quipster: " + program.files.LinuxPath(program.names.SourceFile) +
                        ": text after " + where + " was ignored");
 }
 
