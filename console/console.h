@@ -101,12 +101,19 @@ class Console {
   void Tell(std::string_view line) { told_.emplace_back(line); }
   const std::vector<std::string>& Told() const { return told_; }
 
+  // A line for standard error at the end of the run, on every console, also one that shows
+  // no screen: what a run that still did its work wants the user to know (a source text it
+  // could not compile, old files it could not use).
+  void Note(std::string_view line) { notes_.emplace_back(line); }
+  const std::vector<std::string>& Notes() const { return notes_; }
+
  protected:
   ScreenModel screen_;
 
  private:
   std::vector<std::string> kept_whole_;
   std::vector<std::string> told_;
+  std::vector<std::string> notes_;
 };
 
 // Writes a report line at the cursor and ends the line. One longer than what is left of the row

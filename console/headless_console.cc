@@ -91,10 +91,15 @@ int NoTerminalConsole::FirstUnheldRow() const {
 
 void NoTerminalConsole::Put(const std::vector<std::string>& rows) {
   if (out_ == nullptr) return;  // the silent console shows nothing
+  PutTo(out_, rows);
+}
+
+void NoTerminalConsole::PutTo(std::FILE* out, const std::vector<std::string>& rows) {
+  if (rows.empty() || out == nullptr) return;
   std::string text;
   for (const std::string& row : rows) text += row + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) write_failed_ = true;
-  if (std::fflush(out_) != 0 || std::ferror(out_)) write_failed_ = true;
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) write_failed_ = true;
+  if (std::fflush(out) != 0 || std::ferror(out)) write_failed_ = true;
 }
 
 void NoTerminalConsole::HoldPage() {
@@ -114,18 +119,21 @@ void NoTerminalConsole::Finish() {
   if (finished_) return;
   finished_ = true;
   std::vector<std::string> rows;
+  if (out_ == nullptr) {
+    // The silent console shows no screen: what the screen would have told, and the notes, go
+    // aside (standard error) all the same.
+    PutTo(aside_, Told());
+    PutTo(aside_, Notes());
+    return;
+  }
   for (int row = FirstUnheldRow(); row <= kScreenRows; ++row) {
     rows.push_back(Row(row));
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  // Then the lines the screen showed cut to their rows, whole.
+  // Then the lines the screen showed cut to their rows, whole, and the notes.
   for (const std::string& line : KeptWhole()) rows.push_back(line);
+  for (const std::string& line : Notes()) rows.push_back(line);
   Put(rows);
-  if (told_out_ != nullptr) {
-    for (const std::string& line : Told()) {
-      if (std::fprintf(told_out_, "%s\n", line.c_str()) < 0) write_failed_ = true;
-    }
-  }
 }
 
 std::unique_ptr<PlatformConsole> OpenNoTerminalConsole() {

@@ -21,11 +21,9 @@ std::string ShownRow(const ScreenModel& screen, int row, bool utf8, bool* plain 
 class NoTerminalConsole : public PlatformConsole {
  public:
   // The rows go to `out` (nowhere when it is null); `utf8` chooses the glyphs over the ASCII
-  // stand-ins.
-  // `told`, when given, gets the lines told (Console::Tell) at the end: for a console whose
-  // screen goes nowhere.
-  NoTerminalConsole(std::FILE* out, bool utf8, std::FILE* told = nullptr)
-      : out_(out), told_out_(told), glyphs_(utf8 ? Glyphs::kUtf8 : Glyphs::kAscii) {}
+  // stand-ins. With no rows shown, the lines told (Console::Tell) and the notes go to `aside`.
+  NoTerminalConsole(std::FILE* out, bool utf8, std::FILE* aside = stderr)
+      : out_(out), aside_(aside), glyphs_(utf8 ? Glyphs::kUtf8 : Glyphs::kAscii) {}
   // Glyphs as the locale (LC_CTYPE from the environment) allows, the locale asked only when a
   // row first holds a character that is not plain ASCII: loading it costs more than a short run.
   static std::unique_ptr<NoTerminalConsole> WithLocaleGlyphs(std::FILE* out);
@@ -53,13 +51,14 @@ class NoTerminalConsole : public PlatformConsole {
 
   // Writes the rows, each ending its line; notes a failure.
   void Put(const std::vector<std::string>& rows);
+  void PutTo(std::FILE* out, const std::vector<std::string>& rows);
 
   // The row as ShownRow gives it in the glyphs chosen; plain ASCII rows read the same in both.
   std::string Row(int row);
 
   enum class Glyphs { kAscii, kUtf8, kFromLocale };
   std::FILE* out_;
-  std::FILE* told_out_;
+  std::FILE* aside_;
   Glyphs glyphs_;
   int held_cursor_row_ = 1;    // the cursor's row when the page was held
   uint64_t held_scrolls_ = 0;  // the screen's scroll count then

@@ -240,6 +240,7 @@ class TerminalConsole : public HostConsole {
     Release();
     // Below the last screen, once the terminal is given back: lines the screen showed cut.
     for (const std::string& line : KeptWhole()) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : Notes()) std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
   }
 

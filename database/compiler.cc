@@ -20,6 +20,7 @@
 #include "console/directory_listings.h"
 #include "console/huge_page_memory.h"
 #include "database/freshness.h"
+#include "database/kept_counts.h"
 #include "database/records.h"
 #include "database/text_file.h"
 #include "program/fatal_error.h"
@@ -205,7 +206,11 @@ void TellTextAfterEndMark(Program& program, TextReader& source) {
 
 }  // namespace
 
-void CompileDatabase(Program& program) {
+void CompileNewerSource(Program& program) {
+  CompileDatabase(program, program.linux_options.any ? OldCounts::kKept : OldCounts::kDropped);
+}
+
+void CompileDatabase(Program& program, OldCounts old_counts) {
   ScreenModel& screen = program.screen();
   FileSystem& files = program.files;
   const FileNames& names = program.names;
@@ -263,6 +268,16 @@ void CompileDatabase(Program& program) {
                     "the file changed or could not be read while it was compiled");
     }
   };
+  KeptCounts kept;
+  if (old_counts == OldCounts::kKept) {
+    std::string damage;
+    kept = KeptCounts::Read(program, &damage);
+    if (!damage.empty()) {
+      program.console.Note("quipster: the use counts start again from 0: " + damage);
+    }
+  }
+  const bool keeping = !kept.empty();
+  TaglineDigest digest;
   // The replacements remove their half-written files again if anything below ends the run.
   std::string cause;
   std::unique_ptr<FileReplacement> line_file = files.BeginReplace(names.LineFile, nullptr, &cause);
@@ -306,6 +321,11 @@ void CompileDatabase(Program& program) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(first >> (8 * i));
     out[4] = static_cast<uint8_t>(count);
     out[5] = static_cast<uint8_t>(count >> 8);
+    if (keeping) {
+      // The date and count are the last 12 bytes of the record.
+      if (const uint8_t* old = kept.Take(digest)) std::memcpy(out + 6, old, 12);
+      digest.Reset();
+    }
     last_first = first;
     last_count = count;
     progress.EndTagline();
@@ -313,6 +333,10 @@ void CompileDatabase(Program& program) {
     working_record = static_cast<int32_t>(records_written - 1);
     collected = 0;
   };
+  // Names the line just read as the one refused: every line read so far wrote a line record or,
+  // empty, an index record.
+  auto note_line = [&] { program.failure.source_line = lines_written + records_written + 1; };
+  program.failure.source_line = 0;
   try {
     int until_show = 1;  // the first line is shown at once
     source.ForEachLineView([&](std::string_view line) {
@@ -328,6 +352,7 @@ void CompileDatabase(Program& program) {
       }
       if (line.size() > kMaxLineText) {
         check_mapped();  // the zeros of lost pages make no line end
+        note_line();
         progress.Show();
         screen.GotoXY(1, 15);
         screen.WriteLine(line.substr(0, kShownLineMax));
@@ -338,6 +363,7 @@ void CompileDatabase(Program& program) {
       // LineCount is a 16-bit field: a longer tagline cannot be stored, and wrapping the count
       // would lose its lines.
       if (collected == INT16_MAX) {
+        note_line();
         progress.Show();
         FatalReport(program, kTaglineTooLong);
       }
@@ -346,6 +372,7 @@ void CompileDatabase(Program& program) {
       static constexpr char kBlankLine[TextReader::kViewSlack] = {' '};
       EncodeLineText(line.size() == 1 && line[0] == '\0' ? std::string_view(kBlankLine, 1) : line,
                      out);
+      if (keeping) digest.AddLine(out);
       last_line = out;
       ++lines_written;
       ++collected;

@@ -22,7 +22,7 @@ int64_t WriteFortunes(Program& program, const std::function<void(std::string_vie
   SplitDatabaseName(program);
   NameDatabaseFiles(program);
   std::unique_ptr<DirectoryLock> lock = files.LockDirectory(program.run.DatabaseDir.view());
-  if (files.Exists(program.names.SourceFile) && SourceIsNewer(program)) CompileDatabase(program);
+  if (files.Exists(program.names.SourceFile) && SourceIsNewer(program)) CompileNewerSource(program);
 
   std::unique_ptr<File> index_file = files.Open(program.names.IndexFile, OpenMode::kRead);
   if (!index_file) FatalError(program, FatalCode::kIndexFileNotFound);

@@ -592,7 +592,7 @@ std::string OpenFailure(int error) {
 
 void BringUpToDate(Program& program) {
   if (program.files.Exists(program.names.SourceFile) && SourceIsNewer(program)) {
-    CompileDatabase(program);
+    CompileNewerSource(program);
   }
 }
 

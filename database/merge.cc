@@ -155,7 +155,7 @@ void BringUpToDate(Program& program, std::string_view database) {
   const FileNames names = program.names;
   NameDatabase(program, database);
   if (program.files.Exists(program.names.SourceFile) && SourceIsNewer(program)) {
-    CompileDatabase(program);
+    CompileNewerSource(program);
   }
   program.run = run;
   program.names = names;

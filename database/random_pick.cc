@@ -3,12 +3,17 @@
 // drawn from the index records.
 #include "database/random_pick.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "database/compiler.h"
 #include "database/freshness.h"
+#include "database/kept_counts.h"
 #include "database/random_pick_shape.h"
 #include "database/records.h"
 #include "program/fatal_error.h"
@@ -37,9 +42,24 @@ std::unique_ptr<File> Reopen(FileSystem& files, const std::string& name) {
   return file;
 }
 
-}  // namespace
+// The one line that says what is wrong with a source text the compile refused, or none when the
+// failure is not about the text itself.
+std::optional<std::string> TextError(Program& program) {
+  const FailureReport& failure = program.failure;
+  if (failure.source_line == 0) return std::nullopt;
+  const bool too_long_line = failure.code == static_cast<int>(FatalCode::kSourceLineTooLong);
+  const bool too_long_tagline = failure.code == 0 && failure.message == kTaglineTooLong;
+  if (!too_long_line && !too_long_tagline) return std::nullopt;
+  std::string message = failure.message;
+  if (message.back() == '.') message.pop_back();
+  return "quipster: " + message + ": " + program.files.HostPath(program.names.SourceFile) +
+         ", line " + std::to_string(failure.source_line) + " (the last compiled taglines are used)";
+}
 
-void PickTagline(Program& program) {
+// Picks, compiling first when the compiled files are missing or stale. With `keep_last`, a
+// stale pair that is whole stays in use when the text cannot be compiled; the answer then holds
+// the index's time before the run.
+std::optional<FileTime> Pick(Program& program, bool keep_last) {
   FileSystem& files = program.files;
   const FileNames& names = program.names;
 
@@ -65,20 +85,38 @@ void PickTagline(Program& program) {
   std::unique_ptr<File> source = files.Open(names.SourceFile, OpenMode::kRead);
   if (!source) FatalError(program, FatalCode::kSourceFileNotFound);
 
+  std::optional<FileTime> kept_time;
+
   if (SourceIsNewer(program)) {
     // The compiler puts new files in place, so the handles held here would still count the
     // old index.
     index.reset();
     lines.reset();
     source.reset();
-    CompileDatabase(program);
+    if (!keep_last) {
+      CompileNewerSource(program);
+    } else {
+      const std::optional<FileTime> index_time = files.LastWriteTime(names.IndexFile);
+      try {
+        CompileNewerSource(program);
+      } catch (const ProgramEnd&) {
+        const std::optional<std::string> error = TextError(program);
+        std::string damage;
+        if (!error || !index_time || KeptCounts::Read(program, &damage).empty() ||
+            !damage.empty()) {
+          throw;
+        }
+        program.console.Note(*error);
+        kept_time = index_time;
+      }
+    }
     index = Reopen(files, names.IndexFile);
   }
 
   const PickShape& shape = program.linux_options.shape;
   if (shape.Narrows()) {
     ShapedPick(program, shape);
-    return;
+    return kept_time;
   }
 
   const uint64_t count = index->Size() / kIndexRecordSize;
@@ -104,6 +142,21 @@ void PickTagline(Program& program) {
     } while (!HasLines(*index, pick));
   }
   program.run.CurrentRecord = static_cast<int32_t>(pick);
+  return kept_time;
+}
+
+}  // namespace
+
+void PickTagline(Program& program) { Pick(program, false); }
+
+LastCompiled PickTaglineOrLastCompiled(Program& program) { return {Pick(program, true)}; }
+
+void LeaveTextNewer(Program& program, const LastCompiled& last) {
+  if (!last.index_time) return;
+  const std::string& index = program.names.IndexFile;
+  if (!program.files.SetLastWriteTime(index, *last.index_time)) {
+    throw IoError(FileSystem::ErrorCode(errno), "set the time of", index, std::strerror(errno));
+  }
 }
 
 }  // namespace quipster

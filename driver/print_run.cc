@@ -129,13 +129,14 @@ std::string EscapedForLine(std::string_view text) {
   return out;
 }
 
-Tagline PickUnattended(Program& program) {
+Tagline PickUnattended(Program& program, LastCompiled& picked) {
   RunState& run = program.run;
   SeedForLinuxOptions(program);
   SplitDatabaseName(program);
   NameDatabaseFiles(program);
   if (run.RecompileWanted) CompileDatabase(program);
-  PickTagline(program);
+  // A mail goes out signed with the last compiled taglines while the text has an error.
+  picked = PickTaglineOrLastCompiled(program);
   CheckDatabaseFiles(program);
   CheckIndexWritable(program);
   return ReadTagline(program, run.CurrentRecord);
@@ -158,7 +159,8 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
   try {
     program.random.SeedFromTime(program.console.Now());
     ParseCommandLine(program);
-    Tagline tagline = PickUnattended(program);
+    LastCompiled picked;
+    Tagline tagline = PickUnattended(program, picked);
     PrintResult result;
     result.output = TaglineText(tagline, "\n");
     if (sink) {
@@ -167,6 +169,7 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
     }
     // Counted once it is out whole: a tagline that never reached the mail program counts nothing.
     CountTagline(program, run.CurrentRecord, tagline);
+    LeaveTextNewer(program, picked);
     return result;
   } catch (const ProgramEnd& end) {
     return {end.exit_code, "", FailureLine(program)};

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/io_error.h"
+#include "database/random_pick.h"
 #include "database/tagline_reader.h"
 #include "program/program.h"
 
@@ -23,13 +24,16 @@ struct PrintResult {
 using PrintSink = std::function<std::string(std::string_view text)>;
 
 // Parses the command line, names the database, compiles it when /M asks or the freshness rule
-// wants, picks a tagline as /O /N does, puts it out through `sink` (when given) and then raises
+// wants (a text that cannot be compiled leaves the last compiled files in use, with a note:
+// PickTaglineOrLastCompiled), picks a tagline as /O /N does, puts it out through `sink` (when given) and then raises
 // its use count. A sink that fails ends the run with I/O error 101, nothing counted. Never throws.
 PrintResult RunPrint(Program& program, const PrintSink& sink = {});
 
 // The stages after the parse that a run without a screen shares: the database named, compiled
-// when /M asks or the freshness rule wants, a tagline picked as /O /N does and read, checked.
-Tagline PickUnattended(Program& program);
+// when /M asks or the freshness rule wants (a text that cannot be compiled leaves the last
+// compiled files in use, told in `picked`), a tagline picked as /O /N does and read, checked.
+// After counting the tagline the caller gives `picked` to LeaveTextNewer.
+Tagline PickUnattended(Program& program, LastCompiled& picked);
 
 // The tagline's lines, each followed by `line_end`.
 std::string TaglineText(const Tagline& tagline, std::string_view line_end);

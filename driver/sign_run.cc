@@ -84,7 +84,8 @@ SignResult RunSign(Program& program) {
     int error = 0;
     std::unique_ptr<FileReplacement> replacement = program.files.BeginReplace(path, &error, &cause);
     if (!replacement) throw IoError(error, "create", path, cause);
-    Tagline tagline = PickUnattended(program);
+    LastCompiled picked;
+    Tagline tagline = PickUnattended(program, picked);
     replacement->file().Write(*SignedDraft(draft, TaglineText(tagline, "\n")));
     // A kill leaves the old draft or the signed one whatever the durability; the mail program
     // reads the draft at once, so the run does not wait for the disk, as a shell's append
@@ -92,6 +93,7 @@ SignResult RunSign(Program& program) {
     replacement->Commit(Durability::kNone);
     // Counted once the draft is in place: a signature that never reached it counts nothing.
     CountTagline(program, program.run.CurrentRecord, tagline);
+    LeaveTextNewer(program, picked);
     return {};
   } catch (const ProgramEnd& end) {
     return {end.exit_code, FailureLine(program)};

@@ -158,7 +158,7 @@ void BeginEditing(Program& program) {
   std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
   if (!program.files.Exists(names.IndexFile) || !program.files.Exists(names.LineFile) ||
       SourceIsNewer(program)) {
-    CompileDatabase(program);
+    CompileNewerSource(program);
   }
   editor.LineCopy = MakeCopy(program, names.LineFile, FatalCode::kCreatingDataFile);
   editor.IndexCopy = MakeCopy(program, names.IndexFile, FatalCode::kCreatingIndexFile);

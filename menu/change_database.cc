@@ -54,7 +54,7 @@ void BringIntoStep(Program& program) {
     text->Commit();
     return;
   }
-  if (SourceIsNewer(program)) CompileDatabase(program);
+  if (SourceIsNewer(program)) CompileNewerSource(program);
 }
 
 // The output at the end of the run must name a tagline of the new database.

@@ -37,8 +37,11 @@ namespace {
 
 // An empty line, the message (if any) and its cause (if any) with the 150 Hz tone for 100 ms.
 void Report(Program& program, int code, std::string_view message, std::string_view cause = {}) {
-  if (code < static_cast<int>(FatalCode::kRefusalTone))
-    program.failure = {code, std::string(message), std::string(cause)};
+  if (code < static_cast<int>(FatalCode::kRefusalTone)) {
+    // The compiler names the source line it refuses before it reports.
+    program.failure = {code, std::string(message), std::string(cause),
+                       program.failure.source_line};
+  }
   ScreenModel& screen = program.screen();
   screen.NewLine();
   program.console.StartTone(150);

@@ -62,6 +62,8 @@ struct FailureReport {
   int code = 0;  // the fatal error's code; 0 for a report outside the table
   std::string message;
   std::string cause;
+  // The source text's line (from 1) a compile refused, 0 when the failure is not about one.
+  int64_t source_line = 0;
 };
 
 class Program {
