@@ -269,13 +269,8 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
     }
   };
   KeptCounts kept;
-  if (old_counts == OldCounts::kKept) {
-    std::string damage;
-    kept = KeptCounts::Read(program, &damage);
-    if (!damage.empty()) {
-      program.console.Note("quipster: the use counts start again from 0: " + damage);
-    }
-  }
+  std::string damage;  // noted once the new files are in place: until then nothing is lost
+  if (old_counts == OldCounts::kKept) kept = KeptCounts::Read(program, &damage);
   const bool keeping = !kept.empty();
   TaglineDigest digest;
   // The replacements remove their half-written files again if anything below ends the run.
@@ -423,6 +418,8 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
   }
   line_file->PutInPlace();
   index_file->PutInPlace();
+  if (!damage.empty())
+    program.console.Note("quipster: the use counts start again from 0: " + damage);
   source.Close();
   // A source text dated ahead of the clock (copied from a machine whose clock runs fast, or a
   // clock set back) would otherwise stay newer than what was just made from it, and every run

@@ -113,8 +113,8 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
   for (uint32_t r = records; r-- > 0;) {
     const uint64_t a = kept.digests_[size_t{2} * r];
     const uint64_t b = kept.digests_[size_t{2} * r + 1];
-    const uint32_t n = static_cast<uint32_t>(
-        Signed16(kept.index_.data() + size_t{r} * kIndexRecordSize + 4));
+    const uint32_t n =
+        static_cast<uint32_t>(Signed16(kept.index_.data() + size_t{r} * kIndexRecordSize + 4));
     Slot& slot = kept.slots_[kept.Find(a, b, n)];
     if (slot.first != kNone) kept.next_same_[r] = slot.next;
     slot.first = r;

@@ -25,8 +25,9 @@ using PrintSink = std::function<std::string(std::string_view text)>;
 
 // Parses the command line, names the database, compiles it when /M asks or the freshness rule
 // wants (a text that cannot be compiled leaves the last compiled files in use, with a note:
-// PickTaglineOrLastCompiled), picks a tagline as /O /N does, puts it out through `sink` (when given) and then raises
-// its use count. A sink that fails ends the run with I/O error 101, nothing counted. Never throws.
+// PickTaglineOrLastCompiled), picks a tagline as /O /N does, puts it out through `sink` (when
+// given) and then raises its use count. A sink that fails ends the run with I/O error 101, nothing
+// counted. Never throws.
 PrintResult RunPrint(Program& program, const PrintSink& sink = {});
 
 // The stages after the parse that a run without a screen shares: the database named, compiled
