@@ -62,6 +62,10 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
       return damaged("index record " + std::to_string(r) + " names lines outside " +
                      files.HostPath(program.names.LineFile));
     }
+    if (Signed32(record + 14) < 0) {
+      return damaged("index record " + std::to_string(r) + " of " +
+                     files.HostPath(program.names.IndexFile) + " has a use count below 0");
+    }
     if (first < last_first) in_order = false;
     last_first = first;
   }

@@ -61,8 +61,8 @@ class KeptCounts {
  public:
   // Reads the line and index files named in `program`. None are kept when either file is
   // missing, or, with `damage` saying what is wrong, when they are damaged: a file that is not
-  // a whole number of records, a record naming lines outside the line file, a negative field,
-  // a line of more than 80 characters.
+  // a whole number of records, a record naming lines outside the line file, a negative field
+  // (the use count too), a line of more than 80 characters.
   static KeptCounts Read(Program& program, std::string* damage);
 
   bool empty() const { return records_ == 0; }

@@ -251,6 +251,11 @@ const DamageCase kDamage[] = {
        s.WriteFile("Test1.idx", Patched(s.ReadFile("Test1.idx"), kIndexRecordSize + 4, "\xfe\xff"));
      },
      "index record 1 names lines outside {dir}/Test1.dta"},
+    {"a negative use count",
+     [](auto& s) {
+       s.WriteFile("Test1.idx", Patched(s.ReadFile("Test1.idx"), 14, "\xff\xff\xff\xff"));
+     },
+     "index record 0 of {dir}/Test1.idx has a use count below 0"},
     {"a line of 81 characters",
      [](auto& s) {
        s.WriteFile("Test1.dta", Patched(s.ReadFile("Test1.dta"), kLineRecordSize, "\x51"));
