@@ -136,7 +136,7 @@ std::optional<FileTime> Pick(Program& program, bool keep_last) {
       if (++redraws > kMaxRedraws) {
         index.reset();
         ShapedPick(program, shape);
-        return;
+        return kept_time;
       }
       pick = random.DrawRandom(n);
     } while (!HasLines(*index, pick));
