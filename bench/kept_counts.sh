@@ -7,7 +7,7 @@
 #          pairs every old tagline with its new place;
 #   plain: `quipster /M --print --database=...`, the forced compile from the text alone;
 # both then pick and count one tagline. Before each run the old compiled files are put back and
-# dated a minute ago. Then the peak memory (max RSS) of each at 1,000,000.
+# dated in 2000. Then the peak memory (max RSS) of each at 1,000,000.
 # Usage: bench/kept_counts.sh QUIPSTER   (tools/bench runs it with QUICK, BENCH_WORK, PAIRS)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,7 +31,7 @@ for count in 10000 1000000; do
   cp "$dir/Test1.idx" "$dir/old.idx"
   { printf 'A tagline added in vim.\r\n\r\n'; cat "$dir/Test1.txt"; } >"$dir/new.txt"
   mv "$dir/new.txt" "$dir/Test1.txt"
-  printf 'cp %q %q\ncp %q %q\ntouch -d "1 minute ago" %q %q\n' "$dir/old.dta" "$dir/Test1.dta" \
+  printf 'cp %q %q\ncp %q %q\ntouch -d 2000-01-01 %q %q\n' "$dir/old.dta" "$dir/Test1.dta" \
     "$dir/old.idx" "$dir/Test1.idx" "$dir/Test1.dta" "$dir/Test1.idx" >"$dir/reset.sh"
   sync
   if ((count == 1000000)); then runs=15; else runs=40; fi

@@ -108,43 +108,44 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
   }
 
   // The groups of equal taglines, each a list in record order: built from the last record
-  // back, each put in front of its group's list.
+  // back, each put in front of its group's list. The slots are found in random order, so each
+  // is asked of the memory a few records ahead.
   size_t capacity = 16;
   while (capacity < size_t{2} * records) capacity *= 2;
   kept.slots_.assign(capacity, Slot{});
   kept.next_same_.assign(records, kNone);
   kept.records_ = records;
+  constexpr uint32_t kAhead = 8;
+  const size_t mask = capacity - 1;
   for (uint32_t r = records; r-- > 0;) {
-    const uint64_t a = kept.digests_[size_t{2} * r];
-    const uint64_t b = kept.digests_[size_t{2} * r + 1];
-    const uint32_t n =
-        static_cast<uint32_t>(Signed16(kept.index_.data() + size_t{r} * kIndexRecordSize + 4));
-    Slot& slot = kept.slots_[kept.Find(a, b, n)];
+    if (r >= kAhead)
+      __builtin_prefetch(&kept.slots_[kept.digests_[size_t{2} * (r - kAhead)] & mask]);
+    Slot& slot =
+        kept.slots_[kept.Find(kept.digests_[size_t{2} * r], kept.digests_[size_t{2} * r + 1])];
     if (slot.first != kNone) kept.next_same_[r] = slot.next;
+    slot.tag = static_cast<uint32_t>(kept.digests_[size_t{2} * r] >> 32);
     slot.first = r;
     slot.next = r;
   }
   return kept;
 }
 
-bool KeptCounts::Same(uint32_t record, uint64_t a, uint64_t b, uint32_t lines) const {
-  return digests_[size_t{2} * record] == a && digests_[size_t{2} * record + 1] == b &&
-         static_cast<uint32_t>(Signed16(index_.data() + size_t{record} * kIndexRecordSize + 4)) ==
-             lines;
-}
-
-// The slot of the group with this digest, or the empty slot where it would go.
-size_t KeptCounts::Find(uint64_t a, uint64_t b, uint32_t lines) const {
+size_t KeptCounts::Find(uint64_t a, uint64_t b) const {
   const size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<uint32_t>(a >> 32);
   for (size_t at = a & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.first == kNone || Same(slot.first, a, b, lines)) return at;
+    if (slot.first == kNone) return at;
+    if (slot.tag == tag && digests_[size_t{2} * slot.first] == a &&
+        digests_[size_t{2} * slot.first + 1] == b) {
+      return at;
+    }
   }
 }
 
 const uint8_t* KeptCounts::Take(const TaglineDigest& digest) {
   if (records_ == 0) return nullptr;
-  Slot& slot = slots_[Find(digest.a(), digest.b(), digest.lines())];
+  Slot& slot = slots_[Find(digest.a(), digest.b())];
   if (slot.first == kNone || slot.next == kNone) return nullptr;
   const uint32_t r = slot.next;
   slot.next = next_same_[r];

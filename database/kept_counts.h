@@ -73,16 +73,19 @@ class KeptCounts {
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // A group of equal old taglines. The slot holds 32 bits of the digest, so that a look-up
+  // passes over the slots of other groups without reading their taglines' digests.
   struct Slot {
-    uint32_t first = kNone;  // a tagline of the group, for its digest
-    uint32_t next = kNone;   // the group's next tagline not taken, or kNone
+    uint32_t tag = 0;
+    uint32_t next = kNone;   // the group's next tagline not taken; kNone for an empty slot
+    uint32_t first = kNone;  // a tagline of the group, for its whole digest
   };
-  bool Same(uint32_t record, uint64_t a, uint64_t b, uint32_t lines) const;
-  size_t Find(uint64_t a, uint64_t b, uint32_t lines) const;
+  // The slot of the group with this digest, or the empty slot where it would go.
+  size_t Find(uint64_t a, uint64_t b) const;
 
   uint32_t records_ = 0;
   std::vector<uint8_t> index_;       // the old index file
-  std::vector<uint64_t> digests_;    // a and b of each old tagline
+  std::vector<uint64_t> digests_;    // a and b of each old tagline (the line count in both)
   std::vector<uint32_t> next_same_;  // the next old tagline of the same lines, in order
   std::vector<Slot> slots_;          // open addressing on a, a power of two
 };
