@@ -68,11 +68,12 @@ for tagline in "Grown in vim." "My signature is shorter than my temper." "$mail_
   [[ "$signature" == "$tagline" ]] && found=1
 done
 [[ $found == 1 ]] || fail "the mail is not signed with a compiled tagline: $body"
-note="quipster: Error in Source (Text) File - Line too long: $database.txt, line 3 (the last compiled taglines are used)"
-[[ "$(cat "$work/mutt-stderr")" == "$note" ]] ||
+# The file as the run names its files (relative to mutt's directory, or whole).
+note="quipster: Error in Source (Text) File - Line too long: *tags/cookies.txt, line 3 (the last compiled taglines are used)"
+[[ "$(cat "$work/mutt-stderr")" == $note ]] ||
   fail "the note on standard error: $(cat "$work/mutt-stderr")"
 print >/dev/null
-[[ $? == 0 && "$(cat "$work/stderr")" == "$note" ]] ||
+[[ $? == 0 && "$(cat "$work/stderr")" == $note ]] ||
   fail "a second print does not say it again: $(cat "$work/stderr")"
 
 # Mended in vim: compiled again, the note gone, the counts of the unchanged taglines kept.
