@@ -77,8 +77,8 @@ class KeptCounts {
   // passes over the slots of other groups without reading their taglines' digests.
   struct Slot {
     uint32_t tag = 0;
-    uint32_t next = kNone;   // the group's next tagline not taken; kNone for an empty slot
-    uint32_t first = kNone;  // a tagline of the group, for its whole digest
+    uint32_t next = kNone;   // the group's next tagline not taken; kNone once all are taken
+    uint32_t first = kNone;  // a tagline of the group, for its whole digest; kNone: empty slot
   };
   // The slot of the group with this digest, or the empty slot where it would go.
   size_t Find(uint64_t a, uint64_t b) const;
