@@ -20,7 +20,8 @@ if [[ "${QUICK:-0}" == 1 ]]; then repeats=40 idle=2; else repeats=200 idle=5; fi
 
 keys="$work/editor_keys"
 c++ -O2 -std=c++20 -I"$root" -o "$keys" "$root/bench/editor_keys.cc" \
-  "$build/libquipster_core.a" "$build/libquipster_console.a"
+  "$build/libquipster_core.a" "$build/libquipster_console.a" \
+  "$build/libquipster_platform.a"
 
 for n in 10000 1000000; do
   dir="$work/db-$n"

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "console/files.h"
 #include "console/memory_console.h"
 #include "database/database_names.h"
 #include "database/source_export.h"
 #include "driver/command_line.h"
 #include "driver/run_sequence.h"
+#include "platform/files.h"
 #include "program/program.h"
 
 namespace {

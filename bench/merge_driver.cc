@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
 #include "console/memory_console.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "menu/merge_dialogue.h"
+#include "platform/files.h"
 #include "program/program.h"
 
 using namespace quipster;

@@ -33,7 +33,7 @@
 #include "console/platform_console.h"
 #include "console/shown_rows.h"
 #include "console/terminal_keys.h"
-#include "console/unfinished_copies.h"
+#include "platform/unfinished_copies.h"
 
 namespace quipster {
 namespace {

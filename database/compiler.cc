@@ -16,13 +16,13 @@
 #include <optional>
 #include <string>
 
-#include "console/commit_record.h"
-#include "console/directory_listings.h"
-#include "console/huge_page_memory.h"
 #include "database/freshness.h"
 #include "database/kept_counts.h"
 #include "database/records.h"
 #include "database/text_file.h"
+#include "platform/commit_record.h"
+#include "platform/directory_listings.h"
+#include "platform/huge_page_memory.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -234,14 +234,14 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
   if (!source_file) FatalError(program, FatalCode::kSourceFileNotFound);
   // The text's time as it is read: the new files are dated no earlier (below).
   const std::optional<FileTime> source_time = files.LastWriteTime(names.SourceFile);
-  // A text of up to kMappedMax is read where the page cache holds it (console/mapped_file.h);
+  // A text of up to kMappedMax is read where the page cache holds it (platform/mapped_file.h);
   // a larger one through the reader's buffer, so that a compile's memory stays small at any size.
   std::unique_ptr<MappedFile> mapped =
       source_file->MapForReading(kMappedMax, TextReader::kViewSlack);
   TextReader source(std::move(source_file));
   source.SetPurpose("compiled");
   // The blocks of records. A large text's are large: the page cache takes large writes best,
-  // and their memory, with the read-ahead, is one huge page (console/huge_page_memory.h). A
+  // and their memory, with the read-ahead, is one huge page (platform/huge_page_memory.h). A
   // mapped text's are small, in fresh pages of the heap: each costs a fault, and the few they
   // are cost less than clearing a huge page.
   const size_t line_block_bytes = mapped ? 64 * 1024 : 256 * 1024;

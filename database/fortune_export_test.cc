@@ -7,9 +7,9 @@
 #include <map>
 
 #include "database/database_names.h"
-#include "menu/test_databases.h"
 #include "program/fatal_error.h"
 #include "tests/support/database_bytes.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

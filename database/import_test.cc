@@ -8,16 +8,16 @@
 #include <ostream>
 #include <set>
 
-#include "console/commit_record.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/fortune_export.h"
 #include "database/freshness.h"
 #include "menu/menu_screens.h"
-#include "menu/test_databases.h"
+#include "platform/commit_record.h"
 #include "program/fatal_error.h"
 #include "tests/support/commit_leftovers.h"
 #include "tests/support/database_bytes.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 #include "tests/support/unprivileged.h"
 

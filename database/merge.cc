@@ -20,12 +20,12 @@
 #include <memory>
 #include <optional>
 
-#include "console/commit_record.h"
-#include "console/dos_paths.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/freshness.h"
 #include "database/record_file.h"
+#include "platform/commit_record.h"
+#include "platform/dos_paths.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -631,7 +631,7 @@ class Copier {
         }
       }
     }
-    // One commit (console/commit_record.h): a kill between the renames is completed by the next
+    // One commit (platform/commit_record.h): a kill between the renames is completed by the next
     // run, so the text never stays behind the compiled files it describes.
     CommitTogether(files_, steps, durable_ ? Durability::kFull : Durability::kNone);
   }

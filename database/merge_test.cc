@@ -18,8 +18,8 @@
 #include "menu/database_menu.h"
 #include "menu/menu_screens.h"
 #include "menu/merge_dialogue.h"
-#include "menu/test_databases.h"
 #include "tests/support/database_bytes.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 #include "tests/support/unprivileged.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/files.h"
 #include "database/pick_shape.h"
+#include "platform/files.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <memory>
 
-#include "console/files.h"
 #include "database/records.h"
+#include "platform/files.h"
 
 namespace quipster {
 

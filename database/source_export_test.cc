@@ -4,7 +4,7 @@
 
 #include "database/compiler.h"
 #include "database/record_file.h"
-#include "menu/test_databases.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/commit_record.h"
+#include "platform/commit_record.h"
 #include "program/fatal_error.h"
 
 namespace quipster {

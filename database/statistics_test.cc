@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "menu/database_menu.h"
-#include "menu/test_databases.h"
 #include "tests/support/commit_leftovers.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 #include "tests/support/unprivileged.h"
 

@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/files.h"
+#include "platform/files.h"
 
 namespace quipster {
 

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/files.h"
 #include "console/platform_console.h"
 #include "driver/command_line.h"
 #include "driver/linux_options.h"
@@ -18,6 +17,7 @@
 #include "driver/run_sequence.h"
 #include "driver/sign_run.h"
 #include "driver/transfer_run.h"
+#include "platform/files.h"
 #include "program/program.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/io_error.h"
 #include "database/random_pick.h"
 #include "database/tagline_reader.h"
+#include "platform/io_error.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
-#include "console/file_replacement.h"
 #include "database/tagline_reader.h"
 #include "driver/command_line.h"
 #include "driver/print_run.h"
+#include "platform/file_replacement.h"
 #include "program/fatal_error.h"
 
 namespace quipster {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "console/commit_record.h"
 #include "database/random_pick.h"
-#include "editor/editor_test_fixture.h"
+#include "platform/commit_record.h"
 #include "program/fatal_error.h"
 #include "tests/support/commit_leftovers.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

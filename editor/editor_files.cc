@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/commit_record.h"
 #include "database/compiler.h"
 #include "database/freshness.h"
 #include "database/records.h"
 #include "database/source_export.h"
+#include "platform/commit_record.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -267,7 +267,7 @@ bool KeepEdits(Program& program) {
     LeaveCompiledFresh(program, files.LastWriteTime(text_copy));
   }
 
-  // One commit (console/commit_record.h), which the next run completes after a kill. The text
+  // One commit (platform/commit_record.h), which the next run completes after a kill. The text
   // goes first, then the old index: until the new one is in place there is none, which the
   // next freshness check answers with a compile from the new source text, and an index never
   // lies beside a line file it does not describe.

@@ -10,7 +10,7 @@
 #include "console/memory_console.h"
 #include "database/freshness.h"
 #include "driver/run_sequence.h"
-#include "editor/editor_test_fixture.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

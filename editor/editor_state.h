@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/files.h"
 #include "database/record_file.h"
 #include "editor/edit_area.h"
 #include "editor/edit_line.h"
 #include "editor/indexed_array.h"
+#include "platform/files.h"
 #include "program/counted_string.h"
 
 namespace quipster {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "editor/cursor_row.h"
-#include "editor/editor_test_fixture.h"
-#include "editor/indexed_vector_for_test.h"
 #include "editor/line_insertion.h"
 #include "editor/screen_builder.h"
+#include "tests/support/editor_test_fixture.h"
+#include "tests/support/indexed_vector_for_test.h"
 
 namespace quipster::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_test_fixture.h"
 #include "editor/screen_builder.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

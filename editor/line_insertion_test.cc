@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/indexed_vector_for_test.h"
-#include "editor/line_editing_fixture.h"
+#include "tests/support/indexed_vector_for_test.h"
+#include "tests/support/line_editing_fixture.h"
 
 namespace quipster::testing {
 namespace {

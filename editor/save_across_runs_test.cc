@@ -8,8 +8,8 @@
 
 #include "database/random_pick.h"
 #include "database/tagline_reader.h"
-#include "editor/editor_test_fixture.h"
 #include "menu/merge_dialogue.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_test_fixture.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

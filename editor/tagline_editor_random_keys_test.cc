@@ -37,8 +37,8 @@
 
 #include "database/compiler.h"
 #include "database/freshness.h"
-#include "editor/editor_test_fixture.h"
-#include "editor/indexed_vector_for_test.h"
+#include "tests/support/editor_test_fixture.h"
+#include "tests/support/indexed_vector_for_test.h"
 
 namespace quipster::testing {
 namespace {

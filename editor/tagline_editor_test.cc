@@ -12,11 +12,11 @@
 
 #include "database/compiler.h"
 #include "driver/run_sequence.h"
-#include "editor/editor_test_fixture.h"
-#include "editor/indexed_vector_for_test.h"
 #include "editor/screen_builder.h"
 #include "program/fatal_error.h"
 #include "tests/support/database_bytes.h"
+#include "tests/support/editor_test_fixture.h"
+#include "tests/support/indexed_vector_for_test.h"
 
 namespace quipster::testing {
 namespace {

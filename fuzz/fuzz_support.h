@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/files.h"
 #include "console/memory_console.h"
+#include "platform/files.h"
 #include "program/program.h"
 
 namespace quipster::fuzz {

@@ -11,7 +11,7 @@
 #include "database/freshness.h"
 #include "database/random_pick.h"
 #include "menu/database_menu.h"
-#include "menu/test_databases.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

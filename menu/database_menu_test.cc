@@ -4,7 +4,7 @@
 
 #include "database/database_names.h"
 #include "menu/menu_screens.h"
-#include "menu/test_databases.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "console/dos_paths.h"
 #include "database/copy_progress.h"
 #include "database/database_names.h"
 #include "database/database_picker.h"
 #include "database/merge.h"
 #include "menu/menu_screens.h"
+#include "platform/dos_paths.h"
 
 namespace quipster {
 namespace {

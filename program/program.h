@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/files.h"
 #include "database/records.h"
 #include "database/text_file.h"
 #include "driver/linux_options.h"
 #include "editor/editor_state.h"
+#include "platform/files.h"
 #include "program/counted_string.h"
 
 namespace quipster {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/directory_listings.h"
 #include "database/text_file.h"
+#include "platform/directory_listings.h"
 #include "program/fatal_error.h"
 #include "tagging/message_format.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/text_file.h"
-#include "tagging/tagging_test_fixture.h"
+#include "tests/support/tagging_test_fixture.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

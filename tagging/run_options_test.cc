@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/run_sequence.h"
-#include "tagging/tagging_test_fixture.h"
+#include "tests/support/tagging_test_fixture.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

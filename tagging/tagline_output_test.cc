@@ -14,7 +14,7 @@
 #include "database/database_names.h"
 #include "database/tagline_reader.h"
 #include "tagging/message_scan.h"
-#include "tagging/tagging_test_fixture.h"
+#include "tests/support/tagging_test_fixture.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tagging/tagging_test_fixture.h"
+#include "tests/support/tagging_test_fixture.h"
 #include "tests/support/test_program.h"
 
 #if defined(__SANITIZE_ADDRESS__)

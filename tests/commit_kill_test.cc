@@ -28,7 +28,7 @@
 #include "editor/tagline_editor.h"
 #include "menu/change_database.h"
 #include "menu/merge_dialogue.h"
-#include "menu/test_databases.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

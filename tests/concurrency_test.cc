@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tagging/tagging_test_fixture.h"
+#include "tests/support/tagging_test_fixture.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

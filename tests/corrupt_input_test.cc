@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
 #include "database/record_file.h"
 #include "database/tagline_reader.h"
 #include "database/text_file.h"
+#include "platform/files.h"
 #include "program/fatal_error.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"

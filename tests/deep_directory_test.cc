@@ -14,7 +14,7 @@
 #include "driver/run_sequence.h"
 #include "menu/change_database.h"
 #include "menu/menu_screens.h"
-#include "menu/test_databases.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "console/commit_record.h"
-#include "console/files.h"
 #include "console/memory_console.h"
 #include "driver/run_sequence.h"
+#include "platform/commit_record.h"
+#include "platform/files.h"
 #include "tests/support/commit_leftovers.h"
 #include "tests/support/database_bytes.h"
 #include "tests/support/test_program.h"

@@ -12,8 +12,8 @@
 
 #include "database/database_names.h"
 #include "database/import.h"
-#include "menu/test_databases.h"
 #include "tests/support/kill_walk.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -13,8 +13,8 @@
 
 #include "database/database_names.h"
 #include "menu/merge_dialogue.h"
-#include "menu/test_databases.h"
 #include "tests/support/kill_walk.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

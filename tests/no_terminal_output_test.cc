@@ -13,7 +13,7 @@
 
 #include "console/headless_console.h"
 #include "driver/run_sequence.h"
-#include "tagging/tagging_test_fixture.h"
+#include "tests/support/tagging_test_fixture.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -13,8 +13,8 @@
 
 #include "driver/print_run.h"
 #include "driver/transfer_run.h"
-#include "menu/test_databases.h"
 #include "tests/support/commit_leftovers.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

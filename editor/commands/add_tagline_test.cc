@@ -5,9 +5,9 @@
 
 #include <ostream>
 
-#include "editor/commands/commands_test_fixture.h"
-#include "editor/commands/window_slots_for_test.h"
-#include "editor/indexed_vector_for_test.h"
+#include "tests/support/commands_test_fixture.h"
+#include "tests/support/indexed_vector_for_test.h"
+#include "tests/support/window_slots_for_test.h"
 
 namespace quipster::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_test_fixture.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <set>
 
-#include "editor/commands/commands_test_fixture.h"
 #include "editor/commands/quick_commands.h"
-#include "editor/commands/window_slots_for_test.h"
+#include "tests/support/commands_test_fixture.h"
 #include "tests/support/test_program.h"
+#include "tests/support/window_slots_for_test.h"
 
 namespace quipster::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_test_fixture.h"
 #include "editor/tagline_editor.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

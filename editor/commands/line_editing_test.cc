@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/commands/cursor_movement.h"
-#include "editor/line_editing_fixture.h"
+#include "tests/support/line_editing_fixture.h"
 
 namespace quipster::testing {
 namespace {

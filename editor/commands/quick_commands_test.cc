@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "editor/commands/commands_test_fixture.h"
+#include "tests/support/commands_test_fixture.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "database/record_file.h"
-#include "editor/editor_test_fixture.h"
 #include "editor/tagline_editor.h"
+#include "tests/support/editor_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

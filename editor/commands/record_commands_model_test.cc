@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/commands/add_tagline.h"
-#include "editor/commands/commands_test_fixture.h"
 #include "editor/commands/delete_line.h"
 #include "editor/commands/quick_commands.h"
+#include "tests/support/commands_test_fixture.h"
 
 namespace quipster::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_test_fixture.h"
-#include "editor/line_editing_fixture.h"
+#include "tests/support/editor_test_fixture.h"
+#include "tests/support/line_editing_fixture.h"
 
 namespace quipster::testing {
 namespace {

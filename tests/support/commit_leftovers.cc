@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "console/commit_record.h"
-#include "console/files.h"
+#include "platform/commit_record.h"
+#include "platform/files.h"
 
 namespace quipster::testing {
 

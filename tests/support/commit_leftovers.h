@@ -1,4 +1,4 @@
-// What a commit that a run did not finish leaves for the next run (console/commit_record.h): its
+// What a commit that a run did not finish leaves for the next run (platform/commit_record.h): its
 // record, and the copies the record names, which that run puts in place.
 #pragma once
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
 #include "database/records.h"
+#include "platform/files.h"
 
 namespace quipster::testing {
 

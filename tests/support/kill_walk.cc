@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "console/files.h"
 #include "console/memory_console.h"
 #include "database/database_names.h"
 #include "database/random_pick.h"
+#include "platform/files.h"
 #include "program/program.h"
 
 namespace quipster::testing {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
 #include "console/memory_console.h"
+#include "platform/files.h"
 #include "program/program.h"
 
 namespace quipster::testing {

@@ -1,6 +1,6 @@
 // A mapped file reads as the file's bytes with zeros behind them, and a file cut short while it
 // is mapped is reported instead of killing the process.
-#include "console/mapped_file.h"
+#include "platform/mapped_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

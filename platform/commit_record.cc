@@ -1,6 +1,6 @@
 // The commit record: written before a commit's first rename, completed by the next run after a
 // kill.
-#include "console/commit_record.h"
+#include "platform/commit_record.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,10 +15,10 @@
 #include <ctime>
 #include <utility>
 
-#include "console/abandoned_copies.h"
-#include "console/directory_listings.h"
-#include "console/files.h"
-#include "console/unfinished_copies.h"
+#include "platform/abandoned_copies.h"
+#include "platform/directory_listings.h"
+#include "platform/files.h"
+#include "platform/unfinished_copies.h"
 
 namespace quipster {
 namespace {

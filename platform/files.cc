@@ -1,6 +1,6 @@
 // The host side of the file system: opening files on POSIX descriptors, last-write times,
 // identities, deletion and wildcard listings.
-#include "console/files.h"
+#include "platform/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/directory_listings.h"
-#include "console/host_files.h"
+#include "platform/directory_listings.h"
+#include "platform/host_files.h"
 
 namespace quipster {
 

@@ -1,6 +1,6 @@
 // DOS-style paths (drive letter, backslashes, names matched without regard to case) mapped onto
 // the host's file system.
-#include "console/dos_paths.h"
+#include "platform/dos_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "console/directory_listings.h"
-#include "console/files.h"
-#include "console/host_files.h"
+#include "platform/directory_listings.h"
+#include "platform/files.h"
+#include "platform/host_files.h"
 
 namespace quipster {
 namespace {

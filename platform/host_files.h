@@ -1,4 +1,4 @@
-// Helpers the file layer's own sources share; nothing outside console/ includes this.
+// Helpers the file layer's own sources share; nothing outside platform/ includes this.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "console/directory_listings.h"
+#include "platform/directory_listings.h"
 
 #include <dirent.h>
 

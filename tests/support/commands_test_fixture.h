@@ -10,10 +10,10 @@
 
 #include "database/record_file.h"
 #include "editor/editor_window.h"
-#include "editor/indexed_vector_for_test.h"
 #include "editor/line_insertion.h"
 #include "editor/screen_builder.h"
-#include "menu/test_databases.h"
+#include "tests/support/indexed_vector_for_test.h"
+#include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -1,5 +1,5 @@
 // Locks on directories and open files, held with flock until their descriptor is closed.
-#include "console/file_locks.h"
+#include "platform/file_locks.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "console/commit_record.h"
-#include "console/files.h"
+#include "platform/commit_record.h"
+#include "platform/files.h"
 
 namespace quipster {
 

@@ -1,6 +1,6 @@
 // Whole-file replacement: the unfinished copy beside the target, its lock and the rename into
 // place.
-#include "console/file_replacement.h"
+#include "platform/file_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,12 +14,12 @@
 #include <climits>
 #include <cstring>
 
-#include "console/abandoned_copies.h"
-#include "console/directory_listings.h"
-#include "console/files.h"
-#include "console/host_clock.h"
-#include "console/host_files.h"
-#include "console/unfinished_copies.h"
+#include "platform/abandoned_copies.h"
+#include "platform/directory_listings.h"
+#include "platform/files.h"
+#include "platform/host_files.h"
+#include "platform/host_random.h"
+#include "platform/unfinished_copies.h"
 
 namespace quipster {
 

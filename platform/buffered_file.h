@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/io_error.h"
-#include "console/mapped_file.h"
+#include "platform/io_error.h"
+#include "platform/mapped_file.h"
 
 namespace quipster {
 
@@ -55,7 +55,7 @@ class File {
   void Flush();
   void Sync();
   void Close();
-  // The whole file mapped for reading (console/mapped_file.h), with `slack` readable bytes
+  // The whole file mapped for reading (platform/mapped_file.h), with `slack` readable bytes
   // behind it; nullptr where it is empty, larger than `most` bytes, not a regular file or cannot
   // be mapped, for the caller to read it instead (and under a plan of read faults).
   std::unique_ptr<MappedFile> MapForReading(uint64_t most, size_t slack);

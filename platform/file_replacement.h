@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "console/buffered_file.h"
+#include "platform/buffered_file.h"
 
 namespace quipster {
 

@@ -1,6 +1,6 @@
 // The working memory holds every byte asked for, whether it comes from the huge page's mapping
 // or, for more than a huge page, from the heap, and is given back whole.
-#include "console/huge_page_memory.h"
+#include "platform/huge_page_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "platform/files.h"
 #include "tests/support/database_bytes.h"
 
 namespace quipster::testing {

@@ -1,11 +1,11 @@
-#include "console/unfinished_copies.h"
+#include "platform/unfinished_copies.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "console/files.h"
+#include "platform/files.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

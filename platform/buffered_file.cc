@@ -1,5 +1,5 @@
 // The buffered file: one buffer serves read-ahead and pending writes.
-#include "console/buffered_file.h"
+#include "platform/buffered_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/files.h"
+#include "platform/files.h"
 
 namespace quipster {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/files.h"
+#include "platform/files.h"
 
 namespace quipster {
 

@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/buffered_file.h"
-#include "console/dos_paths.h"
-#include "console/fault_plan.h"
-#include "console/file_locks.h"
-#include "console/file_replacement.h"
-#include "console/io_error.h"
+#include "platform/buffered_file.h"
+#include "platform/dos_paths.h"
+#include "platform/fault_plan.h"
+#include "platform/file_locks.h"
+#include "platform/file_replacement.h"
+#include "platform/io_error.h"
 
 namespace quipster {
 

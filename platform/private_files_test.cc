@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/files.h"
+#include "platform/files.h"
 #include "tests/support/test_program.h"
 #include "tests/support/unprivileged.h"
 

@@ -1,4 +1,4 @@
-#include "console/commit_record.h"
+#include "platform/commit_record.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/files.h"
+#include "platform/files.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

@@ -1,7 +1,7 @@
 // The file layer on a real scratch directory: DOS-style paths mapped onto the host,
 // names matched without regard to case, listings, whole-file replacement, injected faults and
 // the input/output error report.
-#include "console/files.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

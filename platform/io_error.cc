@@ -1,4 +1,4 @@
-#include "console/io_error.h"
+#include "platform/io_error.h"
 
 namespace quipster {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/directory_listings.h"
-#include "console/files.h"
-#include "console/host_files.h"
-#include "console/unfinished_copies.h"
+#include "platform/directory_listings.h"
+#include "platform/files.h"
+#include "platform/host_files.h"
+#include "platform/unfinished_copies.h"
 
 namespace quipster {
 namespace {

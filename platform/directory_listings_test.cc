@@ -1,6 +1,6 @@
 // Listings kept for a stretch of work: the program's own changes are always seen, nothing is
 // kept past the stretch, and a name's stat taken from its lookup still follows a link.
-#include "console/directory_listings.h"
+#include "platform/directory_listings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/files.h"
+#include "platform/files.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {

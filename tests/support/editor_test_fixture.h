@@ -16,9 +16,9 @@
 #include "database/records.h"
 #include "editor/editor_files.h"
 #include "editor/editor_window.h"
-#include "editor/indexed_vector_for_test.h"
 #include "editor/tagline_editor.h"
 #include "tests/support/database_bytes.h"
+#include "tests/support/indexed_vector_for_test.h"
 #include "tests/support/test_program.h"
 
 namespace quipster::testing {

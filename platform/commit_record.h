@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_replacement.h"
+#include "platform/file_replacement.h"
 
 namespace quipster {
 

@@ -1,4 +1,4 @@
-#include "console/abandoned_copies.h"
+#include "platform/abandoned_copies.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/commit_record.h"
-#include "console/directory_listings.h"
-#include "console/dos_paths.h"
+#include "platform/commit_record.h"
+#include "platform/directory_listings.h"
+#include "platform/dos_paths.h"
 
 namespace quipster {
 namespace {

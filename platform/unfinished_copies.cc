@@ -1,4 +1,4 @@
-#include "console/unfinished_copies.h"
+#include "platform/unfinished_copies.h"
 
 #include <unistd.h>
 
