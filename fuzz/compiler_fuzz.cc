@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::Session session(sandbox);
   fuzz::NameSandboxFiles(session.program);
-  int code = fuzz::RunStage(session.program, CompileDatabase);
+  int code = fuzz::RunStage(session.program, [](Program& p) { CompileDatabase(p); });
 
   std::string index = sandbox.ReadFile("Test1.idx");
   std::string lines = sandbox.ReadFile("Test1.dta");
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Session buffered(sandbox);
   fuzz::NameSandboxFiles(buffered.program);
   sandbox.files().SetFaultPlan({FaultKind::kRead, INT_MAX});
-  const int buffered_code = fuzz::RunStage(buffered.program, CompileDatabase);
+  const int buffered_code =
+      fuzz::RunStage(buffered.program, [](Program& p) { CompileDatabase(p); });
   sandbox.files().SetFaultPlan({});
   if (buffered_code != code || sandbox.ReadFile("Test1.idx") != index ||
       sandbox.ReadFile("Test1.dta") != lines) {

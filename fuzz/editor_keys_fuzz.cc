@@ -293,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   names.IndexFile = "Again.idx";
   check.program.run.DatabaseName = "Again";
   check.program.run.DatabaseBase = "Again";
-  if (fuzz::RunStage(check.program, CompileDatabase) != 0) {
+  if (fuzz::RunStage(check.program, [](Program& p) { CompileDatabase(p); }) != 0) {
     Finding(keys, console, "the source text ^K D left does not compile");
   }
   const auto again = Texts(sandbox.ReadFile("Again.idx"), sandbox.ReadFile("Again.dta"));
