@@ -49,8 +49,10 @@ bool reader_gone = false;
 // Writes `text` to standard output, flushed when `flush` is set; false when it could not, with
 // errno saying why.
 bool PutOut(std::string_view text, bool flush) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                       (!flush || (std::fflush(stdout) == 0 && !std::ferror(stdout)));
+  // An empty text may have no data at all, which fwrite must not be given.
+  const bool written =
+      (text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) &&
+      (!flush || (std::fflush(stdout) == 0 && !std::ferror(stdout)));
   if (!written && errno == EPIPE) reader_gone = true;
   return written;
 }
