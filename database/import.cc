@@ -24,6 +24,7 @@
 #include "database/merge.h"
 #include "database/record_file.h"
 #include "database/text_file.h"
+#include "platform/entry_kind.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -576,20 +577,6 @@ bool SameLines(A a, B b, int64_t count) {
   return true;
 }
 
-// Why the file to import could not be opened, in a few words.
-std::string OpenFailure(int error) {
-  switch (error) {
-    case kIoFileNotFound:
-      return "no such file";
-    case kIoPathNotFound:
-      return "no such directory";
-    case kIoAccessDenied:
-      return "not a file that may be read (its permissions, or a directory)";
-    default:
-      return "cannot open the file to import";
-  }
-}
-
 void BringUpToDate(Program& program) {
   if (program.files.Exists(program.names.SourceFile) && SourceIsNewer(program)) {
     CompileNewerSource(program);
@@ -646,7 +633,9 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   // The file first: one that cannot be read changes nothing, not even by a compile.
   int error = 0;
   std::unique_ptr<File> input = files.Open(file, OpenMode::kRead, &error);
-  if (!input) throw IoError(error, "open", std::string(file), OpenFailure(error));
+  if (!input) {
+    throw IoError(error, "open", std::string(file), ReadOpenFailure(files.HostPath(file), error));
+  }
   SplitDatabaseName(program);
   NameDatabaseFiles(program);
   const std::string database = program.run.DatabaseName.str();

@@ -1,6 +1,7 @@
 #include "database/import.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -645,9 +646,14 @@ TEST_F(ImportTest, BadInputChangesNothing) {
       {"MissingFile", [] {}, "missing.txt", kIoFileNotFound, "missing.txt: no such file"},
       {"MissingDirectory", [] {}, "nowhere\\x.txt", kIoPathNotFound, "no such directory"},
       {"ADirectory", [this] { fs::create_directories(scratch.path() / "dir"); }, "dir",
-       kIoAccessDenied, "not a file that may be read"},
+       kIoAccessDenied, "dir: a directory, not a regular file"},
+      // A FIFO without a writer would hold a blocking open up for ever.
+      {"AFifo", [this] { mkfifo((scratch.path() / "fifo").c_str(), 0600); }, "fifo",
+       kIoAccessDenied, "fifo: a FIFO, not a regular file"},
+      {"TheZeroDevice", [] {}, "\\dev\\zero", kIoAccessDenied,
+       "zero: a character device, not a regular file"},
       {"Unreadable", [this] { scratch.WriteFile("locked", "a\n"); }, "locked", kIoAccessDenied,
-       "not a file that may be read", FaultPlan{FaultKind::kOpen, 1, false, EACCES}},
+       "locked: no permission to read it", FaultPlan{FaultKind::kOpen, 1, false, EACCES}},
       {"EmptyFile", [this] { scratch.WriteFile("empty", ""); }, "empty", 9,
        "No taglines to import"},
       {"OnlyDelimiters", [this] { scratch.WriteFile("pct", "%\n%\n%\n"); }, "pct", 9,
@@ -784,6 +790,51 @@ TEST_F(ImportTest, ADatabaseFileTheUserMayNotWriteIsRefused) {
     EXPECT_EQ(Contents(), before);
     fs::permissions(scratch.path() / read_only, fs::perms(0644));
   }
+}
+
+// A new database in a missing directory or in one the user may not write cannot be made: the
+// run with a Linux option names the cause after the message; a DOS-style run shows the message
+// alone. Nothing is made.
+TEST_F(ImportTest, ADatabaseThatCannotBeMadeIsToldWithItsCause) {
+  struct Case {
+    const char* name;
+    const char* database;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"AMissingDirectory", "missing\\New",
+       "its new version cannot be made beside it: No such file or directory"},
+      {"AReadOnlyDirectory", "readonly\\New",
+       "its new version cannot be made beside it: Permission denied"},
+  };
+  scratch.WriteFile("import.in", "New\n");
+  fs::create_directory(scratch.path() / "readonly");
+  fs::permissions(scratch.path() / "readonly", fs::perms(0555));
+  const auto before = Contents();
+  for (const Case& c : cases) {
+    for (const bool linux_run : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (linux_run ? " with a Linux option" : " DOS-style"));
+      const int result = RunUnprivileged(scratch.path(), [&] {
+        UseDatabase(c.database);
+        program->linux_options.any = linux_run;
+        try {
+          ImportTaglines(*program, "import.in", std::nullopt);
+        } catch (const ProgramEnd& end) {
+          scratch.WriteFile("report", program->failure.message + "|" + program->failure.cause);
+          return end.exit_code;
+        }
+        return 0;
+      });
+      EXPECT_EQ(result, kFatalExitCode);
+      const std::string report = scratch.ReadFile("report");
+      fs::remove(scratch.path() / "report");
+      EXPECT_EQ(report, "Error creating Data File.|" + std::string(linux_run ? c.cause : ""));
+      EXPECT_EQ(Contents(), before);
+      EXPECT_FALSE(fs::exists(scratch.path() / "missing"));
+      EXPECT_TRUE(fs::is_empty(scratch.path() / "readonly"));
+    }
+  }
+  fs::permissions(scratch.path() / "readonly", fs::perms(0755));
 }
 
 TEST_F(ImportTest, ExportAndImportIntoAnEmptyDatabaseGiveTheSameTaglines) {

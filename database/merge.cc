@@ -362,14 +362,17 @@ class Copier {
   }
 
   void BeginNewFiles() {
-    line_file_ = files_.BeginReplace(line_name_);
-    if (!line_file_) FatalError(program_, FatalCode::kCreatingDataFile);
-    index_file_ = files_.BeginReplace(index_name_);
-    if (!index_file_) FatalError(program_, FatalCode::kCreatingIndexFile);
+    // A destination in a missing directory, or one that takes no new file, is named with the
+    // cause in a run with a Linux option (an import).
+    std::string cause;
+    line_file_ = files_.BeginReplace(line_name_, nullptr, &cause);
+    if (!line_file_) FatalErrorWithLinuxCause(program_, FatalCode::kCreatingDataFile, cause);
+    index_file_ = files_.BeginReplace(index_name_, nullptr, &cause);
+    if (!index_file_) FatalErrorWithLinuxCause(program_, FatalCode::kCreatingIndexFile, cause);
     if (text_) {
       ends_ = MergedLineEnds(program_, text_->made_from, destination_);
-      text_file_ = files_.BeginReplace(FileOf(destination_, kSourceExtension));
-      if (!text_file_) FatalError(program_, FatalCode::kSourceFileNotFound);
+      text_file_ = files_.BeginReplace(FileOf(destination_, kSourceExtension), nullptr, &cause);
+      if (!text_file_) FatalErrorWithLinuxCause(program_, FatalCode::kSourceFileNotFound, cause);
       progress_->Started(text_->heading);
     }
     // A destination that held taglines has them only in the new files from here on, and so do

@@ -105,8 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--import=tags"},
                      5,
                      "",
-                     "quipster: I/O error 5: open failed on DIR/tags: not a file that may be "
-                     "read (its permissions, or a directory)\n"},
+                     "quipster: I/O error 5: open failed on DIR/tags: a directory, not a "
+                     "regular file\n"},
+        TransferCase{"TheZeroDevice",
+                     {"--import=/dev/zero"},
+                     5,
+                     "",
+                     "quipster: I/O error 5: open failed on /dev/zero: a character device, not "
+                     "a regular file\n"},
+        TransferCase{"ImportIntoAMissingDirectory",
+                     {"--import=in.fortune", "--database=missing/New"},
+                     9,
+                     "",
+                     "quipster: Error creating Data File: DIR/missing/New.dta (its new version "
+                     "cannot be made beside it: No such file or directory)\n"},
         TransferCase{"AnUnknownFormat",
                      {"--import=in.fortune", "--format=tag"},
                      9,

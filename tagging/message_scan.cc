@@ -7,6 +7,7 @@
 
 #include "database/text_file.h"
 #include "platform/directory_listings.h"
+#include "platform/entry_kind.h"
 #include "program/fatal_error.h"
 #include "tagging/message_format.h"
 
@@ -127,9 +128,16 @@ std::unique_ptr<File> CreateTempCopy(Program& program) {
 
 void ScanMessage(Program& program) {
   RunState& run = program.run;
+  int error = 0;
   std::unique_ptr<File> message_file =
-      program.files.Open(program.names.MessageFile, OpenMode::kRead);
-  if (!message_file) FatalError(program, FatalCode::kMessageFileNotFound);
+      program.files.Open(program.names.MessageFile, OpenMode::kRead, &error);
+  if (!message_file) {
+    // The message alone cannot tell a missing file from a FIFO or a directory given for one.
+    const std::string& name = program.names.MessageFile;
+    FatalErrorWithLinuxCause(program, FatalCode::kMessageFileNotFound,
+                             program.files.LinuxPath(name) + ": " +
+                                 ReadOpenFailure(program.files.HostPath(name), error));
+  }
   program.TempCopy.reset();
   std::unique_ptr<File> temp;
   if (program.linux_options.message) {

@@ -1,6 +1,7 @@
 #include "tagging/message_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -269,6 +270,48 @@ TEST_F(ScanTest, MissingMessage) {
   EXPECT_EQ(Scan(""), 9);
   EXPECT_EQ(ScreenLines(console).back(), "Message file not found");
   EXPECT_FALSE(scratch.Exists("Quipster.Tmp"));
+}
+
+// A message path that names no file that may be read: a run with a Linux option says after the
+// message what is there; a DOS-style run shows the message alone, as it always has.
+TEST_F(ScanTest, AMessageThatIsNoFileIsToldWhatIsThere) {
+  std::filesystem::create_directory(scratch.path() / "dir");
+  ASSERT_EQ(mkfifo((scratch.path() / "fifo").c_str(), 0600), 0);
+  const std::string dir = scratch.path().string();
+  struct Case {
+    const char* path;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"fifo", dir + "/fifo: a FIFO, not a regular file"},
+      {"\\dev\\full", "/dev/full: a character device, not a regular file"},
+      {"\\dev\\zero", "/dev/zero: a character device, not a regular file"},
+      {"dir", dir + "/dir: a directory, not a regular file"},
+      {"missing.msg", dir + "/missing.msg: no such file"},
+      {"nowhere\\x.msg", dir + "/nowhere/x.msg: no such directory"},
+  };
+  for (const Case& c : cases) {
+    for (const bool linux_run : {true, false}) {
+      SCOPED_TRACE(std::string(c.path) + (linux_run ? " with a Linux option" : " DOS-style"));
+      NewProgram();
+      program->linux_options.any = linux_run;
+      program->names.MessageFile = c.path;
+      program->names.TempFile = "Quipster.Tmp";
+      int code = 0;
+      try {
+        ScanMessage(*program);
+      } catch (const ProgramEnd& end) {
+        code = end.exit_code;
+      }
+      EXPECT_EQ(code, 9);
+      EXPECT_EQ(program->failure.message, "Message file not found");
+      EXPECT_EQ(program->failure.cause, linux_run ? c.cause : "");
+      const std::vector<std::string> rows = ScreenLines(console);
+      ASSERT_GE(rows.size(), 2u);
+      EXPECT_EQ(rows[rows.size() - (linux_run ? 2 : 1)], "Message file not found");
+      EXPECT_FALSE(scratch.Exists("Quipster.Tmp"));
+    }
+  }
 }
 
 TEST_F(ScanTest, TemporaryFileCannotBeCreated) {
