@@ -17,7 +17,8 @@ constexpr size_t kPiece = 1 << 16;
 
 }  // namespace
 
-int64_t WriteFortunes(Program& program, const std::function<void(std::string_view)>& out) {
+int64_t WriteFortunes(Program& program, const std::function<void(std::string_view)>& out,
+                      const FortuneFilter& keep) {
   FileSystem& files = program.files;
   SplitDatabaseName(program);
   NameDatabaseFiles(program);
@@ -46,6 +47,7 @@ int64_t WriteFortunes(Program& program, const std::function<void(std::string_vie
                         " but the line file holds " + std::to_string(lines.Count()) + " lines");
     }
     if (lines.Position() != entry.FirstLine) lines.Seek(entry.FirstLine);
+    const size_t entry_start = text.size();
     for (int line = 0; line < entry.LineCount; ++line) {
       program.LineBuffer = lines.ReadLine();
       std::string_view stored = program.LineBuffer.Text();
@@ -54,6 +56,10 @@ int64_t WriteFortunes(Program& program, const std::function<void(std::string_vie
       text += stored;
       if (stored == "%") text += ' ';
       text += '\n';
+    }
+    if (keep && !keep(record, std::string_view(text).substr(entry_start))) {
+      text.resize(entry_start);
+      continue;
     }
     text += "%\n";
     ++entries;

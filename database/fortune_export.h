@@ -19,7 +19,12 @@ namespace quipster {
 // does (compiled when its source text is newer); it is not changed otherwise. A missing index
 // file is FatalError(2), a missing line file FatalError(3); damage is the record reader's
 // IoError. Returns the number of entries written.
-int64_t WriteFortunes(Program& program, const std::function<void(std::string_view)>& out);
+//
+// With `keep`, only the entries it keeps are written: it gets each tagline's record number and
+// its entry as written (its lines, each with its LF, without the "%" line), under the lock.
+using FortuneFilter = std::function<bool(int64_t record, std::string_view entry)>;
+int64_t WriteFortunes(Program& program, const std::function<void(std::string_view)>& out,
+                      const FortuneFilter& keep = {});
 
 // WriteFortunes into the file `file` (the program's path syntax), written beside it and put in
 // place whole. One of the database's own files is refused (IoError, code 5) before anything is

@@ -173,7 +173,7 @@ class CommandLineParser {
   }
 
   void Option(char letter) {
-    if ((linux_.print || linux_.sign || linux_.import_file || linux_.export_file) &&
+    if ((linux_.print || linux_.sign || linux_.match || linux_.import_file || linux_.export_file) &&
         IsMessageOption(letter)) {
       RefuseArgument(arg_);
     }

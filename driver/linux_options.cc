@@ -89,6 +89,11 @@ bool TakeSign(LinuxOptions& options, std::string_view value, std::string_view di
   return true;
 }
 
+bool TakeMatch(LinuxOptions& options, std::string_view value, std::string_view, std::string_view) {
+  options.match = std::string(value);
+  return true;
+}
+
 bool TakeMaxLines(LinuxOptions& options, std::string_view value, std::string_view,
                   std::string_view) {
   return ReadNumber(value, 1, 100, options.shape.max_lines);
@@ -145,6 +150,8 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
     {"print", Value::kNone, TakePrint, "", "one tagline on standard output, for a signature"},
     {"sign", Value::kRequired, TakeSign, "=PATH",
      "sign the e-mail draft PATH: \"-- \" and a tagline at its end"},
+    {"match", Value::kRequired, TakeMatch, "=TEXT",
+     "every tagline holding TEXT, as fortune -m shows them (case aside)"},
     {"max-lines", Value::kRequired, TakeMaxLines, "=N",
      "pick only taglines of at most N lines (1 to 100)"},
     {"max-width", Value::kRequired, TakeMaxWidth, "=N",
@@ -173,6 +180,13 @@ constexpr Exclusive kExclusive[] = {
     {"import", "sign"},
     {"export", "sign"},
     {"format", "sign"},
+    // A match run only shows taglines.
+    {"match", "print"},
+    {"match", "sign"},
+    {"match", "message"},
+    {"match", "import"},
+    {"match", "export"},
+    {"match", "format"},
     // An import or an export is a run of its own: no message, no pick.
     {"import", "export"},
     {"import", "print"},

@@ -22,6 +22,8 @@ struct LinuxOptions {
   // --sign=PATH: the e-mail draft to sign ("-- " and a tagline at its end), in the program's
   // syntax.
   std::optional<std::string> sign;
+  // --match=TEXT: every tagline holding TEXT on standard output, as fortune -m shows them.
+  std::optional<std::string> match;
   bool help = false;
   bool version = false;
   PickShape shape;

@@ -13,6 +13,7 @@
 #include "console/platform_console.h"
 #include "driver/command_line.h"
 #include "driver/linux_options.h"
+#include "driver/match_run.h"
 #include "driver/print_run.h"
 #include "driver/run_sequence.h"
 #include "driver/sign_run.h"
@@ -114,8 +115,9 @@ int main(int argc, char** argv) {
 
   const bool transfer = quipster::IsTransferRun(arguments);
   const bool sign = !print && !transfer && quipster::IsSignRun(arguments);
+  const bool match = !print && !transfer && !sign && quipster::IsMatchRun(arguments);
   quipster::ConsoleUse use = quipster::ConsoleUse::kInteractive;
-  if (print || transfer || sign) {
+  if (print || transfer || sign || match) {
     use = quipster::ConsoleUse::kSilent;
   } else if (options_sound && quipster::ReadsNoKeys(arguments, files)) {
     use = quipster::ConsoleUse::kNoKeys;
@@ -131,6 +133,23 @@ int main(int argc, char** argv) {
     console->Finish();
     if (reader_gone) return kReaderGone;  // the tagline did not go out, and is not counted
     if (result.exit_code != 0) WriteAll(stderr, result.error);
+    return result.exit_code;
+  }
+
+  if (match) {
+    quipster::MatchResult result = quipster::RunMatch(program, [](std::string_view text) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        throw quipster::IoError(quipster::kIoWriteFailed, "write", "standard output",
+                                std::strerror(errno));
+      }
+    });
+    if (result.error.empty() && std::fflush(stdout) != 0) {
+      const quipster::IoError failed(quipster::kIoWriteFailed, "write", "standard output",
+                                     std::strerror(errno));
+      result = {failed.code(), "quipster: " + failed.Report() + "\n"};
+    }
+    console->Finish();
+    if (!result.error.empty()) WriteAll(stderr, result.error);
     return result.exit_code;
   }
 
