@@ -64,6 +64,28 @@ int Answer(std::string_view text) {
   return reader_gone ? kReaderGone : WriteFailedOn("standard output");
 }
 
+// A run whose text goes to standard output a piece at a time (an export to "-", a match):
+// `run` gets the sink for the pieces and returns its result, whose error is empty unless it
+// failed. The last piece is flushed before the run counts as done.
+template <typename Run>
+int WithStandardOutput(quipster::PlatformConsole& console, Run run) {
+  auto result = run([](std::string_view text) {
+    if (!PutOut(text, false)) {
+      throw quipster::IoError(quipster::kIoWriteFailed, "write", "standard output",
+                              std::strerror(errno));
+    }
+  });
+  if (result.error.empty() && !PutOut({}, true)) {
+    const quipster::IoError failed(quipster::kIoWriteFailed, "write", "standard output",
+                                   std::strerror(errno));
+    result = {failed.code(), "quipster: " + failed.Report() + "\n"};
+  }
+  console.Finish();
+  if (reader_gone) return kReaderGone;
+  if (!result.error.empty()) WriteAll(stderr, result.error);
+  return result.exit_code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,20 +159,8 @@ int main(int argc, char** argv) {
   }
 
   if (match) {
-    quipster::MatchResult result = quipster::RunMatch(program, [](std::string_view text) {
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-        throw quipster::IoError(quipster::kIoWriteFailed, "write", "standard output",
-                                std::strerror(errno));
-      }
-    });
-    if (result.error.empty() && std::fflush(stdout) != 0) {
-      const quipster::IoError failed(quipster::kIoWriteFailed, "write", "standard output",
-                                     std::strerror(errno));
-      result = {failed.code(), "quipster: " + failed.Report() + "\n"};
-    }
-    console->Finish();
-    if (!result.error.empty()) WriteAll(stderr, result.error);
-    return result.exit_code;
+    return WithStandardOutput(*console,
+                              [&](const auto& out) { return quipster::RunMatch(program, out); });
   }
 
   if (sign) {
@@ -161,21 +171,8 @@ int main(int argc, char** argv) {
   }
 
   if (transfer) {
-    quipster::TransferResult result = quipster::RunTransfer(program, [](std::string_view text) {
-      if (!PutOut(text, false)) {
-        throw quipster::IoError(quipster::kIoWriteFailed, "write", "standard output",
-                                std::strerror(errno));
-      }
-    });
-    if (result.exit_code == 0 && !PutOut({}, true)) {
-      const quipster::IoError failed(quipster::kIoWriteFailed, "write", "standard output",
-                                     std::strerror(errno));
-      result = {failed.code(), "quipster: " + failed.Report() + "\n"};
-    }
-    console->Finish();
-    if (reader_gone) return kReaderGone;
-    if (result.exit_code != 0) WriteAll(stderr, result.error);
-    return result.exit_code;
+    return WithStandardOutput(*console,
+                              [&](const auto& out) { return quipster::RunTransfer(program, out); });
   }
 
   int code = quipster::RunProgram(program);

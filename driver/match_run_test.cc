@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/records.h"
 #include "tests/support/test_program.h"
 
 namespace quipster {
@@ -60,9 +61,16 @@ const MatchCase kRuns[] = {
     {.name = "the shaping options narrow it",
      .args = {"--match=mail", "--max-lines=2"},
      .output = "Mail is fast.\n%\nA mail of\ntwo lines.\n%\n"},
-    {.name = "the used least of those that hold it",
+    {.name = "narrow enough",
+     .args = {"--match=mail", "--max-width=12"},
+     .output = "A mail of\ntwo lines.\n%\n"},
+    // --least-used lets through the taglines used least in the database, as a pick has them.
+    {.name = "those used least",
      .args = {"--match=mail", "--least-used"},
      .output = "Email,\n\nwith a blank line.\n%\n"},
+    {.name = "one holds it, used more than the least",
+     .args = {"--match=pigeon", "--least-used"},
+     .exit_code = kNoneMatched},
     {.name = "a line that reads % is shown as the export shows it",
      .args = {"--match=%"},
      .output = "% \n%\n"},
@@ -88,6 +96,10 @@ const MatchCase kRuns[] = {
      .args = {"--export=-", "--match=x"},
      .exit_code = 9,
      .error = "quipster: Command line parameter syntax error (Argument: --match=x)\n"},
+    {.name = "with --import",
+     .args = {"--match=x", "--import=more"},
+     .exit_code = 9,
+     .error = "quipster: Command line parameter syntax error (Argument: --import=more)\n"},
     {.name = "an empty text",
      .args = {"--match="},
      .exit_code = 9,
@@ -100,11 +112,18 @@ TEST_F(MatchTest, Table) {
   scratch.WriteFile("Test1.txt",
                     Lines({"Mail is fast.", "", "A pigeon never bounces.", "", "A mail of",
                            "two lines.", "", "%", "", "Email,", kBlank, "with a blank line."}));
-  // Every tagline used once but the last: a pick of each, by hand, through the index.
-  NewProgram({"/M", "/D"});
-  ASSERT_EQ(RunProgram(*program), 0);
+  // Compiled by a first run; then every tagline used once but the last, written into the index
+  // (which leaves it newer than the text).
+  NewProgram({"--match=x"});
+  ASSERT_EQ(RunMatch(*program, [](std::string_view) {}).exit_code, kNoneMatched);
   std::string index = scratch.ReadFile("Test1.idx");
-  for (size_t record = 0; record + 1 < index.size() / 18; ++record) index[record * 18 + 14] = 1;
+  ASSERT_EQ(index.size(), 5 * kIndexRecordSize);
+  for (size_t record = 0; record + 1 < 5; ++record) {
+    auto* bytes = reinterpret_cast<uint8_t*>(index.data()) + record * kIndexRecordSize;
+    IndexRecord entry = DecodeIndexRecord(bytes);
+    entry.UseCount = 1;
+    EncodeIndexRecord(entry, bytes);
+  }
   scratch.WriteFile("Test1.idx", index);
   const std::string before = scratch.ReadFile("Test1.idx") + scratch.ReadFile("Test1.dta");
   const std::string dir = scratch.path().string();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# End to end: a reader of standard output that stops early. `--export=- | head -1` and an
-# answer (--print, --export, --help, --version) written into a pipe whose reader has already
-# gone end quietly with exit status 141, as cat or fortune ended by SIGPIPE do, whether the run
-# was started with SIGPIPE ignored or not; a tagline that did not go out is not counted. A full
-# disk (/dev/full) is still "I/O error 101" on standard error.
+# End to end: a reader of standard output that stops early. `--export=- | head -1`,
+# `--match=TEXT | head -1` and an answer (--print, --export, --match, --help, --version) written
+# into a pipe whose reader has already gone end quietly with exit status 141, as cat or fortune
+# ended by SIGPIPE do, whether the run was started with SIGPIPE ignored or not; a tagline that
+# did not go out is not counted. A full disk (/dev/full) is still "I/O error 101" on standard
+# error.
 # Usage: early_reader_test.sh <path-to-quipster> [build-dir]
 set -uo pipefail
 quipster="$(realpath "$1")"
@@ -47,6 +48,8 @@ cases=(
   "--print --database=one --max-lines=1"
   "--export=- --database=one"
   "--export=- --database=many"
+  "--match=tagline --database=one"
+  "--match=number --database=many"
   "--help"
   "--version"
 )
@@ -63,22 +66,25 @@ fail_context=""
 [[ "$(use_count one.idx)" == 1 ]] || fail "a tagline that did not go out was counted"
 
 # A real pipeline: head takes the first line and goes; quipster ends quietly.
-for disposition in default ignored; do
-  fail_context="--export=- | head -1, SIGPIPE $disposition"
-  if [[ $disposition == ignored ]]; then trap '' PIPE; fi
-  first="$(timeout 60 "$quipster" --export=- --database=many </dev/null 2>pipe.err | head -1)"
-  codes=("${PIPESTATUS[@]}")
-  trap - PIPE
-  [[ "$first" == "Tagline number 00000, long enough to fill a pipe in good time." ]] ||
-    fail "head read: $first"
-  [[ ${codes[0]} -eq 141 ]] || fail "exit status ${codes[0]}"
-  [[ -s pipe.err ]] && fail "standard error: $(cat pipe.err)"
+for entry in "--export=- --database=many" "--match=number --database=many"; do
+  read -r -a args <<<"$entry"
+  for disposition in default ignored; do
+    fail_context="$entry | head -1, SIGPIPE $disposition"
+    if [[ $disposition == ignored ]]; then trap '' PIPE; fi
+    first="$(timeout 60 "$quipster" "${args[@]}" </dev/null 2>pipe.err | head -1)"
+    codes=("${PIPESTATUS[@]}")
+    trap - PIPE
+    [[ "$first" == "Tagline number 00000, long enough to fill a pipe in good time." ]] ||
+      fail "head read: $first"
+    [[ ${codes[0]} -eq 141 ]] || fail "exit status ${codes[0]}"
+    [[ -s pipe.err ]] && fail "standard error: $(cat pipe.err)"
+  done
 done
 fail_context=""
 
 # A full disk is a failure, said on standard error; nothing is counted.
 for entry in "--print --database=one" "--export=- --database=many" "--export=- --database=one" \
-  "--version"; do
+  "--match=number --database=many" "--match=tagline --database=one" "--version"; do
   read -r -a args <<<"$entry"
   fail_context="$entry >/dev/full"
   timeout 60 "$quipster" "${args[@]}" </dev/null >/dev/full 2>full.err
