@@ -151,7 +151,7 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
     {"sign", Value::kRequired, TakeSign, "=PATH",
      "sign the e-mail draft PATH: \"-- \" and a tagline at its end"},
     {"match", Value::kRequired, TakeMatch, "=TEXT",
-     "every tagline holding TEXT, as fortune -m shows them (case aside)"},
+     "every tagline holding TEXT, as fortune -i -m shows them"},
     {"max-lines", Value::kRequired, TakeMaxLines, "=N",
      "pick only taglines of at most N lines (1 to 100)"},
     {"max-width", Value::kRequired, TakeMaxWidth, "=N",

@@ -232,6 +232,7 @@ TEST(LinuxOptionsTest, UsageNamesEveryOptionOnALineOfItsOwn) {
         "--least-used ", "--help ", "--version "}) {
     EXPECT_NE(usage.find("\n  " + std::string(option)), std::string::npos) << option;
   }
+  EXPECT_NE(usage.find("\n  --match=TEXT "), std::string::npos);
   size_t start = 0;
   while (start < usage.size()) {
     size_t end = usage.find('\n', start);
