@@ -6,6 +6,7 @@
 #include "database/tagline_reader.h"
 #include "driver/command_line.h"
 #include "driver/print_run.h"
+#include "platform/entry_kind.h"
 #include "platform/file_replacement.h"
 #include "program/fatal_error.h"
 
@@ -35,7 +36,9 @@ bool HasSignatureSeparator(std::string_view draft) {
 std::string ReadWhole(Program& program, const std::string& path) {
   int error = 0;
   std::unique_ptr<File> file = program.files.Open(path, OpenMode::kRead, &error);
-  if (!file) throw IoError(error, "open", path, "cannot open the draft");
+  if (!file) {
+    throw IoError(error, "open", path, ReadOpenFailure(program.files.HostPath(path), error));
+  }
   std::string bytes;
   char piece[1 << 16];
   while (size_t got = file->Read(piece, sizeof piece)) bytes.append(piece, got);

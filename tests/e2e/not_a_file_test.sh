@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End to end: a path that names no file that may be read (a FIFO, a device, a directory) given to
-# --import or --message, and an import whose database cannot be made (a missing directory, one
-# the user may not write), each end with an error that says what is at the path or why the file
-# could not be made, and change nothing. A DOS-style run keeps the message alone. Permissions do
-# not stop root, so under root the runs are made as "nobody".
+# --import, --message or --sign, and an import whose database cannot be made (a missing
+# directory, one the user may not write), each end with an error that says what is at the path
+# or why the file could not be made, and change nothing. A DOS-style run keeps the message
+# alone. Permissions do not stop root, so under root the runs are made as "nobody".
 # Usage: not_a_file_test.sh <path-to-quipster> <build-dir>
 set -uo pipefail
 quipster="$(realpath "$1")"
@@ -46,6 +46,8 @@ cases=(
   "message-full|9|/dev/full: a character device, not a regular file|/N --message=/dev/full"
   "message-directory|9|$s/dir: a directory, not a regular file|/N --message=dir"
   "message-missing|9|$s/nothing: no such file|/N --message=nothing"
+  "sign-fifo|5|quipster: I/O error 5: open failed on $s/fifo: a FIFO, not a regular file|--sign=fifo"
+  "sign-directory|5|quipster: I/O error 5: open failed on $s/dir: a directory, not a regular file|--sign=dir"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name want line args <<<"$entry"
