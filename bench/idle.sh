@@ -5,9 +5,9 @@
 # schedstat is missing) over a few idle seconds and printed as a percentage of one core.
 #
 # Screens: the database menu with its moving marker (its pace in columns a second is measured),
-# the help text's pause (/H), the statistics report's pause, and, once they are in the build,
-# the editor and its delete confirmation with the blinking prompt (its period is measured). A
-# screen this build does not have yet is reported and skipped.
+# the help text's pause (/H), the statistics report's pause, the editor and its delete
+# confirmation with the blinking prompt (its period is measured). A screen that does not come
+# up is reported, and the script fails after measuring the others.
 # Usage: bench/idle.sh [path-to-quipster] [seconds]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -112,7 +112,8 @@ if wait_for "Quipster Database System"; then
   tmux -L "$socket" send-keys -t idle Enter
   sleep 1
   if screen_text | grep -qF "Quipster Database System"; then
-    echo "idle editor: not in this build"
+    echo "idle: the editor did not open" >&2
+    status=1
   else
     measure editor
     tmux -L "$socket" send-keys -t idle C-y
@@ -138,7 +139,8 @@ if wait_for "Quipster Database System"; then
         status=1
       fi
     else
-      echo "idle delete confirmation: not in this build"
+      echo "idle: the delete confirmation did not appear" >&2
+      status=1
     fi
   fi
 fi
