@@ -40,12 +40,12 @@ double Median(std::vector<double> v) {
 }
 
 void BeforeKey(Program& program) {
-  program.editor.LastIndexRecord = static_cast<int32_t>(program.editor.IndexFile->Count()) - 1;
+  Editor(program).LastIndexRecord = static_cast<int32_t>(Editor(program).IndexFile->Count()) - 1;
 }
 
 // Shows the first tagline of two lines or more near the start, the cursor on its second line.
 void OnSecondLine(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   program.run.CurrentRecord = 0;
   BuildScreen(program);
   for (int k = 0; k < kWindowSlots && editor.EditWindow[k].Used(); ++k) {
@@ -64,8 +64,8 @@ void OnFirstTagline(Program& program) {
   program.run.CurrentRecord = 0;
   BuildScreen(program);
   PaintScreen(program);
-  program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
-  program.editor.area.CursorColumn = 1;
+  Editor(program).area.PutCursorOn(EditArea::kFirstTextRow);
+  Editor(program).area.CursorColumn = 1;
 }
 
 }  // namespace
@@ -86,14 +86,15 @@ int main(int argc, char** argv) {
   BeginEditing(program);
   LoadWindowFromStart(program);
   OnFirstTagline(program);
-  const int64_t taglines = program.editor.IndexFile->Count();
-  const int64_t lines = program.editor.LineFile->Count();
+  const int64_t taglines = Editor(program).IndexFile->Count();
+  const int64_t lines = Editor(program).LineFile->Count();
 
   std::vector<double> read, del, insert, find;
   for (int run = 0; run < runs; ++run) {
     read.push_back(Seconds([&] {
-      RecordFile index(files.Open(program.editor.WorkIndexFile, OpenMode::kRead), kIndexRecordSize);
-      RecordFile text(files.Open(program.editor.WorkLineFile, OpenMode::kRead), kLineRecordSize);
+      RecordFile index(files.Open(Editor(program).WorkIndexFile, OpenMode::kRead),
+                       kIndexRecordSize);
+      RecordFile text(files.Open(Editor(program).WorkLineFile, OpenMode::kRead), kLineRecordSize);
       int64_t sum = 0;
       while (!index.AtEnd()) sum += index.ReadIndex().LineCount;
       while (!text.AtEnd()) sum += text.ReadLine().length;
@@ -102,19 +103,19 @@ int main(int argc, char** argv) {
 
     OnSecondLine(program);
     BeforeKey(program);
-    const int64_t lines_before = program.editor.LineFile->Count();
+    const int64_t lines_before = Editor(program).LineFile->Count();
     del.push_back(Seconds([&] { DeleteLineOrTagline(program); }));
-    if (program.editor.LineFile->Count() != lines_before - 1) {
+    if (Editor(program).LineFile->Count() != lines_before - 1) {
       std::fprintf(stderr, "commands_bench: ^Y did not take one line out\n");
       return 1;
     }
 
     OnFirstTagline(program);
     BeforeKey(program);
-    const int64_t records_before = program.editor.IndexFile->Count();
+    const int64_t records_before = Editor(program).IndexFile->Count();
     console.AddKeys("i");
     insert.push_back(Seconds([&] { AddTagline(program); }));
-    if (program.editor.IndexFile->Count() != records_before + 1) {
+    if (Editor(program).IndexFile->Count() != records_before + 1) {
       std::fprintf(stderr, "commands_bench: ^K R did not add a tagline\n");
       return 1;
     }

@@ -16,6 +16,7 @@
 
 #include "database/random_pick.h"
 #include "database/records.h"
+#include "database/text_file.h"
 #include "program/fatal_error.h"
 #include "tests/support/test_program.h"
 

@@ -13,6 +13,8 @@
 #include "database/database_names.h"
 #include "database/fortune_export.h"
 #include "database/freshness.h"
+#include "database/record_file.h"
+#include "database/text_file.h"
 #include "menu/menu_screens.h"
 #include "platform/commit_record.h"
 #include "program/fatal_error.h"

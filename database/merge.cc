@@ -24,6 +24,7 @@
 #include "database/database_names.h"
 #include "database/freshness.h"
 #include "database/record_file.h"
+#include "database/text_file.h"
 #include "platform/commit_record.h"
 #include "platform/dos_paths.h"
 #include "program/fatal_error.h"

@@ -17,14 +17,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "database/line_ends.h"
 #include "platform/files.h"
 
 namespace quipster {
 
 inline constexpr char kEndOfText = 26;
-
-// How the lines of a text are ended when it is written.
-enum class LineEnds : uint8_t { kCrLf, kLf };
 
 // The line ends a text is written back with, from its first line end: kLf for a lone LF,
 // kCrLf for a CR (with or without an LF after it). A text without a line end gives

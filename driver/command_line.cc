@@ -76,7 +76,7 @@ class CommandLineParser {
  public:
   explicit CommandLineParser(Program& program) : program_(program), run_(program.run) {}
 
-  void Parse() {
+  const LinuxOptions& Parse() {
     SetInitialValues();
     // The Linux options come out first, whole, so that blanks and "/" in their values never
     // reach the split below.
@@ -91,6 +91,7 @@ class CommandLineParser {
       DefaultFromEnvironment();
     }
     CompleteMessagePath();
+    return linux_;
   }
 
  private:
@@ -105,20 +106,28 @@ class CommandLineParser {
   }
 
   std::vector<std::string> TakeLinux() {
-    linux_ = LinuxOptions{};
     const char* home = std::getenv("HOME");
     try {
-      return TakeLinuxOptions(program_.arguments, program_.files.CurrentDirectory(),
-                              home ? home : "", linux_);
+      std::vector<std::string> rest = TakeLinuxOptions(
+          program_.arguments, program_.files.CurrentDirectory(), home ? home : "", linux_);
+      ShareRequests();
+      return rest;
     } catch (const LinuxOptionError& error) {
+      ShareRequests();
       RefuseArgument(error.argument);
     } catch (const LinuxPathRefused& refused) {
+      ShareRequests();
       // main refuses such a path before the run begins; this is the same end for a run made
       // in the program itself.
       program_.failure = {0, refused.Report(), ""};
       program_.screen().WriteLine(refused.Report());
       throw ProgramEnd{kPathRefusedExitCode};
     }
+  }
+
+  // What the other stages read of the Linux options, as far as they were taken.
+  void ShareRequests() {
+    program_.linux_options = {linux_.any, linux_.message.has_value(), linux_.shape};
   }
 
   // A database named nowhere on the command line is the one QUIPSTER_DATABASE names (a Linux
@@ -288,7 +297,7 @@ class CommandLineParser {
 
   Program& program_;
   RunState& run_;
-  LinuxOptions& linux_ = program_.linux_options;
+  LinuxOptions linux_;
   std::string_view arg_;
   size_t p_ = 0;  // characters of arg_ consumed so far
   bool marks_[kValueKinds] = {};
@@ -343,18 +352,22 @@ constexpr std::string_view kHelpAfterPause[] = {
 
 }  // namespace
 
-void ParseCommandLine(Program& program) { CommandLineParser(program).Parse(); }
+LinuxOptions ParseCommandLine(Program& program) {
+  CommandLineParser parser(program);
+  return parser.Parse();
+}
 
 bool ReadsNoKeys(const std::vector<std::string>& arguments, FileSystem& files) {
   MemoryConsole quiet;  // the parse's screen lines and tones go nowhere
   Program program(quiet, files, arguments);
+  LinuxOptions options;
   try {
-    ParseCommandLine(program);
+    options = ParseCommandLine(program);
   } catch (...) {
     return false;
   }
   const RunState& run = program.run;
-  return program.linux_options.print || program.linux_options.sign ||
+  return options.print || options.sign ||
          (!run.MenuWanted && run.TaggingWanted && !run.ReportWanted);
 }
 

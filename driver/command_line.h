@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/linux_options.h"
 #include "program/program.h"
 
 namespace quipster {
@@ -12,8 +13,9 @@ namespace quipster {
 // again at every character of code 32 or less.
 std::vector<std::string> SplitCommandTail(const std::vector<std::string>& arguments);
 
-// Takes the Linux options out (driver/linux_options.h), then parses the rest.
-void ParseCommandLine(Program& program);
+// Takes the Linux options out (driver/linux_options.h), then parses the rest; returns the Linux
+// options, whose requests to the other stages are the program's linux_options.
+LinuxOptions ParseCommandLine(Program& program);
 // True when these arguments ask for a run that reads no key: a tagline put out without the
 // menu and without the report's pause. A command line in error, or one asking for help, may
 // read keys. Parses quietly; nothing is touched.

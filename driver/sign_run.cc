@@ -74,8 +74,7 @@ std::optional<std::string> SignedDraft(std::string_view draft, std::string_view 
 SignResult RunSign(Program& program) {
   try {
     program.random.SeedFromTime(program.console.Now());
-    ParseCommandLine(program);
-    const std::string& path = *program.linux_options.sign;
+    const std::string path = *ParseCommandLine(program).sign;
     const std::string draft = ReadWhole(program, path);
     // Signed already, by an earlier run or by hand: left as it is, and nothing counted.
     if (HasSignatureSeparator(draft)) return {};

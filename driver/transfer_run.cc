@@ -28,8 +28,7 @@ bool IsTransferRun(const std::vector<std::string>& arguments) {
 TransferResult RunTransfer(Program& program,
                            const std::function<void(std::string_view)>& standard_output) {
   try {
-    ParseCommandLine(program);
-    const LinuxOptions& options = program.linux_options;
+    const LinuxOptions options = ParseCommandLine(program);
     SplitDatabaseName(program);
     NameDatabaseFiles(program);
     if (options.import_file) {

@@ -61,25 +61,25 @@ int ScreenRowOf(const EditorState& editor, int32_t record, int line_no) {
 }
 
 void RepaintRow(Program& program, int row) {
-  const EditLine& line = program.editor.area.Row(row);
+  const EditLine& line = Editor(program).area.Row(row);
   program.screen().WriteAt(1, EditArea::ScreenRowOf(row),
                            std::string_view(line.cells.data(), kLineCells));
 }
 
 void RepaintCursorRowAndNext(Program& program) {
-  const EditArea& area = program.editor.area;
+  const EditArea& area = Editor(program).area;
   const int row = area.CursorAreaRow();
   RepaintRow(program, row);
   if (area.InUse(row + 1)) RepaintRow(program, row + 1);
 }
 
 void RefuseKey(Program& program) {
-  program.screen().GotoXY(program.editor.area.CursorColumn, program.editor.area.CursorRow);
+  program.screen().GotoXY(Editor(program).area.CursorColumn, Editor(program).area.CursorRow);
   FatalError(program, FatalCode::kRefusalTone);
 }
 
 bool BringLineOnScreen(Program& program, int32_t record, int line_no, int cursor_line_no) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int32_t& current = program.run.CurrentRecord;
   auto place_cursor = [&]() {
     int row = ScreenRowOf(editor, record, line_no);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

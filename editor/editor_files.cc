@@ -112,7 +112,7 @@ constexpr const char* kChangedMeanwhile =
 // only a pick's count may have changed): another run's merge, compile or save replaces them,
 // and its changes cannot be carried over.
 bool UnchangedSinceStart(Program& program) {
-  const FilesAtStart& start = program.editor.AtStart;
+  const FilesAtStart& start = Editor(program).AtStart;
   FileSystem& files = program.files;
   const FileNames& names = program.names;
   return start.lines && start.index && files.Identity(names.LineFile) == start.lines &&
@@ -125,7 +125,7 @@ bool UnchangedSinceStart(Program& program) {
 // own, locked) since the start, each to the tagline it was counted for. False when the index is
 // no longer the one the editing run began with.
 bool CarryOverUseCounts(Program& program, RecordFile& index) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (index.file().Identity() != editor.AtStart.index) return false;
   const std::vector<int32_t> now = UseCounts(index);
   const std::vector<int32_t>& before = editor.AtStart.use_counts;
@@ -151,7 +151,7 @@ bool CarryOverUseCounts(Program& program, RecordFile& index) {
 }  // namespace
 
 void BeginEditing(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const FileNames& names = program.names;
   ForgetCopies(editor);
   editor.TaglineMoves.clear();
@@ -176,7 +176,7 @@ void BeginEditing(Program& program) {
 }
 
 const char* SaveRefusal(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   std::unique_ptr<DirectoryLock> lock = LockDatabase(program);
   if (!UnchangedSinceStart(program)) return kChangedMeanwhile;
   editor.SaveLock = std::move(lock);
@@ -184,7 +184,7 @@ const char* SaveRefusal(Program& program) {
 }
 
 void StartKeepingCopies(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!editor.EditsMade || editor.CopiesGoingOut || !editor.LineCopy || !editor.IndexCopy) return;
   editor.CopiesGoingOut = true;
   editor.LineCopy->StartWriteBack();
@@ -192,7 +192,7 @@ void StartKeepingCopies(Program& program) {
 }
 
 void DropEdits(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   editor.SaveLock.reset();
   CloseWindowFiles(editor, /*report=*/false);
   ForgetCopies(editor);
@@ -207,7 +207,7 @@ void DropEdits(Program& program) {
 }
 
 bool KeepEdits(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   FileSystem& files = program.files;
   FileNames& names = program.names;
   // A source text the user may not write is not replaced either, although the rename could:

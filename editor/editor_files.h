@@ -12,11 +12,11 @@
 //      - SaveOnExit and EditsMade: "Making Changes Permanent" on row 5, then KeepEdits;
 //      - EditsMade only: "Restoring DataBase to Original Form" on row 5, then DropEdits;
 //      - no edits (^K D or Esc alike): DropEdits, with no text of its own.
-//   After either, program.editor.LineFile and IndexFile are closed (null) and the working copy
+//   After either, Editor(program).LineFile and IndexFile are closed (null) and the working copy
 //   names empty; whatever runs next opens the compiled files by their own names.
 //
 // A run that ends any other way (a fatal error, an input/output error, a thrown end) leaves the
-// copies to their owners in program.editor, which remove them when the program goes. A kill
+// copies to their owners in Editor(program), which remove them when the program goes. A kill
 // leaves them behind unlocked; the next replacement of the same compiled file (a compile, or the
 // next editing run) removes them, as it removes every unfinished copy of a killed run.
 //
@@ -26,13 +26,14 @@
 // save, or removed) makes ^K D refuse, leaving the database as that run left it.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {
 
 // Brings the database up to date by the freshness rule (compiling when the compiled files are
 // missing or older than the source text), then makes the working copies and names them in
-// program.editor (WorkLineFile, WorkIndexFile). A copy that cannot be made is
+// Editor(program) (WorkLineFile, WorkIndexFile). A copy that cannot be made is
 // FatalError(kCreatingDataFile) for the line file and FatalError(kCreatingIndexFile) for the index
 // file, with the database untouched.
 void BeginEditing(Program& program);

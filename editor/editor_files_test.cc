@@ -31,7 +31,7 @@ class EditorFilesTest : public EditorTest {
   std::vector<std::string> DirectoryNames() { return SortedNames(scratch.path()); }
   // One edit through the window: the first line of the first tagline changed, then flushed.
   void EditFirstLine(const std::string& text) {
-    program->editor.EditWindow[0].Text.Set(text);
+    Editor(*program).EditWindow[0].Text.Set(text);
     FlushWindow(*program);
   }
   std::vector<Tagline> db = {{{"Alpha", "beta"}, 5, {1990, 1, 2, 2}},
@@ -43,7 +43,7 @@ class EditorFilesTest : public EditorTest {
 TEST_F(EditorFilesTest, WorkingCopiesAreHiddenBesideTheCompiledFilesAndGoWithDropEdits) {
   WriteDatabase(db);
   BeginEditing(*program);
-  const EditorState& editor = program->editor;
+  const EditorState& editor = Editor(*program);
   ASSERT_FALSE(editor.WorkLineFile.empty());
   ASSERT_FALSE(editor.WorkIndexFile.empty());
   std::vector<std::string> names = DirectoryNames();
@@ -57,8 +57,8 @@ TEST_F(EditorFilesTest, WorkingCopiesAreHiddenBesideTheCompiledFilesAndGoWithDro
   EXPECT_EQ(ReadWorking().taglines, db);
   DropEdits(*program);
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
-  EXPECT_TRUE(program->editor.WorkLineFile.empty());
-  EXPECT_EQ(program->editor.IndexFile, nullptr);
+  EXPECT_TRUE(Editor(*program).WorkLineFile.empty());
+  EXPECT_EQ(Editor(*program).IndexFile, nullptr);
 }
 
 TEST_F(EditorFilesTest, BeginEditingAppliesTheFreshnessRule) {
@@ -115,7 +115,7 @@ TEST_F(EditorFilesTest, KeepEditsWritesTheSourceAndKeepsEveryUseCountAndDate) {
   EXPECT_EQ(scratch.ReadFile("Test1.txt"), SourceText(want));
   EXPECT_FALSE(SourceIsNewer(*program));  // the next freshness check keeps them
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"Test1.dta", "Test1.idx", "Test1.txt"}));
-  EXPECT_EQ(program->editor.IndexFile, nullptr);
+  EXPECT_EQ(Editor(*program).IndexFile, nullptr);
 }
 
 // ^K D writes the source text with the line ends of the text it replaces.
@@ -291,7 +291,7 @@ TEST_F(EditingBesideAnotherRun, SeesTheCompiledFilesUntilTheEditsAreKept) {
   StartEditor(
       "New one, edited<Home><Down>New two, edited<Home><Down>New three, edited"
       "<C-Q>FNew<Enter>");
-  ASSERT_FALSE(program->editor.Done);
+  ASSERT_FALSE(Editor(*program).Done);
   ASSERT_EQ(Firsts(ReadWorking().taglines), Firsts(edited));
   ASSERT_EQ(ReadCompiled().taglines, old);
 
@@ -303,7 +303,7 @@ TEST_F(EditingBesideAnotherRun, SeesTheCompiledFilesUntilTheEditsAreKept) {
   EXPECT_EQ(Firsts(ReadWorking().taglines), edited_texts);
 
   Keys("<C-K>D");
-  ASSERT_TRUE(program->editor.Done);
+  ASSERT_TRUE(Editor(*program).Done);
   EndEditing(*program);
   const std::string after = TagMessage();
   EXPECT_THAT(edited_texts, ::testing::Contains(after));

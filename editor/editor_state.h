@@ -1,6 +1,7 @@
 // The tagline editor's state: the window of line slots over the database files, the editing
 // area laid out from it, the cursor, and the editor's own values. One EditorState lives in the
-// Program for the whole run; each editor file holds free functions on it.
+// Program from the editor's first use to the end of the run (Editor below); each editor file
+// holds free functions on it.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "editor/indexed_array.h"
 #include "platform/files.h"
 #include "program/counted_string.h"
+#include "program/program.h"
 
 namespace quipster {
 
@@ -135,5 +137,16 @@ struct EditorState {
   IndexedArray<int32_t, kWindowSlots> LoadedRecords{};
   IndexedArray<int32_t, kWindowSlots> LoadedFirstLines{};
 };
+
+// The run's editor state, made on first use.
+inline EditorState& Editor(Program& program) {
+  if (!program.editor_state) program.editor_state.reset(new EditorState);
+  return *program.editor_state;
+}
+// Reading it: the state is there for the whole run as far as any reader can tell, so making it
+// here changes nothing a caller sees.
+inline const EditorState& Editor(const Program& program) {
+  return Editor(const_cast<Program&>(program));
+}
 
 }  // namespace quipster

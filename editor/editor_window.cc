@@ -42,7 +42,7 @@ void CloseFiles(EditorState& editor) {
 // Opens both working files for reading and writing; false when either cannot be opened (the
 // other is then closed again), with the code of the one that failed.
 bool OpenFiles(Program& program, FatalCode index_code, FatalCode line_code, FatalCode* failed) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   CloseFiles(editor);
   std::unique_ptr<File> index = program.files.Open(editor.WorkIndexFile, OpenMode::kReadWrite);
   if (!index) {
@@ -67,7 +67,7 @@ void OpenOrFail(Program& program, FatalCode index_code, FatalCode line_code) {
 // Closes both files and opens them again, so that what was written is in the files and the
 // record counts are current.
 void Reopen(Program& program) {
-  CloseFiles(program.editor);
+  CloseFiles(Editor(program));
   OpenOrFail(program, FatalCode::kBufferProcedure, FatalCode::kBufferProcedure);
 }
 
@@ -307,7 +307,7 @@ Block LayOutRest(EditorState& editor, const std::vector<WindowTagline>& appended
 
 // The window's own taglines, written last: every place they take has been read by now.
 void WriteTaglines(Program& program, const WindowTaglines& taglines) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   for (const auto* list : {&taglines.in_range, &taglines.appended}) {
     for (const WindowTagline& t : *list) {
       const LineSlot& head = editor.EditWindow[t.first_slot];
@@ -331,7 +331,7 @@ void WriteTaglines(Program& program, const WindowTaglines& taglines) {
 // the last tagline, early enough to page back.
 void ReloadAtCurrentRecord(Program& program) {
   Reopen(program);
-  RecordFile& index_file = *program.editor.IndexFile;
+  RecordFile& index_file = *Editor(program).IndexFile;
   const int32_t n = static_cast<int32_t>(index_file.Count());
   int32_t& current = program.run.CurrentRecord;
   if (current > n - 1) current = n - 1;
@@ -361,7 +361,7 @@ void ReloadAtCurrentRecord(Program& program) {
 // Filling
 
 void FillWindow(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   RecordFile& index = *editor.IndexFile;
   RecordFile& lines = *editor.LineFile;
   auto& window = editor.EditWindow;
@@ -420,14 +420,14 @@ void FillWindow(Program& program) {
 
 void LoadWindowAt(Program& program) {
   OpenOrFail(program, FatalCode::kIndexFileNotFound, FatalCode::kDatabaseFileNotFound);
-  program.editor.IndexFile->Seek(std::max<int32_t>(program.run.CurrentRecord, 0));
+  Editor(program).IndexFile->Seek(std::max<int32_t>(program.run.CurrentRecord, 0));
   FillWindow(program);
 }
 
 void LoadWindowFromStart(Program& program) {
   ShowWorking(program);
   OpenOrFail(program, FatalCode::kIndexFileNotFound, FatalCode::kDatabaseFileNotFound);
-  program.editor.IndexFile->Seek(0);
+  Editor(program).IndexFile->Seek(0);
   FillWindow(program);
   Reopen(program);
   ClearRow5(program);
@@ -437,7 +437,7 @@ void LoadWindowFromStart(Program& program) {
 // The editing area back into the window
 
 void SyncScreenToWindow(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   auto& window = editor.EditWindow;
   const EditArea& area = editor.area;
   int r = 1;
@@ -465,7 +465,7 @@ void SyncScreenToWindow(Program& program) {
 // Writing back
 
 void FlushWindow(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ShowWorking(program);
   Reopen(program);
   const WindowTaglines taglines = TaglinesOfWindow(editor.EditWindow);

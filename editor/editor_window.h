@@ -2,9 +2,9 @@
 // editing area back into it, and writing it back (moving the rest of both files by the lines and
 // taglines added or removed) before loading it again.
 //
-// The files are the editing run's working copies, program.editor.WorkLineFile and WorkIndexFile
+// The files are the editing run's working copies, Editor(program).WorkLineFile and WorkIndexFile
 // (BeginEditing in editor_files.h makes them); the window keeps them open in
-// program.editor.LineFile and IndexFile between its operations.
+// Editor(program).LineFile and IndexFile between its operations.
 //
 // What the commands may do to the window between two flushes: change slot texts; add lines and
 // taglines and remove them, keeping the used slots one unbroken run from slot 0 with each
@@ -23,6 +23,7 @@
 // window's range; FlushWindow moves the tagline file to file with the rest of the database.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

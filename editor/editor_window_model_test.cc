@@ -57,7 +57,7 @@ class WindowModelTest : public EditorTest {
     return Random(101, 150);
   }
 
-  auto& Window() { return program->editor.EditWindow; }
+  auto& Window() { return Editor(*program).EditWindow; }
 
   int UsedSlots() {
     int k = 0;
@@ -79,7 +79,7 @@ class WindowModelTest : public EditorTest {
   // The model taglines the freshly loaded window holds, checked against its slots.
   void MapWindow() {
     at.clear();
-    const EditorState& editor = program->editor;
+    const EditorState& editor = Editor(*program);
     int m = editor.WindowFirstRecord;
     int k = 0;
     while (k < kWindowSlots && Window()[k].Used()) {
@@ -117,8 +117,8 @@ class WindowModelTest : public EditorTest {
   // Both working files against the model; `old_records` and `old_lines` are their sizes
   // before the flush, which a removal leaves them at.
   void CheckFiles(int64_t old_records, int64_t old_lines) {
-    RecordFile index(files.Open(program->editor.WorkIndexFile, OpenMode::kRead), kIndexRecordSize);
-    RecordFile lines(files.Open(program->editor.WorkLineFile, OpenMode::kRead), kLineRecordSize);
+    RecordFile index(files.Open(Editor(*program).WorkIndexFile, OpenMode::kRead), kIndexRecordSize);
+    RecordFile lines(files.Open(Editor(*program).WorkLineFile, OpenMode::kRead), kLineRecordSize);
     int64_t model_lines = 0;
     for (const Tagline& t : model) model_lines += static_cast<int64_t>(t.lines.size());
     ASSERT_EQ(index.Count(), std::max<int64_t>(old_records, model.Count()));
@@ -144,7 +144,7 @@ class WindowModelTest : public EditorTest {
   // Cuts the stale records a removal leaves, as the removing command does, and loads the
   // window again.
   void CutStale() {
-    EditorState& editor = program->editor;
+    EditorState& editor = Editor(*program);
     int64_t model_lines = 0;
     for (const Tagline& t : model) model_lines += static_cast<int64_t>(t.lines.size());
     editor.IndexFile->Seek(static_cast<int64_t>(model.size()));
@@ -223,7 +223,7 @@ class WindowModelTest : public EditorTest {
   // number of window taglines and the window reaches the end.
   void AddTagline() {
     auto runs = Runs();
-    const EditorState& editor = program->editor;
+    const EditorState& editor = Editor(*program);
     int used = UsedSlots();
     if (used >= kWindowSlots) return;
     // At the end of the database: the window reaches it, or only an over-long last tagline,
@@ -278,7 +278,7 @@ class WindowModelTest : public EditorTest {
     auto random = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(insert_rng);
     };
-    EditorState& editor = program->editor;
+    EditorState& editor = Editor(*program);
     if (Runs().empty()) return;
     program->run.CurrentRecord = Window()[0].RecordNo;
     BuildScreen(*program);
@@ -319,7 +319,7 @@ class WindowModelTest : public EditorTest {
   // room does: its slots emptied and the window's range ended in front of it. It stays in the
   // files untouched.
   void LetGoOfLastTagline() {
-    EditorState& editor = program->editor;
+    EditorState& editor = Editor(*program);
     auto runs = Runs();
     int used = UsedSlots();
     if (used == 0) return;
@@ -356,8 +356,8 @@ class WindowModelTest : public EditorTest {
       if (std::uniform_int_distribution<int>(0, 2)(insert_rng) == 0) {
         ASSERT_NO_FATAL_FAILURE(InsertThroughTheScreen());
       }
-      const int64_t old_records = program->editor.IndexFile->Count();
-      const int64_t old_lines = program->editor.LineFile->Count();
+      const int64_t old_records = Editor(*program).IndexFile->Count();
+      const int64_t old_lines = Editor(*program).LineFile->Count();
       int edits = Random(0, 6);
       for (int e = 0; e < edits; ++e) {
         switch (Random(0, 9)) {
@@ -404,7 +404,7 @@ class WindowModelTest : public EditorTest {
       ASSERT_GE(program->run.CurrentRecord, 0);
       ASSERT_LE(program->run.CurrentRecord,
                 std::max(0, static_cast<int>(std::max<int64_t>(n, old_records)) - 1));
-      if (program->editor.IndexFile->Count() != n || program->editor.LineFile->Count() != [&] {
+      if (Editor(*program).IndexFile->Count() != n || Editor(*program).LineFile->Count() != [&] {
             int64_t lines = 0;
             for (const Tagline& t : model) lines += static_cast<int64_t>(t.lines.size());
             return lines;

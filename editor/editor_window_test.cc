@@ -11,8 +11,8 @@ namespace {
 
 class EditorWindowTest : public EditorTest {
  protected:
-  auto& Window() { return program->editor.EditWindow; }
-  EditorState& Editor() { return program->editor; }
+  auto& Window() { return Editor().EditWindow; }
+  EditorState& Editor() { return quipster::Editor(*program); }
 
   // The window's taglines as "record:lines" and its read-only ones as "record:lines ro".
   std::vector<std::string> WindowTaglines() {

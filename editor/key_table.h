@@ -1,9 +1,10 @@
 // The editor's key table: which command each key runs. A command is a function of the Program
-// that reads what it needs from program.editor; adding one is adding its row here.
+// that reads what it needs from Editor(program); adding one is adding its row here.
 #pragma once
 
 #include <cstdint>
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -32,7 +32,7 @@ void ReleaseLastTagline(EditorState& editor) {
 }  // namespace
 
 bool CanInsertLine(const Program& program) {
-  const EditorState& editor = program.editor;
+  const EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return false;
   int first = FirstSlotOf(editor, PlaceOfCursor(editor).record);
   return first >= 0 && editor.EditWindow[first].LineCount < kMaxTaglineLines;
@@ -40,7 +40,7 @@ bool CanInsertLine(const Program& program) {
 
 bool InsertLine(Program& program, const EditLine& text) {
   if (!CanInsertLine(program)) return false;
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   auto& window = editor.EditWindow;
   const CursorPlace place = PlaceOfCursor(editor);
   const int32_t tagline = place.record;
@@ -92,8 +92,8 @@ bool InsertLine(Program& program, const EditLine& text) {
 }
 
 void TakeBackLine(Program& program, int32_t record, int line_no) {
-  auto& window = program.editor.EditWindow;
-  const int first = FirstSlotOf(program.editor, record);
+  auto& window = Editor(program).EditWindow;
+  const int first = FirstSlotOf(Editor(program), record);
   if (first < 0 || line_no < 1 || line_no > window[first].LineCount) return;
   const int count = window[first].LineCount;
   const int last = first + count - 1;

@@ -3,6 +3,7 @@
 // one further on in the line file, so that the next write-back moves the rest of the files.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -78,7 +78,7 @@ TEST_F(SaveAcrossRunsTest, RefusesOverFilesAnotherRunReplaced) {
          OtherRun other(dir);
          StartTaglineEditor(other.program);
          other.console.AddScript("SECOND<C-K>d");
-         while (!other.program.editor.Done) RunEditorTurn(other.program);
+         while (!Editor(other.program).Done) RunEditorTurn(other.program);
          EndEditing(other.program);
        }},
   };
@@ -90,20 +90,20 @@ TEST_F(SaveAcrossRunsTest, RefusesOverFilesAnotherRunReplaced) {
     NewProgram();
     NameDatabase();
     StartEditor("FIRST");
-    ASSERT_FALSE(program->editor.Done);
+    ASSERT_FALSE(Editor(*program).Done);
     c.other_run(scratch.path());
     const std::string left = Bytes();
     const size_t tones = console.Tones().size();
 
     Keys("<C-K>d");
-    EXPECT_FALSE(program->editor.Done) << "the session ended";
+    EXPECT_FALSE(Editor(*program).Done) << "the session ended";
     EXPECT_EQ(Row(5), kRefusal);
     EXPECT_EQ(console.Tones().size(), tones + 1) << "no tone";
     EXPECT_EQ(Bytes(), left);
     // The editor goes on: the screen as it was, and Esc leaves.
     EXPECT_EQ(Area(2), "FIRST0");
     Keys("<Esc>");
-    ASSERT_TRUE(program->editor.Done);
+    ASSERT_TRUE(Editor(*program).Done);
     EndEditing(*program);
     EXPECT_EQ(Bytes(), left);
     EXPECT_EQ(HiddenFiles(), std::vector<std::string>{});
@@ -116,7 +116,7 @@ TEST_F(SaveAcrossRunsTest, CarriesOverUseCountsRaisedMeanwhile) {
   WriteDatabase(NumberedTaglines(6));
   // The first tagline removed, a tagline added in front of the (old) fourth.
   StartEditor("<C-Home><C-Y>y");
-  ASSERT_EQ(program->editor.TaglineMoves.size(), 1u);
+  ASSERT_EQ(Editor(*program).TaglineMoves.size(), 1u);
   {
     OtherRun other(scratch.path());
     for (int32_t record : {0, 2, 2, 5, 5, 5}) {
@@ -124,7 +124,7 @@ TEST_F(SaveAcrossRunsTest, CarriesOverUseCountsRaisedMeanwhile) {
     }
   }
   Keys("<C-K>d");
-  ASSERT_TRUE(program->editor.Done);
+  ASSERT_TRUE(Editor(*program).Done);
   EndEditing(*program);
   std::vector<Tagline> want = NumberedTaglines(6);
   want[2].uses += 2;

@@ -31,7 +31,7 @@ int FirstSlotFrom(const EditorState& editor, int k, int32_t record) {
 
 // The last tagline with lines before `record` in the files, or -1.
 int32_t LastTaglineWithLinesBefore(Program& program, int32_t record) {
-  RecordFile& index = *program.editor.IndexFile;
+  RecordFile& index = *Editor(program).IndexFile;
   for (int64_t r = std::min<int64_t>(record, index.Count()) - 1; r >= 0; --r) {
     index.Seek(r);
     if (index.ReadIndex().LineCount > 0) return static_cast<int32_t>(r);
@@ -43,7 +43,7 @@ int32_t LastTaglineWithLinesBefore(Program& program, int32_t record) {
 // of the database. That is no place to stand (the area would be blank, and leaving the editor
 // there would choose a tagline never shown), so the last tagline with lines is shown instead.
 void BackToTheLastTaglineWithLines(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int32_t& current = program.run.CurrentRecord;
   const int k = LastUsedSlot(editor);
   if (k >= 0) {
@@ -82,7 +82,7 @@ EditLine HeaderRow(const LineSlot& slot) {
 }
 
 void BuildScreen(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   auto& window = editor.EditWindow;
   int32_t& current = program.run.CurrentRecord;
 
@@ -160,7 +160,7 @@ void BuildScreen(Program& program) {
 void PaintScreen(Program& program) {
   ScreenModel& screen = program.screen();
   for (int row = 1; row <= kEditRows; ++row) {
-    const EditLine& line = program.editor.area.Row(row);
+    const EditLine& line = Editor(program).area.Row(row);
     for (int column = 1; column <= kLineCells; ++column) {
       screen.GotoXY(column, EditArea::ScreenRowOf(row));
       screen.WriteChar(static_cast<uint8_t>(line.At(column)));

@@ -2,6 +2,7 @@
 // every tagline; PaintScreen copies the rows to screen rows 6 to 24.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -74,9 +74,9 @@ TEST_F(ScreenBuilderTest, OneLineTaglinesFillEighteenRowsAndRow19StaysBlank) {
     want.push_back("quip " + std::to_string(i));
   }
   EXPECT_EQ(EditRows(), want);
-  EXPECT_EQ(program->editor.area.LastScreenRow, 18);
-  EXPECT_EQ(program->editor.LastShownRecord, 8);
-  EXPECT_EQ(program->editor.area.ScreenLines[19].cells, EditLine::Blanks());
+  EXPECT_EQ(Editor(*program).area.LastScreenRow, 18);
+  EXPECT_EQ(Editor(*program).LastShownRecord, 8);
+  EXPECT_EQ(Editor(*program).area.ScreenLines[19].cells, EditLine::Blanks());
 }
 
 TEST_F(ScreenBuilderTest, AHeaderOnRow17StillGetsItsFirstLineAndNoLaterOneStarts) {
@@ -86,8 +86,8 @@ TEST_F(ScreenBuilderTest, AHeaderOnRow17StillGetsItsFirstLineAndNoLaterOneStarts
   Build(0);
   EXPECT_EQ(EditRow(17).substr(1, 8), " Record:");
   EXPECT_EQ(EditRow(18), "d0");
-  EXPECT_EQ(program->editor.area.LastScreenRow, 18);
-  EXPECT_EQ(program->editor.LastShownRecord, 3);
+  EXPECT_EQ(Editor(*program).area.LastScreenRow, 18);
+  EXPECT_EQ(Editor(*program).LastShownRecord, 3);
 }
 
 TEST_F(ScreenBuilderTest, CurrentRecordBeforeTheWindowReloadsFortyEarlier) {
@@ -95,18 +95,18 @@ TEST_F(ScreenBuilderTest, CurrentRecordBeforeTheWindowReloadsFortyEarlier) {
   StartEditing();
   program->run.CurrentRecord = 200;
   FlushWindow(*program);
-  ASSERT_EQ(program->editor.EditWindow[0].RecordNo, 200);
+  ASSERT_EQ(Editor(*program).EditWindow[0].RecordNo, 200);
   Build(190);
-  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 150);
+  EXPECT_EQ(Editor(*program).EditWindow[0].RecordNo, 150);
   EXPECT_EQ(program->run.CurrentRecord, 190);
   EXPECT_EQ(EditRows()[0], "#190");
   // Within the window: no reload.
   Build(150);
-  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 150);
+  EXPECT_EQ(Editor(*program).EditWindow[0].RecordNo, 150);
   EXPECT_EQ(EditRows()[0], "#150");
   // Past the window's last slot, and past slot 70: reloads at CurrentRecord.
   Build(240);
-  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 240);
+  EXPECT_EQ(Editor(*program).EditWindow[0].RecordNo, 240);
   Build(240 + 75);
   EXPECT_EQ(program->run.CurrentRecord, 299);
   EXPECT_EQ(EditRows()[0], "#299");
@@ -156,10 +156,10 @@ TEST_F(ScreenBuilderTest, AnEmptyDatabaseShowsABlankArea) {
   WriteDatabase({});
   StartEditing();
   Build(0);
-  EXPECT_EQ(program->editor.area.LastScreenRow, 0);
-  EXPECT_EQ(program->editor.LastShownRecord, 0);
+  EXPECT_EQ(Editor(*program).area.LastScreenRow, 0);
+  EXPECT_EQ(Editor(*program).LastShownRecord, 0);
   for (int r = 1; r <= kEditRows; ++r)
-    EXPECT_EQ(program->editor.area.ScreenLines[r].cells, EditLine::Blanks());
+    EXPECT_EQ(Editor(*program).area.ScreenLines[r].cells, EditLine::Blanks());
 }
 
 // Taglines of no lines at the end are no place to stand: the area would be blank, and leaving
@@ -186,7 +186,7 @@ TEST_F(ScreenBuilderTest, FromTaglinesOfNoLinesAtTheEndTheLastTaglineWithLinesIs
     StartEditing();
     Build(c.current);
     EXPECT_EQ(program->run.CurrentRecord, c.shown) << c.current;
-    ASSERT_GE(program->editor.area.LastScreenRow, 2) << c.current;
+    ASSERT_GE(Editor(*program).area.LastScreenRow, 2) << c.current;
     EXPECT_EQ(EditRows()[0], "#" + std::to_string(c.shown)) << c.current;
     EXPECT_EQ(EditRows()[1], c.first_line) << c.current;
   }
@@ -196,7 +196,7 @@ TEST_F(ScreenBuilderTest, FromTaglinesOfNoLinesAtTheEndTheLastTaglineWithLinesIs
   WriteDatabase({{{}}, {{}}});
   StartEditing();
   Build(1);
-  EXPECT_EQ(program->editor.area.LastScreenRow, 0);
+  EXPECT_EQ(Editor(*program).area.LastScreenRow, 0);
   EXPECT_EQ(program->run.CurrentRecord, 1);
 }
 
@@ -207,20 +207,20 @@ TEST_F(ScreenBuilderTest, RowsOfATaglineTooLongForTheWindowAreMarkedReadOnly) {
   std::vector<std::string> want = {"#0", "a0", "#1"};
   for (int i = 0; i < 14; ++i) want.push_back("long" + std::to_string(i));
   EXPECT_EQ(EditRows(), want);
-  EXPECT_FALSE(program->editor.area.RowReadOnly[2]);
-  EXPECT_FALSE(program->editor.area.RowReadOnly[3]);
-  for (int r = 4; r <= 17; ++r) EXPECT_TRUE(program->editor.area.RowReadOnly[r]) << r;
+  EXPECT_FALSE(Editor(*program).area.RowReadOnly[2]);
+  EXPECT_FALSE(Editor(*program).area.RowReadOnly[3]);
+  for (int r = 4; r <= 17; ++r) EXPECT_TRUE(Editor(*program).area.RowReadOnly[r]) << r;
   EXPECT_EQ(EditRow(3).substr(32, 3), "130");  // its own size in the header
   // Moving on past it reaches the tagline after it.
   Build(2);
   EXPECT_EQ(EditRows(), (std::vector<std::string>{"#2", "c0"}));
-  EXPECT_FALSE(program->editor.area.RowReadOnly[2]);
+  EXPECT_FALSE(Editor(*program).area.RowReadOnly[2]);
   // And back onto it: it starts the area, read-only.
   Build(1);
   EXPECT_EQ(EditRows()[0], "#1");
-  EXPECT_EQ(program->editor.area.LastScreenRow, 1 + kReadOnlyLines);
-  EXPECT_TRUE(program->editor.area.RowReadOnly[2]);
-  EXPECT_TRUE(program->editor.area.RowReadOnly[1 + kReadOnlyLines]);
+  EXPECT_EQ(Editor(*program).area.LastScreenRow, 1 + kReadOnlyLines);
+  EXPECT_TRUE(Editor(*program).area.RowReadOnly[2]);
+  EXPECT_TRUE(Editor(*program).area.RowReadOnly[1 + kReadOnlyLines]);
 }
 
 TEST_F(ScreenBuilderTest, PaintScreenWritesAllCellsOfRows6To24) {

@@ -34,7 +34,7 @@ void NamingTheDatabase(Program& program, Step step) {
   try {
     step();
   } catch (const IoError& error) {
-    const EditorState& editor = program.editor;
+    const EditorState& editor = Editor(program);
     const std::string& file = error.file();
     const std::string* shown = nullptr;
     if (!file.empty() && file == editor.WorkIndexFile) shown = &program.names.IndexFile;
@@ -68,7 +68,7 @@ void ResetEditorValues(EditorState& editor) {
 
 void ShowInsertStatus(Program& program) {
   program.screen().WriteAt(
-      14, kStatusRow, program.editor.InsertMode ? "<* Insert is  ON *>" : "<* Insert is OFF *>");
+      14, kStatusRow, Editor(program).InsertMode ? "<* Insert is  ON *>" : "<* Insert is OFF *>");
 }
 
 // RecordAtCursor: the record number of the header row at or above the cursor.
@@ -81,7 +81,7 @@ void FindRecordAtCursor(EditorState& editor) {
 }
 
 void EditorTurn(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   Console& console = program.console;
   ShowInsertStatus(program);
   editor.LastIndexRecord =
@@ -101,7 +101,7 @@ void EditorTurn(Program& program) {
 }
 
 void FinishEditing(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ScreenModel& screen = program.screen();
   // The tagline under the cursor is the one chosen.
   editor.area.PutCursorOn(editor.area.TaglineRowOfCursor());
@@ -134,7 +134,7 @@ void FinishEditing(Program& program) {
 }
 
 void StartEditor(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   SplitDatabaseName(program);
   BeginEditing(program);
   editor.ScrollRecord = -1;  // the first screen shows each tagline from its first line
@@ -161,7 +161,7 @@ void StartTaglineEditor(Program& program) {
 
 void TaglineEditor(Program& program) {
   StartTaglineEditor(program);
-  while (!program.editor.Done) RunEditorTurn(program);
+  while (!Editor(program).Done) RunEditorTurn(program);
   EndEditing(program);
 }
 

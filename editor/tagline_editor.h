@@ -1,6 +1,7 @@
 // The full-screen tagline editor, item 1 of the database menu.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

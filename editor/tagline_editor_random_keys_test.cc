@@ -138,7 +138,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
 
   std::string Where() {
     std::ostringstream out;
-    const EditorState& ed = program->editor;
+    const EditorState& ed = Editor(*program);
     out << "seed " << seed << ", command " << step << "\nmodel sizes:";
     for (const Tagline& t : model) out << " " << t.lines.size();
     out << "\nCurrentRecord " << program->run.CurrentRecord << ", cursor " << ed.area.CursorColumn
@@ -240,10 +240,10 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   // ---------------------------------------------------------------------------------------
   // The model's view of the cursor and of the search
 
-  const EditLine& ScreenRow(int r) { return program->editor.area.ScreenLines[r]; }
+  const EditLine& ScreenRow(int r) { return Editor(*program).area.ScreenLines[r]; }
 
   Place PlaceOfCursor() {
-    const EditorState& ed = program->editor;
+    const EditorState& ed = Editor(*program);
     Place place;
     place.column = ed.area.CursorColumn;
     int r = ed.area.CursorAreaRow();
@@ -840,7 +840,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
   // Checks after every command
 
   void CheckScreen(const std::string& what) {
-    const EditorState& ed = program->editor;
+    const EditorState& ed = Editor(*program);
     const int32_t current = program->run.CurrentRecord;
     const int32_t count = static_cast<int32_t>(model.size());
     ASSERT_LE(ed.area.LastScreenRow, 18) << what << Where();
@@ -1031,7 +1031,7 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       const int32_t current_before = program->run.CurrentRecord;
       console.AddScript(command.keys);
       try {
-        for (int turn = 0; turn < command.turns && !program->editor.Done; ++turn) {
+        for (int turn = 0; turn < command.turns && !Editor(*program).Done; ++turn) {
           RunEditorTurn(*program);
         }
       } catch (const ScriptExhausted&) {
@@ -1086,13 +1086,13 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       if (searches) {
         Count(hit ? "search hit" : "search miss");
         if (hit) {
-          ASSERT_EQ(program->editor.LastFoundRecord, hit->record) << Where();
-          ASSERT_EQ(program->editor.LastFoundLine, hit->line) << Where();
-          ASSERT_EQ(program->editor.LastFoundColumn, hit->column) << Where();
+          ASSERT_EQ(Editor(*program).LastFoundRecord, hit->record) << Where();
+          ASSERT_EQ(Editor(*program).LastFoundLine, hit->line) << Where();
+          ASSERT_EQ(Editor(*program).LastFoundColumn, hit->column) << Where();
           ASSERT_EQ(program->run.CurrentRecord, hit->record) << Where();
           last_hit = *hit;
         } else {
-          ASSERT_EQ(program->editor.LastFoundLine, 0)
+          ASSERT_EQ(Editor(*program).LastFoundLine, 0)
               << "a search found what is nowhere; " << Where();
           last_hit = Hit{};
         }
@@ -1100,10 +1100,10 @@ class EditorRandomKeys : public EditorRunTest, public ::testing::WithParamInterf
       if (command.kind == Kind::kExit) break;
       ASSERT_NO_FATAL_FAILURE(CheckScreen("; "));
     }
-    ASSERT_TRUE(program->editor.Done) << Where();
+    ASSERT_TRUE(Editor(*program).Done) << Where();
 
     const Place last = PlaceOfCursor();
-    const bool edits = program->editor.EditsMade;
+    const bool edits = Editor(*program).EditsMade;
     EndEditing(*program);
     ASSERT_EQ(DirectoryNames(), names) << "files left behind; " << Where();
     const int32_t chosen = last.record < 0 ? 0 : last.record;

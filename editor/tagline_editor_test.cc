@@ -56,7 +56,7 @@ TEST_F(EditorRunTest, FirstScreen) {
   EXPECT_EQ(static_cast<int>(screen().Cell(1, 6)), kHeaderMark);
   EXPECT_EQ(screen().CursorColumn(), 1);
   EXPECT_EQ(screen().CursorRow(), 7);
-  EXPECT_EQ(program->editor.RecordAtCursor, 0);
+  EXPECT_EQ(Editor(*program).RecordAtCursor, 0);
 }
 
 TEST_F(EditorRunTest, StartsAtCurrentRecord) {
@@ -94,7 +94,7 @@ TEST_F(EditorRunTest, InsertToggles) {
     NewProgram();
     NameDatabase();
     StartEditor(c.keys);
-    EXPECT_EQ(program->editor.InsertMode, c.on) << c.keys;
+    EXPECT_EQ(Editor(*program).InsertMode, c.on) << c.keys;
     EXPECT_EQ(Row(4), c.on ? kStatusOn : kStatusOff) << c.keys;
   }
 }
@@ -102,11 +102,11 @@ TEST_F(EditorRunTest, InsertToggles) {
 TEST_F(EditorRunTest, RecordAtCursorFollowsTheCursor) {
   WriteDatabase(kThree);
   StartEditor("<Down><Down><Down>");  // onto the third tagline
-  EXPECT_EQ(program->editor.RecordAtCursor, 2);
-  EXPECT_EQ(program->editor.PreviousRecordAtCursor, 1);
+  EXPECT_EQ(Editor(*program).RecordAtCursor, 2);
+  EXPECT_EQ(Editor(*program).PreviousRecordAtCursor, 1);
   Keys("<Up>");
-  EXPECT_EQ(program->editor.RecordAtCursor, 1);
-  EXPECT_EQ(program->editor.PreviousRecordAtCursor, 2);
+  EXPECT_EQ(Editor(*program).RecordAtCursor, 1);
+  EXPECT_EQ(Editor(*program).PreviousRecordAtCursor, 2);
 }
 
 // A line of a tagline may begin with code 1 or 2 (the smiley glyphs), even with a whole header
@@ -117,12 +117,12 @@ TEST_F(EditorRunTest, LinesBeginningWithTheHeaderMarksAreText) {
   WriteDatabase({{{"alpha one", "alpha two"}}, {{forged, "beta two"}}, {{"\x01 smile", "gamma"}}});
   StartEditor("X<Down><Down>");
   EXPECT_EQ(Cursor(), std::make_pair(2, 10));  // on the forged line
-  EXPECT_EQ(program->editor.RecordAtCursor, 1);
+  EXPECT_EQ(Editor(*program).RecordAtCursor, 1);
   Keys("<Down>B<Down>");
   EXPECT_EQ(Cursor(), std::make_pair(3, 13));  // on the smile line
-  EXPECT_EQ(program->editor.RecordAtCursor, 2);
+  EXPECT_EQ(Editor(*program).RecordAtCursor, 2);
   Keys("<Down>G<C-K>d");
-  ASSERT_TRUE(program->editor.Done);
+  ASSERT_TRUE(Editor(*program).Done);
   EndEditing(*program);
   EXPECT_EQ(scratch.ReadFile("Test1.txt"), Lines({"Xlpha one", "alpha two", "", forged, "bBta two",
                                                   "", "\x01 smile", "gaGma", ""}));
@@ -183,7 +183,7 @@ TEST_F(EditorRunTest, HelpScreenAndBack) {
 TEST_F(EditorRunTest, EscEndsTheHelpAndTheEditor) {
   WriteDatabase(kThree);
   StartEditor("<F1><Esc>");
-  EXPECT_TRUE(program->editor.Done);
+  EXPECT_TRUE(Editor(*program).Done);
   EXPECT_EQ(Area(2), "Brevity is the soul of wit.");
 }
 
@@ -198,14 +198,14 @@ class TwoKeyCommand : public EditorRunTest, public ::testing::WithParamInterface
 TEST_P(TwoKeyCommand, ReadsTheSecondKeyWhole) {
   WriteDatabase(kThree);
   StartEditor(GetParam().keys);
-  EXPECT_EQ(program->editor.Done, GetParam().done) << GetParam().keys;
-  EXPECT_EQ(program->editor.SaveOnExit, GetParam().done) << GetParam().keys;
+  EXPECT_EQ(Editor(*program).Done, GetParam().done) << GetParam().keys;
+  EXPECT_EQ(Editor(*program).SaveOnExit, GetParam().done) << GetParam().keys;
   EXPECT_EQ(Row(5), GetParam().row5) << GetParam().keys;
   // Nothing else happened: no help, no movement, no edit.
   EXPECT_EQ(Area(1), Header(0, 1, 4));
   EXPECT_EQ(Area(2), "Brevity is the soul of wit.");
   EXPECT_EQ(Cursor(), std::make_pair(1, 7));
-  EXPECT_FALSE(program->editor.LineDirty);
+  EXPECT_FALSE(Editor(*program).LineDirty);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,7 +234,7 @@ class EndOfEditing : public EditorRunTest {
     // Typed over the line under the cursor (overwriting, and longer than any line there).
     if (edit) Keys("Changed while editing");
     Keys(end_keys);
-    ASSERT_TRUE(program->editor.Done);
+    ASSERT_TRUE(Editor(*program).Done);
     EndEditing(*program);
   }
   void ExpectDatabaseAsItWas() {
@@ -267,7 +267,7 @@ TEST_F(EndOfEditing, WithoutEditsBothWaysWriteNothing) {
     ExpectEditingAreaCleared();
     ExpectDatabaseAsItWas();
     ExpectNoWorkingCopies();
-    EXPECT_FALSE(program->editor.EditsMade);
+    EXPECT_FALSE(Editor(*program).EditsMade);
     // The tagline under the cursor (the first line of the second tagline) is chosen.
     EXPECT_EQ(program->run.CurrentRecord, 1) << end;
   }
@@ -275,7 +275,7 @@ TEST_F(EndOfEditing, WithoutEditsBothWaysWriteNothing) {
 
 TEST_F(EndOfEditing, EscAfterAnEditRestoresTheDatabaseByteForByte) {
   EditAndEnd("<Down><Down><Down>", true, "<Esc>");
-  EXPECT_TRUE(program->editor.EditsMade);
+  EXPECT_TRUE(Editor(*program).EditsMade);
   EXPECT_EQ(Row(5), "Restoring DataBase to Original Form");
   ExpectEditingAreaCleared();
   ExpectDatabaseAsItWas();
@@ -285,7 +285,7 @@ TEST_F(EndOfEditing, EscAfterAnEditRestoresTheDatabaseByteForByte) {
 
 TEST_F(EndOfEditing, KeepingEditsWritesTheSourceAndKeepsUseCountsAndDates) {
   EditAndEnd("<Down><Down>", true, "<C-K>d");
-  EXPECT_TRUE(program->editor.EditsMade);
+  EXPECT_TRUE(Editor(*program).EditsMade);
   EXPECT_EQ(Row(5), "Making Changes Permanent");
   // The export shows its progress in the cleared area.
   EXPECT_EQ(Row(6), "");
@@ -325,7 +325,7 @@ TEST_F(EditorRunTest, KeepingEditsKeepsWhatFollowsAnEndMarkInTheSource) {
     NameDatabase();
     CompileDatabase(*program);
     StartEditor(std::string("X") + end);
-    ASSERT_TRUE(program->editor.Done);
+    ASSERT_TRUE(Editor(*program).Done);
     EndEditing(*program);
     EXPECT_TRUE(scratch.ReadFile("Test1.txt") ==
                 (std::string(end) == "<Esc>" ? source : "Xne\r\n\r\ntwo has a \r\n\r\n" + after))
@@ -337,7 +337,7 @@ TEST_F(EndOfEditing, EscKeepsCurrentRecordWithinTheRestoredDatabase) {
   // A tagline appended at the end as the add command leaves it in the window, with the cursor
   // on it: after Esc it no longer exists.
   StartEditor("<C-End>");
-  EditorState& editor = program->editor;
+  EditorState& editor = Editor(*program);
   int used = 0;
   while (editor.EditWindow[used].Used()) ++used;
   LineSlot added = editor.EditWindow[used - 1];
@@ -394,7 +394,7 @@ TEST_F(EndOfEditing, KeepingEditsRefusesASourceTextTheUserMayNotWrite) {
     AsUnprivilegedUser unprivileged(scratch.path());
     StartEditor("<Down><Down>");
     Keys("kept nowhere<C-K>D");
-    ASSERT_TRUE(program->editor.Done);
+    ASSERT_TRUE(Editor(*program).Done);
     EXPECT_THROW(EndEditing(*program), ProgramEnd);
     program.reset();  // the run ends: the copies go with it
   }
@@ -453,7 +453,7 @@ TEST_P(DamagedDatabase, ErrorNamesTheDatabasesFile) {
   std::string file, report;
   try {
     StartEditor(c.keys);
-    ASSERT_TRUE(program->editor.Done);
+    ASSERT_TRUE(Editor(*program).Done);
     EndEditing(*program);
   } catch (const IoError& error) {
     file = error.file();
@@ -484,9 +484,9 @@ TEST_F(EditorRunTest, EmptyDatabase) {
     for (int row = 5; row <= 24; ++row) EXPECT_EQ(Row(row), "") << row;
     EXPECT_EQ(Cursor(), std::make_pair(1, 7));
     EXPECT_EQ(program->run.CurrentRecord, 0);
-    EXPECT_EQ(program->editor.LastIndexRecord, -1);
+    EXPECT_EQ(Editor(*program).LastIndexRecord, -1);
     Keys(end);
-    ASSERT_TRUE(program->editor.Done) << end;
+    ASSERT_TRUE(Editor(*program).Done) << end;
     EndEditing(*program);
     EXPECT_EQ(Row(5), "Terminating Editor");
     EXPECT_EQ(program->run.CurrentRecord, 0);

@@ -24,6 +24,7 @@
 #include "database/freshness.h"
 #include "database/records.h"
 #include "driver/run_sequence.h"
+#include "editor/editor_state.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/database_bytes.h"
 
@@ -268,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string index = sandbox.ReadFile("Test1.idx");
   const std::string lines = sandbox.ReadFile("Test1.dta");
-  if (!save || !program.editor.EditsMade) {
+  if (!save || !Editor(program).EditsMade) {
     if (sandbox.ReadFile("Test1.txt") != source || index != compiled.index ||
         lines != compiled.lines) {
       Finding(keys, console,

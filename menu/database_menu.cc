@@ -70,8 +70,8 @@ void RunDatabaseMenu(Program& program) {
   screen.ClearScreen();
   WaitingMarker marker;
   // The editor starts on its first text row.
-  program.editor.area.CursorColumn = 1;
-  program.editor.area.PutCursorOn(EditArea::kFirstTextRow);
+  Editor(program).area.CursorColumn = 1;
+  Editor(program).area.PutCursorOn(EditArea::kFirstTextRow);
   int selection = 1;
   if (!program.run.TaggingWanted) program.run.CurrentRecord = 0;
   ClearRows(screen, 5, 24);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/database_names.h"
+#include "editor/editor_state.h"
 #include "menu/menu_screens.h"
 #include "tests/support/test_databases.h"
 #include "tests/support/test_program.h"
@@ -186,16 +187,16 @@ TEST_F(DatabaseMenuTest, StatisticsItemShowsTheReportAndComesBack) {
 }
 
 TEST_F(DatabaseMenuTest, EscLeavesWithTheScreenClearedAndTheCursorOnRowFive) {
-  program->editor.area.CursorColumn = 30;
-  program->editor.area.CursorRow = 12;
+  Editor(*program).area.CursorColumn = 30;
+  Editor(*program).area.CursorRow = 12;
   program->run.CurrentRecord = 6;
   console.AddScript("<Down><Esc>");
   RunDatabaseMenu(*program);
   EXPECT_EQ(screen().ToString(), std::string(25, '\n'));
   EXPECT_EQ(screen().CursorColumn(), 1);
   EXPECT_EQ(screen().CursorRow(), 5);
-  EXPECT_EQ(program->editor.area.CursorColumn, 1);
-  EXPECT_EQ(program->editor.area.CursorRow, 7);
+  EXPECT_EQ(Editor(*program).area.CursorColumn, 1);
+  EXPECT_EQ(Editor(*program).area.CursorRow, 7);
   EXPECT_EQ(program->run.CurrentRecord, 6);  // the picked tagline is kept
 }
 

@@ -1,6 +1,6 @@
 // Everything that lives for one run of the program: the run state and file names that the
-// driver owns, the one-record buffers of the database files, the random generator, and the
-// platform it runs on. main makes one; each test makes its own with an in-memory console.
+// driver owns, the one-record buffers of the database files, the random generator, the editor's
+// state (reached through editor/editor_state.h), and the platform it runs on. main makes one; each test makes its own with an in-memory console.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "console/console.h"
+#include "database/line_ends.h"
+#include "database/pick_shape.h"
 #include "database/records.h"
-#include "database/text_file.h"
-#include "driver/linux_options.h"
-#include "editor/editor_state.h"
 #include "platform/files.h"
 #include "program/counted_string.h"
 
 namespace quipster {
+
+struct EditorState;
+// Ends the editor's state where its layout is known (editor/editor_state.cc).
+struct EditorStateDeleter {
+  void operator()(EditorState* state) const;
+};
 
 // The pseudo-random generator: seed x 134775813 + 1 per draw.
 struct RandomGenerator {
@@ -56,6 +61,14 @@ struct FileNames {
   std::string IndexFile;
 };
 
+// What the Linux options ask of the stages beyond the driver, which takes them out of the
+// command line (driver/linux_options.h) and sets these.
+struct LinuxRequests {
+  bool any = false;      // any Linux option was given at all
+  bool message = false;  // --message named the message
+  PickShape shape;       // the narrowing the pick is asked for
+};
+
 // The last failure the run reported itself, kept for a run that tells it on one line of standard
 // error (--print) rather than on the screen.
 struct FailureReport {
@@ -76,13 +89,15 @@ class Program {
   std::vector<std::string> arguments;  // the process's arguments, without the program name
 
   RunState run;
-  LinuxOptions linux_options;  // the "--" options, taken out by ParseCommandLine
+  LinuxRequests linux_options;  // set by ParseCommandLine
   FileNames names;
   LineRecord LineBuffer;
   IndexRecord IndexBuffer;
   RandomGenerator random;
-  // The tagline editor's window, editing area, cursor and values.
-  EditorState editor;
+  // The tagline editor's window, editing area, cursor and values, made when the editor first
+  // reaches for them (Editor in editor/editor_state.h), so that only the editor's files see its
+  // layout.
+  std::unique_ptr<EditorState, EditorStateDeleter> editor_state;
   // The temporary copy the message scan wrote, kept open so that the output reads back this
   // run's own copy even when another run in the same directory has made the name afresh.
   std::unique_ptr<File> TempCopy;

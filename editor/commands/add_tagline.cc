@@ -63,7 +63,7 @@ char ReadAnswer(Program& program) {
 // the last tagline, where it is empty and its range is the ends of both files: the new
 // tagline, the only one in it, is written there.
 void Append(Program& program, std::string_view progress) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ShowPrompt(program, progress);
   FlushWindow(program);
   const int32_t records = static_cast<int32_t>(editor.IndexFile->Count());
@@ -95,7 +95,7 @@ void Append(Program& program, std::string_view progress) {
 // back and loaded again from the tagline on, then gives back taglines from its end until the
 // new one fits. An empty window's range starts at the tagline, so the new one goes there.
 void InsertAfterReload(Program& program, int32_t record, const CalendarDate& today) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const int32_t shown = program.run.CurrentRecord;
   program.run.CurrentRecord = record;
   FlushWindow(program);
@@ -115,7 +115,7 @@ void InsertAfterReload(Program& program, int32_t record, const CalendarDate& tod
 }
 
 void Insert(Program& program, int32_t record) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ShowPrompt(program, "Inserting New Tagline at Record " + std::to_string(record));
   const CalendarDate today = program.console.Today();
   if (!InsertTaglineInWindow(editor, record, today)) InsertAfterReload(program, record, today);
@@ -166,7 +166,7 @@ bool InsertTaglineInWindow(EditorState& editor, int32_t record, const CalendarDa
 }
 
 void AddTagline(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const int header = editor.area.CursorHeaderRow();
   const int32_t record = header > 0 ? HeaderRecordNo(editor.area.Row(header)) : 0;
   ShowPrompt(program, "<A>ppend file? <I>nsert @ " + std::to_string(record) + " <Q>uit? ");

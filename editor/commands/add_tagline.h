@@ -3,6 +3,7 @@
 // and written through FlushWindow at once, then shown with the cursor on its empty line.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

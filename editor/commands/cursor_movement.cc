@@ -12,12 +12,12 @@ namespace {
 constexpr int kFirstTextRow = EditArea::kFirstTextRow;
 constexpr int kLastRow = kEditRows;
 
-const EditLine& Row(const Program& program, int row) { return program.editor.area.Row(row); }
+const EditLine& Row(const Program& program, int row) { return Editor(program).area.Row(row); }
 
-int LastRowInUse(const Program& program) { return program.editor.area.LastScreenRow; }
+int LastRowInUse(const Program& program) { return Editor(program).area.LastScreenRow; }
 
 bool MayStandOn(const Program& program, int row) {
-  return program.editor.area.CursorMayStandOn(row);
+  return Editor(program).area.CursorMayStandOn(row);
 }
 
 // The cell at a column of a row; columns outside 1..80 count as blank, so the word keys can
@@ -31,17 +31,17 @@ bool WordCharacter(uint8_t cell) { return cell > ' '; }
 
 // The column after the end of the row, at most 80.
 int ColumnAfterEnd(const Program& program, int row) {
-  return std::min(program.editor.area.RowLength(row) + 1, kLineCells);
+  return std::min(Editor(program).area.RowLength(row) + 1, kLineCells);
 }
 
 // Keys that move between taglines have nothing to move to in a database without taglines.
-bool NoTaglines(const Program& program) { return program.editor.LastIndexRecord < 0; }
+bool NoTaglines(const Program& program) { return Editor(program).LastIndexRecord < 0; }
 
 // After a rebuild the cursor may have been put on a row it may not stand on (a header row, a
 // row no longer in use, or a line that cannot be written back): it goes to the nearest row it
 // may stand on, looking up first when `up_first`, and stays where it is when there is none.
 void SettleOnText(Program& program, bool up_first) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (MayStandOn(program, editor.area.CursorAreaRow())) return;
   for (int pass = 0; pass < 2; ++pass) {
     bool up = (pass == 0) == up_first;
@@ -57,14 +57,14 @@ void SettleOnText(Program& program, bool up_first) {
 
 // The keys that move the display show each tagline from its first line again.
 void Rebuild(Program& program) {
-  program.editor.ScrollRecord = -1;
+  Editor(program).ScrollRecord = -1;
   BuildScreen(program);
   PaintScreen(program);
 }
 
 // The cursor row after a page: off a header row, then up to the last row in use.
 void SettleAfterPage(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (editor.area.CursorAreaRow() <= kLastRow && IsHeaderRow(editor.area.CursorLine())) {
     editor.area.StepCursor(1);
   }
@@ -77,14 +77,14 @@ void SettleAfterPage(Program& program) {
 
 // The record number of the first tagline shown, or -1 when the area is blank.
 int32_t FirstShown(const Program& program) {
-  const EditorState& editor = program.editor;
+  const EditorState& editor = Editor(program);
   if (editor.area.LastScreenRow < 1 || !IsHeaderRow(editor.area.Row(1))) return -1;
   return HeaderRecordNo(editor.area.Row(1));
 }
 
 // The first used slot whose tagline is CurrentRecord or a later one; -1 when there is none.
 int FirstSlotFrom(const Program& program, int32_t record) {
-  const auto& window = program.editor.EditWindow;
+  const auto& window = Editor(program).EditWindow;
   for (int j = 0; j < kWindowSlots && window[j].Used(); ++j) {
     if (window[j].RecordNo >= record) return j;
   }
@@ -98,13 +98,13 @@ bool CursorMayStandOn(const Program& program, int screen_row) {
 }
 
 void CarryPendingEdits(Program& program) {
-  if (!program.editor.LineDirty) return;
+  if (!Editor(program).LineDirty) return;
   SyncScreenToWindow(program);
-  program.editor.LineDirty = false;
+  Editor(program).LineDirty = false;
 }
 
 void CursorUp(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
   int row = editor.area.RowAboveCursor();
@@ -131,7 +131,7 @@ void CursorUp(Program& program) {
 }
 
 void CursorDown(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
   int row = editor.area.RowBelowCursor();
@@ -148,7 +148,7 @@ void CursorDown(Program& program) {
 }
 
 void CursorRight(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ++editor.area.CursorColumn;
   if (editor.area.CursorColumn > ColumnAfterEnd(program, editor.area.CursorAreaRow()) &&
       MayStandOn(program, editor.area.RowBelowCursor())) {
@@ -160,7 +160,7 @@ void CursorRight(Program& program) {
 }
 
 void CursorLeft(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   --editor.area.CursorColumn;
   if (editor.area.CursorColumn < 1 && MayStandOn(program, editor.area.RowAboveCursor())) {
     editor.area.StepCursor(-1);
@@ -169,10 +169,10 @@ void CursorLeft(Program& program) {
   editor.area.CursorColumn = std::max(editor.area.CursorColumn, 1);
 }
 
-void CursorHome(Program& program) { program.editor.area.CursorColumn = 1; }
+void CursorHome(Program& program) { Editor(program).area.CursorColumn = 1; }
 
 void CursorEnd(Program& program) {
-  program.editor.area.CursorColumn = ColumnAfterEnd(program, program.editor.area.CursorAreaRow());
+  Editor(program).area.CursorColumn = ColumnAfterEnd(program, Editor(program).area.CursorAreaRow());
 }
 
 namespace {
@@ -180,7 +180,7 @@ namespace {
 // Word left: onto the first character of the word the cursor is in or after, skipping the
 // blanks before it. With `into_line_above`, column 1 goes on to the end of the line above.
 void MoveWordLeft(Program& program, bool into_line_above) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int& column = editor.area.CursorColumn;
   --column;
   if (into_line_above && column == 0 && MayStandOn(program, editor.area.RowAboveCursor())) {
@@ -199,7 +199,7 @@ void MoveWordLeft(Program& program, bool into_line_above) {
 // The first two steps of both word-right keys: looks one column ahead to see whether the cursor
 // sits just before a blank, and leaves the column where the scan starts.
 bool StartWordRight(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int& column = editor.area.CursorColumn;
   ++column;
   bool on_blank = Blank(Cell(program, editor.area.CursorAreaRow(), column));
@@ -222,7 +222,7 @@ void WordLeft(Program& program) { MoveWordLeft(program, true); }
 void WordLeftInLine(Program& program) { MoveWordLeft(program, false); }
 
 void WordRight(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int& column = editor.area.CursorColumn;
   bool on_blank = StartWordRight(program);
   while (column >= 1 && column < kLineCells &&
@@ -245,7 +245,7 @@ void WordRight(Program& program) {
 }
 
 void WordRightInLine(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int& column = editor.area.CursorColumn;
   const int row = editor.area.CursorAreaRow();
   bool on_blank = StartWordRight(program);
@@ -261,7 +261,7 @@ void WordRightInLine(Program& program) {
 }
 
 void PageUp(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int32_t& current = program.run.CurrentRecord;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
@@ -293,7 +293,7 @@ void PageUp(Program& program) {
 }
 
 void PageDown(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int32_t& current = program.run.CurrentRecord;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
@@ -307,7 +307,7 @@ void PageDown(Program& program) {
 }
 
 void ScrollUp(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int32_t& current = program.run.CurrentRecord;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
@@ -329,7 +329,7 @@ void ScrollUp(Program& program) {
 }
 
 void ScrollDown(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   int32_t& current = program.run.CurrentRecord;
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
@@ -351,7 +351,7 @@ void ScrollDown(Program& program) {
 }
 
 void StartOfDatabase(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
   editor.area.CursorColumn = 1;
@@ -362,7 +362,7 @@ void StartOfDatabase(Program& program) {
 }
 
 void EndOfDatabase(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (NoTaglines(program)) return;
   CarryPendingEdits(program);
   program.run.CurrentRecord = editor.LastIndexRecord;

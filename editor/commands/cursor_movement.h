@@ -3,6 +3,7 @@
 // pending edits into the window first.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

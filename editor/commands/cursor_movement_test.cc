@@ -39,9 +39,9 @@ TEST_P(Movement, PutsTheCursorThere) {
   EXPECT_EQ(Cursor(), std::make_pair(GetParam().column, GetParam().row)) << GetParam().keys;
   EXPECT_EQ(program->run.CurrentRecord, GetParam().first_shown) << GetParam().keys;
   // Whatever moved, row 1 is the header of the first tagline shown.
-  EXPECT_EQ(HeaderRecordNo(program->editor.area.ScreenLines[1]), GetParam().first_shown);
-  EXPECT_TRUE(IsHeaderRow(program->editor.area.ScreenLines[1]));
-  EXPECT_TRUE(CursorMayStandOn(*program, program->editor.area.CursorRow)) << GetParam().keys;
+  EXPECT_EQ(HeaderRecordNo(Editor(*program).area.ScreenLines[1]), GetParam().first_shown);
+  EXPECT_TRUE(IsHeaderRow(Editor(*program).area.ScreenLines[1]));
+  EXPECT_TRUE(CursorMayStandOn(*program, Editor(*program).area.CursorRow)) << GetParam().keys;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,8 +150,8 @@ class Paging : public EditorRunTest {
   std::vector<int32_t> Shown() {
     std::vector<int32_t> records;
     for (int r = 1; r <= kEditRows; ++r) {
-      if (program->editor.area.ScreenLines[r].cells[0] == kHeaderMark) {
-        records.push_back(HeaderRecordNo(program->editor.area.ScreenLines[r]));
+      if (Editor(*program).area.ScreenLines[r].cells[0] == kHeaderMark) {
+        records.push_back(HeaderRecordNo(Editor(*program).area.ScreenLines[r]));
         EXPECT_EQ(Area(r + 1), "Tagline number " + std::to_string(records.back())) << r;
       }
     }
@@ -167,14 +167,14 @@ class Paging : public EditorRunTest {
 TEST_F(Paging, PageDownAndUpOverWindowReloads) {
   StartEditor("");
   EXPECT_EQ(Shown(), Run(0, 8));
-  EXPECT_EQ(program->editor.LastShownRecord, 8);
+  EXPECT_EQ(Editor(*program).LastShownRecord, 8);
   // Each page starts with the last tagline of the one before; the ninth goes past slot 70 and
   // reloads the window.
   for (int page = 1; page <= 12; ++page) {
     Keys("<PgDn>");
     EXPECT_EQ(Shown(), Run(8 * page, 8 * page + 8)) << page;
   }
-  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 72);
+  EXPECT_EQ(Editor(*program).EditWindow[0].RecordNo, 72);
   // Back: about 8 lines a page, reloading 40 taglines earlier when the window starts at the
   // first tagline shown.
   Keys("<PgUp>");
@@ -194,7 +194,7 @@ TEST_F(Paging, EndAndStartOfTheDatabase) {
   EXPECT_EQ(Area(3), "");
   EXPECT_EQ(Cursor(), std::make_pair(19, 7));
   // The window holds 40 taglines before the last one, for paging back.
-  EXPECT_EQ(program->editor.EditWindow[0].RecordNo, 259);
+  EXPECT_EQ(Editor(*program).EditWindow[0].RecordNo, 259);
   Keys("<PgDn>");
   EXPECT_EQ(Shown(), std::vector<int32_t>{299});
   Keys("<PgUp>");
@@ -246,10 +246,10 @@ TEST_F(EditorRunTest, MovingKeysCarryPendingEditsIntoTheWindow) {
     WriteDatabase(kFour);
     // A typed edit: the row changed, the window not yet.
     StartEditor("X");
-    ASSERT_TRUE(program->editor.LineDirty);
+    ASSERT_TRUE(Editor(*program).LineDirty);
     Keys(c.keys);
-    EXPECT_EQ(program->editor.LineDirty, !c.carried) << c.keys;
-    EXPECT_EQ(program->editor.EditWindow[0].Text.Text(),
+    EXPECT_EQ(Editor(*program).LineDirty, !c.carried) << c.keys;
+    EXPECT_EQ(Editor(*program).EditWindow[0].Text.Text(),
               c.carried ? "Xhe quick brown fox" : "The quick brown fox")
         << c.keys;
   }
@@ -267,7 +267,7 @@ class OverLongTagline : public EditorRunTest {
   }
   // The cursor is on a row of the over-long tagline only when nothing else is shown.
   void ExpectCursorOnWritableRowUnlessOnlyReadOnly(const char* keys) {
-    const EditorState& editor = program->editor;
+    const EditorState& editor = Editor(*program);
     bool any_writable = false;
     for (int r = 1; r <= editor.area.LastScreenRow; ++r) {
       any_writable |= !IsHeaderRow(editor.area.ScreenLines[r]) && !editor.area.RowReadOnly[r];
@@ -310,7 +310,7 @@ class GetsPast : public OverLongTagline, public ::testing::WithParamInterface<Pa
 TEST_P(GetsPast, TheKeysThatMoveBetweenTaglines) {
   StartEditor(GetParam().keys);
   EXPECT_EQ(program->run.CurrentRecord, GetParam().first_shown) << GetParam().keys;
-  EXPECT_EQ(HeaderRecordNo(program->editor.area.ScreenLines[1]), GetParam().first_shown);
+  EXPECT_EQ(HeaderRecordNo(Editor(*program).area.ScreenLines[1]), GetParam().first_shown);
   ExpectCursorOnWritableRowUnlessOnlyReadOnly(GetParam().keys);
 }
 
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OverLongTagline, EscAfterWalkingPastItLeavesTheDatabaseAsItWas) {
   const std::string idx = scratch.ReadFile("Test1.idx"), dta = scratch.ReadFile("Test1.dta");
   StartEditor("<Down><Down><Down><Up><Up><Up><C-End><C-Home><PgDn><PgDn><Esc>");
-  ASSERT_TRUE(program->editor.Done);
+  ASSERT_TRUE(Editor(*program).Done);
   EndEditing(*program);
   EXPECT_EQ(scratch.ReadFile("Test1.idx"), idx);
   EXPECT_EQ(scratch.ReadFile("Test1.dta"), dta);
@@ -365,7 +365,7 @@ TEST_F(EditorRunTest, TaglinesOfNoLines) {
     NewProgram();
     NameDatabase();
     StartEditor(c.keys);
-    EXPECT_EQ(HeaderRecordNo(program->editor.area.ScreenLines[1]), c.first_shown) << c.keys;
+    EXPECT_EQ(HeaderRecordNo(Editor(*program).area.ScreenLines[1]), c.first_shown) << c.keys;
     EXPECT_EQ(Cursor(), c.cursor) << c.keys;
   }
   // Started on a tagline of no lines at the end (a random pick may choose one), the editor shows
@@ -375,7 +375,7 @@ TEST_F(EditorRunTest, TaglinesOfNoLines) {
   program->run.CurrentRecord = 4;
   StartEditor("<Esc>");
   EXPECT_EQ(Area(2), "only one");
-  ASSERT_TRUE(program->editor.Done);
+  ASSERT_TRUE(Editor(*program).Done);
   EndEditing(*program);
   EXPECT_EQ(program->run.CurrentRecord, 2);
 }

@@ -34,7 +34,7 @@ struct FileCounts {
 // with ^N waits in the window until the next flush, and the cut must not take it), and makes
 // sure the window holds the tagline.
 FileCounts SettleWindow(Program& program, int32_t record) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const int32_t shown = program.run.CurrentRecord;
   FlushWindow(program);
   const FileCounts counts{editor.IndexFile->Count(), editor.LineFile->Count()};
@@ -118,7 +118,7 @@ bool DeleteLineFromWindow(EditorState& editor, int32_t record, int line) {
 }
 
 bool RemoveTagline(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ScreenModel& screen = program.screen();
   int passes = 0;
   bool yes = false;
@@ -158,7 +158,7 @@ bool RemoveTagline(Program& program) {
 }
 
 bool DeleteLine(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const EditArea& area = editor.area;
   const int header = area.HeaderRowAtOrAbove(area.RowAboveCursor());
   const int32_t record = HeaderRecordNo(area.Row(header));
@@ -169,7 +169,7 @@ bool DeleteLine(Program& program) {
 }
 
 void DeleteLineOrTagline(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   // Only an editable text row of a shown tagline can be deleted (an empty database shows none;
   // the rows of a tagline too long for the window are read-only).
   if (!CursorRowEditable(editor)) return;

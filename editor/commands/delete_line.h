@@ -3,6 +3,7 @@
 // the editing run's working copies of the line and index files.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -130,8 +130,8 @@ class WatchingConsole : public MemoryConsole {
 class ConfirmationTest : public ::testing::Test {
  protected:
   ConfirmationTest() : files(scratch.path().string()), program(console, files, {}) {
-    program.editor.area.CursorColumn = 9;
-    program.editor.area.CursorRow = 12;
+    Editor(program).area.CursorColumn = 9;
+    Editor(program).area.CursorRow = 12;
   }
   ScratchDirectory scratch;
   WatchingConsole console;

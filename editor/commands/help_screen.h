@@ -2,6 +2,7 @@
 // pressed.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -2,6 +2,9 @@
 
 namespace quipster {
 
-void ToggleInsertMode(Program& program) { program.editor.InsertMode = !program.editor.InsertMode; }
+void ToggleInsertMode(Program& program) {
+  EditorState& editor = Editor(program);
+  editor.InsertMode = !editor.InsertMode;
+}
 
 }  // namespace quipster

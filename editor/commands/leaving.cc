@@ -6,7 +6,7 @@
 namespace quipster {
 
 void SaveAndExit(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const bool edits = editor.EditsMade || editor.LineDirty;
   if (editor.LineDirty) SyncScreenToWindow(program);
   if (edits) {
@@ -25,7 +25,7 @@ void SaveAndExit(Program& program) {
 }
 
 void AbortAndExit(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (editor.LineDirty) SyncScreenToWindow(program);
   editor.SaveOnExit = false;
   editor.Done = true;

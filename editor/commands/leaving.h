@@ -2,6 +2,7 @@
 // key loop then ends and EndEditing keeps the edits or drops them.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

@@ -56,7 +56,7 @@ void ShiftLeft(EditLine& row, int column, int n) {
 }  // namespace
 
 void DeleteCharacter(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   EditLine& row = editor.area.CursorLine();
@@ -68,7 +68,7 @@ void DeleteCharacter(Program& program) {
 }
 
 void DeleteLeft(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   const EditLine& first = editor.area.Row(1);
@@ -119,7 +119,7 @@ void DeleteLeft(Program& program) {
 }
 
 void DeleteToLineStart(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   EditLine& row = editor.area.CursorLine();
@@ -133,7 +133,7 @@ void DeleteToLineStart(Program& program) {
 }
 
 void DeleteToLineEnd(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   editor.LineDirty = true;
   EditLine& row = editor.area.CursorLine();
@@ -147,7 +147,7 @@ void DeleteToLineEnd(Program& program) {
 }
 
 void DeleteWord(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   EditLine& row = editor.area.CursorLine();
   const int s = editor.area.CursorColumn;
@@ -163,7 +163,7 @@ void DeleteWord(Program& program) {
 }
 
 void Undelete(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   EditLine& row = editor.area.CursorLine();
   const CountedString<80> text = editor.UndeleteStack[kUndeleteSlots - 1];
@@ -189,7 +189,7 @@ void Undelete(Program& program) {
 }
 
 void SplitLine(Program& program, bool move_to_new_line) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   if (!CanInsertLine(program)) {
     RefuseKey(program);

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "editor/editor_state.h"
 #include "editor/undelete_stack.h"
 #include "program/program.h"
 

@@ -38,9 +38,9 @@ class EditingKeysTest : public EditorTest {
     console.AddScript(keys);
     EXPECT_THROW(TaglineEditor(*program), ScriptExhausted);
   }
-  EditorState& editor() { return program->editor; }
+  EditorState& editor() { return Editor(*program); }
   std::string Text(int row) {
-    return std::string(program->editor.area.ScreenLines[row - 5].Text());
+    return std::string(Editor(*program).area.ScreenLines[row - 5].Text());
   }
   int Tones() { return static_cast<int>(console.Tones().size()); }
 };

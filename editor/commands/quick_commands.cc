@@ -18,16 +18,16 @@ char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a
 
 // Carries edits typed on the screen into the window before other taglines are shown.
 void CarryEditsOver(Program& program) {
-  if (!program.editor.LineDirty) return;
+  if (!Editor(program).LineDirty) return;
   SyncScreenToWindow(program);
-  program.editor.LineDirty = false;
+  Editor(program).LineDirty = false;
 }
 
 // Shows the editing area from CurrentRecord on. When the window, moved back from further on,
 // does not reach that far (taglines of several lines each), it is written back and started at
 // CurrentRecord itself.
 void Show(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   editor.ScrollRecord = -1;  // each tagline shown from its first line
   BuildScreen(program);
   const int32_t current = program.run.CurrentRecord;
@@ -54,7 +54,7 @@ int LastTextRow(const EditorState& editor) {
 }
 
 void GotoRecord(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   program.screen().WriteAt(1, kPromptRow, "Goto record number: ");
   std::optional<int32_t> number = ParseRecordNumber(ReadPromptLine(program, 21));
   if (number && *number <= editor.LastIndexRecord) {
@@ -71,7 +71,7 @@ void GotoRecord(Program& program) {
 }
 
 void DeleteToEndOfLine(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;  // no tagline here, or a read-only row
   EditLine& line = editor.area.CursorLine();
   editor.LineDirty = true;
@@ -97,7 +97,7 @@ struct Hit {
 // files hold every edit; they are read straight, one record at a time.
 std::optional<Hit> SearchFiles(Program& program, std::string_view text, int32_t record, int line,
                                int column) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   RecordFile& index = *editor.IndexFile;
   RecordFile& lines = *editor.LineFile;
   const std::string of = " of " + std::to_string(editor.LastIndexRecord);
@@ -132,7 +132,7 @@ std::optional<Hit> SearchFiles(Program& program, std::string_view text, int32_t 
 // cursor on the hit's last character, or the tone, the "not found" line and a key, after which
 // the screen and CurrentRecord are as before.
 void Search(Program& program, int32_t record, int line, int column) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const int32_t before = program.run.CurrentRecord;
   const std::string text = editor.SearchText.str();  // as typed, for the "not found" line
   // The window is written back once; the scan reads the files it leaves.
@@ -167,7 +167,7 @@ void Search(Program& program, int32_t record, int line, int column) {
 }
 
 void FindText(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ScreenModel& screen = program.screen();
   screen.WriteAt(1, kPromptRow, "Find text: ");
   screen.ClearToEndOfLine();
@@ -242,7 +242,7 @@ int MatchColumn(std::string_view cells, std::string_view text, int from) {
 }
 
 void QuickCommand(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   ScreenModel& screen = program.screen();
   screen.WriteAt(1, kPromptRow, "^Q");
   uint8_t key = program.console.ReadKey();
@@ -309,7 +309,7 @@ void QuickCommand(Program& program) {
 }
 
 void FindNext(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   editor.SearchText = editor.LastSearchText;
   ShowPrompt(program, "Searching for: " + editor.SearchText.str());
   if (editor.LineDirty) SyncScreenToWindow(program);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "editor/editor_state.h"
 #include "editor/search_hit.h"
 #include "program/program.h"
 

@@ -143,7 +143,7 @@ TEST_F(RecordKeysTest, AnExtendedKeyAfterCtrlQDoesNothing) {
   EXPECT_EQ(Area(2), "one");  // no ';' typed (F1's scan code is 59)
   EXPECT_EQ(Row(5), "");
   EXPECT_EQ(Cursor(), std::make_pair(2, 7));
-  EXPECT_FALSE(program->editor.LineDirty);
+  EXPECT_FALSE(Editor(*program).LineDirty);
 }
 
 TEST_F(RecordKeysTest, QuickLettersAsKeys) {
@@ -234,7 +234,7 @@ TEST_F(RecordKeysTest, FindNextFollowsTheHitAcrossAddsAndRemovals) {
     StartEditor(c.keys);
     EXPECT_TRUE(console.Tones().empty());
     EXPECT_EQ(program->run.CurrentRecord, c.record);
-    EXPECT_EQ(program->editor.LastFoundRecord, c.record);
+    EXPECT_EQ(Editor(*program).LastFoundRecord, c.record);
     EXPECT_EQ(Cursor(), c.cursor);
   }
 }

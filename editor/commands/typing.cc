@@ -24,7 +24,7 @@ int LastBlank(const EditLine& row) {
 // when it does not. Moves the display on when that line lies below the editing area; CursorRow
 // follows the cursor line. False, with nothing changed, when the line cannot be brought on.
 bool PrepareWrap(Program& program, int moving) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   const CursorPlace place = PlaceOfCursor(editor);
   const int first = FirstSlotOf(editor, place.record);
   const int count = editor.EditWindow[first].LineCount;
@@ -61,7 +61,7 @@ bool PrepareWrap(Program& program, int moving) {
 // neither side. Taken as the blank a row keeps after its end, the blank would be lost and the
 // next letter typed would replace it, joining the two words.
 void EndRowWithBlank(Program& program) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!PrepareWrap(program, 1)) {
     RefuseKey(program);
     return;
@@ -83,7 +83,7 @@ void EndRowWithBlank(Program& program) {
 }  // namespace
 
 void TypeCharacter(Program& program, char key) {
-  EditorState& editor = program.editor;
+  EditorState& editor = Editor(program);
   if (!CursorRowEditable(editor)) return;
   const bool insert = editor.InsertMode;
   // At column 80 in insert mode the cursor stands after the row's last character, unless a

@@ -3,6 +3,7 @@
 // of the next line of the same tagline, or to a new line when that one has no room.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "program/program.h"
 
 namespace quipster {

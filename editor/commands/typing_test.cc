@@ -328,7 +328,7 @@ TEST_P(TypingOn, KeepsEveryCharacterAndEveryWordApart) {
   Keys(c.keys);
   EXPECT_TRUE(console.Tones().empty());
   Keys("<C-K>d");
-  ASSERT_TRUE(program->editor.Done);
+  ASSERT_TRUE(Editor(*program).Done);
   EndEditing(*program);
   const std::vector<Tagline> taglines = ReadCompiled().taglines;
   ASSERT_EQ(taglines.size(), 2u);

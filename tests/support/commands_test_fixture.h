@@ -24,25 +24,25 @@ class CommandsTest : public ProgramTest {
   // with the cursor on column 1 of the first text row.
   void Open(const std::vector<TestTagline>& taglines, int32_t first_shown = 0) {
     WriteDatabase(files, "Work", taglines);
-    program->editor.WorkIndexFile = "Work.idx";
-    program->editor.WorkLineFile = "Work.dta";
+    Editor(*program).WorkIndexFile = "Work.idx";
+    Editor(*program).WorkLineFile = "Work.dta";
     program->run.CurrentRecord = 0;
     LoadWindowFromStart(*program);
     program->run.CurrentRecord = first_shown;
     BuildScreen(*program);
     PaintScreen(*program);
-    program->editor.area.CursorColumn = 1;
-    program->editor.area.CursorRow = 7;
-    program->editor.LastIndexRecord = static_cast<int32_t>(taglines.size()) - 1;
+    Editor(*program).area.CursorColumn = 1;
+    Editor(*program).area.CursorRow = 7;
+    Editor(*program).LastIndexRecord = static_cast<int32_t>(taglines.size()) - 1;
   }
 
   // Puts the cursor on line `line` of the tagline whose header row shows `record`.
   void CursorOn(int32_t record, int line, int column = 1) {
-    for (int row = 1; row <= program->editor.area.LastScreenRow; ++row) {
-      const EditLine& text = program->editor.area.ScreenLines[row];
+    for (int row = 1; row <= Editor(*program).area.LastScreenRow; ++row) {
+      const EditLine& text = Editor(*program).area.ScreenLines[row];
       if (IsHeaderRow(text) && HeaderRecordNo(text) == record) {
-        program->editor.area.PutCursorOn(row + line);
-        program->editor.area.CursorColumn = column;
+        Editor(*program).area.PutCursorOn(row + line);
+        Editor(*program).area.CursorColumn = column;
         return;
       }
     }
@@ -91,7 +91,7 @@ class CommandsTest : public ProgramTest {
     for (int row = 6; row <= 24; ++row) {
       std::string text = Row(row);
       if (!text.empty() && static_cast<uint8_t>(text[0]) == 2) {
-        text = "#" + std::to_string(HeaderRecordNo(program->editor.area.ScreenLines[row - 5]));
+        text = "#" + std::to_string(HeaderRecordNo(Editor(*program).area.ScreenLines[row - 5]));
       }
       rows.push_back(text);
     }
@@ -99,7 +99,7 @@ class CommandsTest : public ProgramTest {
     return rows;
   }
 
-  EditorState& editor() { return program->editor; }
+  EditorState& editor() { return Editor(*program); }
 };
 
 using TaglineTexts = std::vector<std::vector<std::string>>;

@@ -138,7 +138,7 @@ class EditorTest : public ProgramTest {
   CompiledFiles ReadCompiled() { return ReadFiles("Test1.idx", "Test1.dta"); }
   // The editing run's working copies.
   CompiledFiles ReadWorking() {
-    return ReadFiles(program->editor.WorkIndexFile, program->editor.WorkLineFile);
+    return ReadFiles(Editor(*program).WorkIndexFile, Editor(*program).WorkLineFile);
   }
 
   // BeginEditing and LoadWindowFromStart, as the editor starts.
@@ -148,12 +148,12 @@ class EditorTest : public ProgramTest {
   }
 
   // Editing-area row r (1..19): its text up to its length.
-  std::string EditRow(int r) { return std::string(program->editor.area.ScreenLines[r].Text()); }
+  std::string EditRow(int r) { return std::string(Editor(*program).area.ScreenLines[r].Text()); }
   // The rows 1 to LastScreenRow, header rows as "#<record>" and text rows as their text.
   std::vector<std::string> EditRows() {
     std::vector<std::string> rows;
-    for (int r = 1; r <= program->editor.area.LastScreenRow; ++r) {
-      const EditLine& row = program->editor.area.ScreenLines[r];
+    for (int r = 1; r <= Editor(*program).area.LastScreenRow; ++r) {
+      const EditLine& row = Editor(*program).area.ScreenLines[r];
       rows.push_back(IsHeaderRow(row) ? "#" + std::to_string(HeaderRecordNo(row))
                                       : std::string(row.Text()));
     }
@@ -174,7 +174,7 @@ class EditorRunTest : public EditorTest {
   void Keys(std::string_view script) {
     console.AddScript(script);
     try {
-      while (!program->editor.Done) RunEditorTurn(*program);
+      while (!Editor(*program).Done) RunEditorTurn(*program);
     } catch (const ScriptExhausted&) {
     }
   }
@@ -182,7 +182,7 @@ class EditorRunTest : public EditorTest {
   // Row r (1..19) of the editing area as the screen shows it, trailing blanks trimmed.
   std::string Area(int r) { return Row(r + 5); }
   std::pair<int, int> Cursor() const {
-    return {program->editor.area.CursorColumn, program->editor.area.CursorRow};
+    return {Editor(*program).area.CursorColumn, Editor(*program).area.CursorRow};
   }
 
   // A header row as the screen shows it, trailing blanks trimmed.

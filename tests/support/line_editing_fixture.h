@@ -21,7 +21,7 @@ class WindowInMemoryTest : public ProgramTest {
   // (column, row) of the screen.
   void Show(const Taglines& taglines, int column = 1, int row = 7, int32_t first_record = 0,
             int32_t first_line = 0) {
-    EditorState& editor = program->editor;
+    EditorState& editor = Editor(*program);
     int s = 0;
     int32_t line = first_line;
     for (size_t t = 0; t < taglines.size(); ++t) {
@@ -47,14 +47,14 @@ class WindowInMemoryTest : public ProgramTest {
     editor.area.CursorRow = row;
   }
 
-  EditorState& editor() { return program->editor; }
-  EditLine& Area(int row) { return program->editor.area.ScreenLines[row - 5]; }  // by screen row
+  EditorState& editor() { return Editor(*program); }
+  EditLine& Area(int row) { return Editor(*program).area.ScreenLines[row - 5]; }  // by screen row
   std::string Text(int row) { return std::string(Area(row).Text()); }
-  std::string Newest() { return program->editor.UndeleteStack[kUndeleteSlots - 1].str(); }
-  const LineSlot& Slot(int s) { return program->editor.EditWindow[s]; }
+  std::string Newest() { return Editor(*program).UndeleteStack[kUndeleteSlots - 1].str(); }
+  const LineSlot& Slot(int s) { return Editor(*program).EditWindow[s]; }
   std::vector<std::string> SlotTexts() {
     std::vector<std::string> texts;
-    for (const LineSlot& slot : program->editor.EditWindow) {
+    for (const LineSlot& slot : Editor(*program).EditWindow) {
       if (!slot.Used()) break;
       texts.emplace_back(slot.Text.Text());
     }

@@ -1,0 +1,7 @@
+#include "editor/editor_state.h"
+
+namespace quipster {
+
+void EditorStateDeleter::operator()(EditorState* state) const { delete state; }
+
+}  // namespace quipster
