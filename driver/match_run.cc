@@ -43,8 +43,7 @@ bool EntryHolds(std::string_view entry, std::string_view text) {
 MatchResult RunMatch(Program& program,
                      const std::function<void(std::string_view)>& standard_output) {
   try {
-    ParseCommandLine(program);
-    const LinuxOptions& options = program.linux_options;
+    const LinuxOptions options = ParseCommandLine(program);
     const std::string& text = *options.match;
     // The taglines the shape lets through, found once the database is up to date (the first
     // entry's check comes after WriteFortunes has compiled it, under its lock).
