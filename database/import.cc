@@ -636,6 +636,14 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   if (!input) {
     throw IoError(error, "open", std::string(file), ReadOpenFailure(files.HostPath(file), error));
   }
+  return ImportTaglines(program, std::move(input), format);
+}
+
+ImportCounts ImportTaglines(Program& program, std::unique_ptr<File> input,
+                            std::optional<ImportFormat> format) {
+  FileSystem& files = program.files;
+  // A source text the database does not have yet is written as the file's lines end.
+  const LineEnds file_ends = LineEndsOf(*input);
   SplitDatabaseName(program);
   NameDatabaseFiles(program);
   const std::string database = program.run.DatabaseName.str();
@@ -697,6 +705,7 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
     made.line_lengths = taken.store.Lengths();
     made.line_counts = line_counts;
     made.date = program.console.Today();
+    made.new_text_ends = file_ends;
     made.left_out = &left_out;
     bool filter_made = false;
     RecordHasher hash_records;

@@ -67,14 +67,19 @@ void ReadImportFile(std::unique_ptr<File> file, std::optional<ImportFormat> form
 // taken earlier from the file. Under the database directory's lock: the database is first
 // brought up to date as every reader does (compiled when its source text is newer), then its
 // new line, index and source files are written beside the old ones and put in place whole, the
-// source text written as the export writes it and the compiled files left fresh. New taglines
-// get a use count of 0 and today's date; every other field is kept.
+// source text written as the export writes it (in its own line ends; a database without a
+// source text gets the line ends of the file, LF for LF and CR LF otherwise) and the compiled
+// files left fresh. New taglines get a use count of 0 and today's date; every other field is
+// kept.
 //
 // A file that cannot be opened is IoError with the open's run-time number, before the database is
 // looked at. A file without a single entry that holds anything is FatalReport(kNoTaglinesToImport)
 // before anything is changed; a damaged database is the record reader's IoError (code 100), also
 // before.
 ImportCounts ImportTaglines(Program& program, std::string_view file,
+                            std::optional<ImportFormat> format);
+// The same for a file already open (standard input's copy, say), read from its start.
+ImportCounts ImportTaglines(Program& program, std::unique_ptr<File> file,
                             std::optional<ImportFormat> format);
 
 inline constexpr std::string_view kNoTaglinesToImport = "No taglines to import";

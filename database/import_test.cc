@@ -601,23 +601,32 @@ TEST_F(ImportTest, TheSourceTextAndTheCompiledFilesAgreeAfterwards) {
   }
 }
 
-// The source text keeps its line ends, whatever the file's; a new one has CR LF.
+// The source text keeps its line ends, whatever the file's; a new one takes the file's: LF for
+// LF, CR LF for CR LF or CR, and for a file without a line end.
 TEST_F(ImportTest, TheSourceTextKeepsItsLineEnds) {
   struct Case {
     const char* name;
     std::string text;  // the database's source text before, or none
     std::string file;
     std::string after;
+    bool compiled_only = false;  // the database has compiled files and no source text
   };
   const Case cases[] = {
       {"Lf", "Old\n\n", "New\r\n%\r\n", "Old\n\nNew\n\n"},
       {"CrLf", "Old\r\n\r\n", "New\n%\n", "Old\r\n\r\nNew\r\n\r\n"},
-      {"New", "", "New\n%\n", "New\r\n\r\n"},
+      {"NewFromLf", "", "New\n%\nTwo\n", "New\n\nTwo\n\n"},
+      {"NewFromCrLf", "", "New\r\n%\r\n", "New\r\n\r\n"},
+      {"NewFromCr", "", "New\r%\rTwo\r", "New\r\n\r\nTwo\r\n\r\n"},
+      {"NewFromLinesOfLf", "", "One\nTwo\n", "One\n\nTwo\n\n"},
+      {"NewFromNoLineEnd", "", "Alone", "Alone\r\n\r\n"},
+      {"CompiledOnlyFromLf", "", "New\n", "Old\n\nNew\n\n", true},
+      {"CompiledOnlyFromCrLf", "", "New\r\n", "Old\r\n\r\nNew\r\n\r\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
     if (!c.text.empty()) scratch.WriteFile("Test1.txt", c.text);
+    if (c.compiled_only) MakeDatabase("Test1", {{{"Old"}}}, false);
     UseDatabase("Test1");
     Import(c.file);
     EXPECT_EQ(scratch.ReadFile("Test1.txt"), c.after);
@@ -630,7 +639,7 @@ TEST_F(ImportTest, ANewDatabaseInAnotherDirectory) {
   UseDatabase("tags\\cookies");
   ImportCounts counts = Import("One\nTwo\n");
   EXPECT_EQ(counts.added, 2);
-  EXPECT_EQ(scratch.ReadFile("tags/cookies.txt"), Lines({"One", "", "Two", ""}));
+  EXPECT_EQ(scratch.ReadFile("tags/cookies.txt"), LfLines({"One", "", "Two", ""}));
   EXPECT_EQ(LinesOf("tags\\cookies"), (Taglines{{"One"}, {"Two"}}));
 }
 

@@ -173,16 +173,19 @@ struct SourceText {
   std::vector<std::string> destroyed;
   // The database it is made from first (A), whose line ends a new text takes.
   std::string made_from;
+  // A new text's line ends when A has no text either.
+  LineEnds if_none = LineEnds::kCrLf;
 };
 
 // The line ends of C's new source text: those of the text it replaces, or, when C has none, of
-// A's, which it is made from first; CR LF when neither has one.
-LineEnds MergedLineEnds(Program& program, std::string_view a, std::string_view c) {
+// A's, which it is made from first; `if_none` when neither has one.
+LineEnds MergedLineEnds(Program& program, std::string_view a, std::string_view c,
+                        LineEnds if_none) {
   if (std::unique_ptr<File> text =
           program.files.Open(FileOf(c, kSourceExtension), OpenMode::kRead)) {
     return LineEndsOf(*text);
   }
-  return LineEndsOf(program.files, FileOf(a, kSourceExtension));
+  return LineEndsOf(program.files, FileOf(a, kSourceExtension), if_none);
 }
 
 // The source text as it is written: the text lines of line records, as the export writes them
@@ -371,7 +374,7 @@ class Copier {
     index_file_ = files_.BeginReplace(index_name_, nullptr, &cause);
     if (!index_file_) FatalErrorWithLinuxCause(program_, FatalCode::kCreatingIndexFile, cause);
     if (text_) {
-      ends_ = MergedLineEnds(program_, text_->made_from, destination_);
+      ends_ = MergedLineEnds(program_, text_->made_from, destination_, text_->if_none);
       text_file_ = files_.BeginReplace(FileOf(destination_, kSourceExtension), nullptr, &cause);
       if (!text_file_) FatalErrorWithLinuxCause(program_, FatalCode::kSourceFileNotFound, cause);
       progress_->Started(text_->heading);
@@ -704,8 +707,9 @@ int64_t AppendTaglines(Program& program, const MadeTaglines& made, std::string_v
                        std::string_view base, CopyProgress& progress) {
   SourceText text;
   text.heading = "Saving Source in: " + std::string(base.substr(0, 8)) + ".TXT";
-  // Made from no other database: a new text has the default line ends.
+  // Made from no other database: a new text has the line ends the made taglines ask for.
   text.made_from = std::string(destination);
+  text.if_none = made.new_text_ends;
   return Copy(program, {}, destination, &text, &progress, &made);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/text_file.h"
 #include "program/program.h"
 
 namespace quipster {
@@ -62,6 +63,8 @@ struct MadeTaglines {
   std::span<const uint8_t> line_lengths;
   std::span<const int16_t> line_counts;
   CalendarDate date;
+  // The line ends of the destination's source text when it has none yet.
+  LineEnds new_text_ends = LineEnds::kCrLf;
   // When given, called with the line records of each of the destination's own taglines (of at
   // most 16,384 lines) as the copy passes them, before any of these is written; a tagline of
   // these marked in `left_out` by then is not written.

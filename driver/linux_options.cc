@@ -111,7 +111,12 @@ bool TakeLeastUsed(LinuxOptions& options, std::string_view, std::string_view, st
 
 bool TakeImport(LinuxOptions& options, std::string_view value, std::string_view directory,
                 std::string_view home) {
-  options.import_file = ProgramPathOrRefuse(value, directory, home);
+  if (value == "-") {
+    options.import_from_standard_input = true;
+    options.import_file.emplace(1, '-');
+  } else {
+    options.import_file = ProgramPathOrRefuse(value, directory, home);
+  }
   return true;
 }
 
@@ -158,7 +163,7 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
      "pick only taglines whose lines are at most N wide (1 to 80)"},
     {"least-used", Value::kNone, TakeLeastUsed, "", "pick only among the taglines used least"},
     {"import", Value::kRequired, TakeImport, "=FILE",
-     "add the taglines of FILE to the database, then end"},
+     "add the taglines of FILE (- for standard input), then end"},
     {"format", Value::kRequired, TakeFormat, "=F",
      "the import's format: fortune, lines or quipster"},
     {"export", Value::kRequired, TakeExport, "=FILE",

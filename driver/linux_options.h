@@ -27,9 +27,11 @@ struct LinuxOptions {
   bool help = false;
   bool version = false;
   PickShape shape;
-  // --import=FILE and --export=FILE, in the program's syntax; "-" as the export's file is
-  // standard output. --format is the import's format by its name, checked as it is taken.
+  // --import=FILE and --export=FILE, in the program's syntax; "-" as the import's file is
+  // standard input, as the export's standard output. --format is the import's format by its
+  // name, checked as it is taken.
   std::optional<std::string> import_file;
+  bool import_from_standard_input = false;
   std::optional<std::string> export_file;
   bool export_to_standard_output = false;
   std::optional<std::string> format;

@@ -69,9 +69,10 @@ std::string FailureLine(Program& program) {
 
 std::string IoErrorLine(Program& program, const IoError& error) {
   // The file as the user named it, a Linux path.
-  const std::string file = error.file().empty() || error.file() == "standard output"
-                               ? error.file()
-                               : program.files.LinuxPath(error.file());
+  const std::string file =
+      error.file().empty() || error.file() == "standard output" || error.file() == kStandardInput
+          ? error.file()
+          : program.files.LinuxPath(error.file());
   return EscapedForLine("quipster: " +
                         IoError(error.code(), error.operation(), file, error.cause()).Report()) +
          "\n";

@@ -42,8 +42,10 @@ std::string TaglineText(const Tagline& tagline, std::string_view line_end);
 // The one line that tells a failure the run reported (program.failure), naming the file the
 // code is about: "quipster: Source file not found: /home/ann/tags/cookies.txt".
 std::string FailureLine(Program& program);
-// An input/output error's line for standard error, the file named by its Linux path.
+// An input/output error's line for standard error, the file named by its Linux path (standard
+// output and kStandardInput by those names).
 std::string IoErrorLine(Program& program, const IoError& error);
+inline constexpr char kStandardInput[] = "standard input";
 // `text` fit for one line of standard error: control codes as \n, \t, \r or \xNN, and bytes
 // that are not UTF-8 as \xNN, so a value cannot split the line or reach the terminal raw.
 std::string EscapedForLine(std::string_view text);

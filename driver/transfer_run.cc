@@ -34,7 +34,11 @@ TransferResult RunTransfer(Program& program,
     if (options.import_file) {
       std::optional<ImportFormat> format;
       if (options.format) format = ImportFormatNamed(*options.format);
-      ImportCounts counts = ImportTaglines(program, *options.import_file, format);
+      // Standard input is read to its end first: nothing changes before all of it is there.
+      ImportCounts counts =
+          options.import_from_standard_input
+              ? ImportTaglines(program, program.files.CopyIntoMemory(0, kStandardInput), format)
+              : ImportTaglines(program, *options.import_file, format);
       standard_output(ImportReportLine(counts) + "\n");
     } else if (options.export_to_standard_output) {
       WriteFortunes(program, standard_output);

@@ -3,6 +3,7 @@
 #include "driver/transfer_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -21,6 +22,27 @@ struct TransferCase {
   std::string output;  // standard output
   std::string error;   // the failure's line, with "DIR" for the scratch directory
   bool changes = false;
+  std::string standard_input = "";  // what the run finds on standard input, then its end
+};
+
+// Standard input replaced by a pipe holding `text` (and closed after it) while it lives.
+class StandardInputHolding {
+ public:
+  explicit StandardInputHolding(std::string_view text) : saved_(dup(0)) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    EXPECT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    dup2(ends[0], 0);
+    close(ends[0]);
+  }
+  ~StandardInputHolding() {
+    dup2(saved_, 0);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
 };
 
 void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.name; }
@@ -52,6 +74,7 @@ TEST_P(TransferRunTest, Runs) {
   const auto before = Contents();
   NewProgram(c.args);
   std::string output;
+  StandardInputHolding input(c.standard_input);
   TransferResult result = RunTransfer(*program, [&](std::string_view text) { output += text; });
   EXPECT_EQ(result.exit_code, c.code);
   EXPECT_EQ(output, c.output);
@@ -88,6 +111,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "dropped, 0 blank lines kept\n",
                      "",
                      true},
+        TransferCase{"ImportFromStandardInput",
+                     {"--import=-"},
+                     0,
+                     kReport,
+                     "",
+                     true,
+                     "One\n%\nTwo\nlines\n%\n"},
+        TransferCase{"ImportFromStandardInputAsLines",
+                     {"--import", "-", "--format=lines", "--database=tags/new"},
+                     0,
+                     "Imported 2 taglines (lines format); skipped 0 duplicates, 0 too long, 0 "
+                     "empty; 0 lines wrapped, 0 with tabs expanded, 0 with trailing blanks "
+                     "dropped, 0 blank lines kept\n",
+                     "",
+                     true,
+                     "Piped one\r\nPiped two\r\n"},
+        TransferCase{"NothingOnStandardInput",
+                     {"--import=-", "--database=tags/new"},
+                     9,
+                     "",
+                     "quipster: No taglines to import\n"},
+        TransferCase{"ImportFromStandardInputAndExport",
+                     {"--import=-", "--export=-"},
+                     9,
+                     "",
+                     kSyntax + "--export=-)\n",
+                     false,
+                     "One\n%\n"},
         TransferCase{"ExportToStandardOutput",
                      {"--export=-", "--database=tags/cookies"},
                      0,

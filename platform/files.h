@@ -71,6 +71,11 @@ class FileSystem {
   // cause naming the file (host path) and the host's reason.
   std::unique_ptr<File> CreatePrivateBeside(std::string_view beside, std::string_view stem,
                                             std::string* host_path, std::string* cause);
+  // Everything the host descriptor `descriptor` gives (0: standard input), read to its end into
+  // a file held in memory, returned at its start: a pipe can be read only once and has no size,
+  // and a reader may want both. `name` names it in error reports, the read's too (code 100).
+  // Throws IoError when the descriptor cannot be read or the memory cannot hold the copy.
+  std::unique_ptr<File> CopyIntoMemory(int descriptor, std::string name);
   // Takes from `file` every read and write permission that `like` lacks (nothing when `like`
   // cannot be found): a copy made of a file is then no more readable than the file.
   void NarrowPermissions(File& file, std::string_view like);
