@@ -1,3 +1,5 @@
+// The match run: the export's entries, each kept when a line of it holds the text and the
+// shaping options let it through.
 #include "driver/match_run.h"
 
 #include <algorithm>
@@ -57,8 +59,9 @@ MatchResult RunMatch(Program& program,
         std::unique_ptr<File> index = files.Open(program.names.IndexFile, OpenMode::kRead, &error);
         if (!index) throw IoError(error, "open", program.names.IndexFile, "cannot open the index");
         std::unique_ptr<File> lines = files.Open(program.names.LineFile, OpenMode::kRead, &error);
-        if (!lines)
+        if (!lines) {
           throw IoError(error, "open", program.names.LineFile, "cannot open the line file");
+        }
         fitting = QualifyingTaglines(*index, *lines, options.shape);
       }
       return std::binary_search(fitting->begin(), fitting->end(), static_cast<uint32_t>(record));
