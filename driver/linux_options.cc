@@ -343,12 +343,4 @@ std::string LinuxUsage() {
   return usage;
 }
 
-LinuxQuestion FirstQuestion(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--help") return LinuxQuestion::kHelp;
-    if (argument == "--version") return LinuxQuestion::kVersion;
-  }
-  return LinuxQuestion::kNone;
-}
-
 }  // namespace quipster

@@ -76,10 +76,4 @@ std::optional<std::string> DatabasePath(std::string_view linux_path,
 // The usage summary --help writes on standard output: the program's options and these.
 std::string LinuxUsage();
 
-// What --help or --version asks for, answered before anything else is looked at, a fault
-// anywhere on the command line included: the first of the two given, or neither. Only the
-// argument itself asks; a value option never takes one beginning with "--" as its value.
-enum class LinuxQuestion { kNone, kHelp, kVersion };
-LinuxQuestion FirstQuestion(const std::vector<std::string>& arguments);
-
 }  // namespace quipster

@@ -183,39 +183,6 @@ TEST(LinuxOptionsTest, Table) {
   }
 }
 
-// --help and --version, found before any other argument is looked at.
-TEST(LinuxOptionsTest, FirstQuestionIsAnsweredWhateverElseIsThere) {
-  struct Case {
-    std::vector<std::string> args;
-    LinuxQuestion question;
-  };
-  const Case cases[] = {
-      {{}, LinuxQuestion::kNone},
-      {{"/N", "--print", "cookies"}, LinuxQuestion::kNone},
-      {{"--help"}, LinuxQuestion::kHelp},
-      {{"--version"}, LinuxQuestion::kVersion},
-      {{"--help", "--bogus"}, LinuxQuestion::kHelp},
-      {{"--bogus", "--help"}, LinuxQuestion::kHelp},
-      {{"--version", "--database="}, LinuxQuestion::kVersion},
-      {{"--help", "--help"}, LinuxQuestion::kHelp},
-      {{"--message", "--help"}, LinuxQuestion::kHelp},
-      {{"--database=a\\b", "--version"}, LinuxQuestion::kVersion},
-      {{"--help", "--version"}, LinuxQuestion::kHelp},
-      {{"--version", "--help"}, LinuxQuestion::kVersion},
-      // Only the argument itself asks.
-      {{"--help=yes"}, LinuxQuestion::kNone},
-      {{"--HELP"}, LinuxQuestion::kNone},
-      {{"/F--help"}, LinuxQuestion::kNone},
-      {{"x --help"}, LinuxQuestion::kNone},
-  };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const std::string& arg : c.args) shown += arg + " ";
-    SCOPED_TRACE(shown);
-    EXPECT_EQ(FirstQuestion(c.args), c.question);
-  }
-}
-
 TEST(LinuxOptionsTest, HomeWithABackslashCannotBeNamed) {
   EXPECT_FALSE(ProgramPath("~/tags", kDirectory, "/home/a\\b"));
 }

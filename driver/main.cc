@@ -1,11 +1,13 @@
 // quipster: puts a random tagline into the message a mail editor has just written.
 #include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "driver/linux_options.h"
 #include "driver/match_run.h"
 #include "driver/print_run.h"
+#include "driver/run_kind.h"
 #include "driver/run_sequence.h"
 #include "driver/sign_run.h"
 #include "driver/transfer_run.h"
@@ -86,6 +89,105 @@ int WithStandardOutput(quipster::PlatformConsole& console, Run run) {
   return result.exit_code;
 }
 
+// The current directory as the program's paths can name it; empty, after saying why, when it
+// cannot be.
+std::string NameableDirectory() {
+  std::string directory = quipster::FileSystem::HostWorkingDirectory();
+  if (directory.empty()) {
+    std::perror("quipster: the current directory cannot be read");
+  } else if (directory.find('\\') != std::string::npos) {
+    std::fprintf(stderr,
+                 "quipster: the current directory's path holds a backslash, which paths here "
+                 "cannot name: %s\n",
+                 directory.c_str());
+    directory.clear();
+  }
+  return directory;
+}
+
+// The Linux options are looked at before the console opens: a path that cannot be named is
+// refused on a plain standard error, and this is false. Any other fault in them is the run's
+// syntax error, reported as the run reports it; `sound` says whether there was one.
+bool PathsNameable(const std::vector<std::string>& arguments, quipster::FileSystem& files,
+                   bool& sound) {
+  quipster::LinuxOptions options;
+  try {
+    const char* home = std::getenv("HOME");
+    quipster::TakeLinuxOptions(arguments, files.CurrentDirectory(), home ? home : "", options);
+  } catch (const quipster::LinuxPathRefused& refused) {
+    std::fprintf(stderr, "%s\n", refused.Report().c_str());
+    return false;
+  } catch (const quipster::LinuxOptionError&) {
+    sound = false;
+  }
+  return true;
+}
+
+// The runs without a screen of their own.
+quipster::ConsoleUse Silent(const std::vector<std::string>&, quipster::FileSystem&, bool) {
+  return quipster::ConsoleUse::kSilent;
+}
+
+// The program's own run reads keys unless its command line asks for a tagline put out without
+// the menu and the report's pause.
+quipster::ConsoleUse TaggingConsole(const std::vector<std::string>& arguments,
+                                    quipster::FileSystem& files, bool options_sound) {
+  return options_sound && quipster::ReadsNoKeys(arguments, files)
+             ? quipster::ConsoleUse::kNoKeys
+             : quipster::ConsoleUse::kInteractive;
+}
+
+int PrintRun(quipster::Program& program, quipster::PlatformConsole& console) {
+  quipster::PrintResult result = quipster::RunPrint(program, [](std::string_view text) {
+    return PutOut(text, true) ? std::string() : std::string(std::strerror(errno));
+  });
+  console.Finish();
+  if (reader_gone) return kReaderGone;  // the tagline did not go out, and is not counted
+  if (result.exit_code != 0) WriteAll(stderr, result.error);
+  return result.exit_code;
+}
+
+int TransferRun(quipster::Program& program, quipster::PlatformConsole& console) {
+  return WithStandardOutput(console,
+                            [&](const auto& out) { return quipster::RunTransfer(program, out); });
+}
+
+int SignRun(quipster::Program& program, quipster::PlatformConsole& console) {
+  quipster::SignResult result = quipster::RunSign(program);
+  console.Finish();
+  if (result.exit_code != 0) WriteAll(stderr, result.error);
+  return result.exit_code;
+}
+
+int MatchRun(quipster::Program& program, quipster::PlatformConsole& console) {
+  return WithStandardOutput(console,
+                            [&](const auto& out) { return quipster::RunMatch(program, out); });
+}
+
+int TaggingRun(quipster::Program& program, quipster::PlatformConsole& console) {
+  int code = quipster::RunProgram(program);
+  console.Finish();
+  // A run that did its work but could not leave its last screen has not ended well either.
+  if (code == 0 && console.WriteFailed()) code = quipster::kIoWriteFailed;
+  return code;
+}
+
+// Every kind of run but the two questions: the console it opens and what it does then.
+struct RunRow {
+  quipster::RunKind kind;
+  quipster::ConsoleUse (*console)(const std::vector<std::string>& arguments,
+                                  quipster::FileSystem& files, bool options_sound);
+  int (*run)(quipster::Program& program, quipster::PlatformConsole& console);
+};
+
+constexpr RunRow kRuns[] = {
+    {quipster::RunKind::kPrint, Silent, PrintRun},
+    {quipster::RunKind::kTransfer, Silent, TransferRun},
+    {quipster::RunKind::kSign, Silent, SignRun},
+    {quipster::RunKind::kMatch, Silent, MatchRun},
+    {quipster::RunKind::kTagging, TaggingConsole, TaggingRun},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,90 +196,21 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 16 << 20);
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  const quipster::RunKind kind = quipster::KindOfRun(arguments);
   // Answered before anything else is looked at, the current directory and the other options
   // included, on a plain standard output.
-  switch (quipster::FirstQuestion(arguments)) {
-    case quipster::LinuxQuestion::kHelp:
-      return Answer(quipster::LinuxUsage());
-    case quipster::LinuxQuestion::kVersion:
-      return Answer("quipster 1.04\n");
-    case quipster::LinuxQuestion::kNone:
-      break;
-  }
-  std::string directory = quipster::FileSystem::HostWorkingDirectory();
-  if (directory.empty()) {
-    std::perror("quipster: the current directory cannot be read");
-    return kUnnameableDirectory;
-  }
-  if (directory.find('\\') != std::string::npos) {
-    std::fprintf(stderr,
-                 "quipster: the current directory's path holds a backslash, which paths here "
-                 "cannot name: %s\n",
-                 directory.c_str());
-    return kUnnameableDirectory;
-  }
+  if (kind == quipster::RunKind::kHelp) return Answer(quipster::LinuxUsage());
+  if (kind == quipster::RunKind::kVersion) return Answer("quipster 1.04\n");
+  const std::string directory = NameableDirectory();
+  if (directory.empty()) return kUnnameableDirectory;
   quipster::FileSystem files(directory);
-
-  // The Linux options are looked at before the console opens: a path that cannot be named is
-  // refused on a plain standard error. Any other fault in them is the run's syntax error,
-  // reported as the run reports it.
-  bool print = false;
-  for (const std::string& argument : arguments) print = print || argument == "--print";
-  quipster::LinuxOptions options;
   bool options_sound = true;
-  try {
-    const char* home = std::getenv("HOME");
-    quipster::TakeLinuxOptions(arguments, files.CurrentDirectory(), home ? home : "", options);
-  } catch (const quipster::LinuxPathRefused& refused) {
-    std::fprintf(stderr, "%s\n", refused.Report().c_str());
-    return quipster::kPathRefusedExitCode;
-  } catch (const quipster::LinuxOptionError&) {
-    options_sound = false;
-  }
-
-  const bool transfer = quipster::IsTransferRun(arguments);
-  const bool sign = !print && !transfer && quipster::IsSignRun(arguments);
-  const bool match = !print && !transfer && !sign && quipster::IsMatchRun(arguments);
-  quipster::ConsoleUse use = quipster::ConsoleUse::kInteractive;
-  if (print || transfer || sign || match) {
-    use = quipster::ConsoleUse::kSilent;
-  } else if (options_sound && quipster::ReadsNoKeys(arguments, files)) {
-    use = quipster::ConsoleUse::kNoKeys;
-  }
-  std::unique_ptr<quipster::PlatformConsole> console = quipster::OpenPlatformConsole(use);
+  if (!PathsNameable(arguments, files, options_sound)) return quipster::kPathRefusedExitCode;
+  const RunRow& row = *std::find_if(std::begin(kRuns), std::end(kRuns),
+                                    [kind](const RunRow& r) { return r.kind == kind; });
+  std::unique_ptr<quipster::PlatformConsole> console =
+      quipster::OpenPlatformConsole(row.console(arguments, files, options_sound));
   if (!console) return 1;
   quipster::Program program(*console, files, std::move(arguments));
-
-  if (print) {
-    quipster::PrintResult result = quipster::RunPrint(program, [](std::string_view text) {
-      return PutOut(text, true) ? std::string() : std::string(std::strerror(errno));
-    });
-    console->Finish();
-    if (reader_gone) return kReaderGone;  // the tagline did not go out, and is not counted
-    if (result.exit_code != 0) WriteAll(stderr, result.error);
-    return result.exit_code;
-  }
-
-  if (match) {
-    return WithStandardOutput(*console,
-                              [&](const auto& out) { return quipster::RunMatch(program, out); });
-  }
-
-  if (sign) {
-    quipster::SignResult result = quipster::RunSign(program);
-    console->Finish();
-    if (result.exit_code != 0) WriteAll(stderr, result.error);
-    return result.exit_code;
-  }
-
-  if (transfer) {
-    return WithStandardOutput(*console,
-                              [&](const auto& out) { return quipster::RunTransfer(program, out); });
-  }
-
-  int code = quipster::RunProgram(program);
-  console->Finish();
-  // A run that did its work but could not leave its last screen has not ended well either.
-  if (code == 0 && console->WriteFailed()) code = quipster::kIoWriteFailed;
-  return code;
+  return row.run(program, *console);
 }

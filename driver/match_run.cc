@@ -20,13 +20,6 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 }  // namespace
 
-bool IsMatchRun(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--match" || argument.starts_with("--match=")) return true;
-  }
-  return false;
-}
-
 bool EntryHolds(std::string_view entry, std::string_view text) {
   if (text.empty()) return false;
   auto same = [](char a, char b) { return Upper(a) == Upper(b); };

@@ -18,9 +18,6 @@ struct MatchResult {
 
 inline constexpr int kNoneMatched = 1;
 
-// True when the arguments ask for a match run (before they are parsed).
-bool IsMatchRun(const std::vector<std::string>& arguments);
-
 // True when one of the entry's lines (each ending in LF) holds `text`, letters a to z and A to Z
 // alike, as the editor's find compares them; nothing else is made alike.
 bool EntryHolds(std::string_view entry, std::string_view text);

@@ -47,13 +47,6 @@ std::string ReadWhole(Program& program, const std::string& path) {
 
 }  // namespace
 
-bool IsSignRun(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--sign" || argument.starts_with("--sign=")) return true;
-  }
-  return false;
-}
-
 std::optional<std::string> SignedDraft(std::string_view draft, std::string_view signature) {
   if (HasSignatureSeparator(draft)) return std::nullopt;
   const std::string_view line_end = LineEndOf(draft);

@@ -17,9 +17,6 @@ struct SignResult {
   std::string error;  // one line with its LF after a failure; empty otherwise
 };
 
-// True when the arguments ask for a signed draft (before they are parsed).
-bool IsSignRun(const std::vector<std::string>& arguments);
-
 // What a draft becomes once signed with `signature` (the tagline's lines, each ending in LF),
 // or none when it is signed already (a line that is exactly "-- "). The draft's line end is that
 // of its first line (CR LF, CR or LF; LF when it has none); a last line without one gets one

@@ -72,13 +72,6 @@ TEST(SignedDraftTest, ABlankLineOfTheTaglineTakesTheDraftsLineEnd) {
   EXPECT_EQ(SignedDraft("Hi\r\n", "Above\n\nBelow\n"), "Hi\r\n-- \r\nAbove\r\n\r\nBelow\r\n");
 }
 
-TEST(SignRunTest, IsSignRun) {
-  EXPECT_TRUE(IsSignRun({"--sign=draft"}));
-  EXPECT_TRUE(IsSignRun({"--database=x", "--sign", "draft"}));
-  EXPECT_FALSE(IsSignRun({"--print"}));
-  EXPECT_FALSE(IsSignRun({"--signature=x"}));
-}
-
 struct SignCase {
   const char* name;
   std::vector<std::string> args;

@@ -8,23 +8,6 @@
 #include "program/fatal_error.h"
 
 namespace quipster {
-namespace {
-
-bool Names(std::string_view argument, std::string_view option) {
-  return argument == option ||
-         (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
-          argument[option.size()] == '=');
-}
-
-}  // namespace
-
-bool IsTransferRun(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (Names(argument, "--import") || Names(argument, "--export")) return true;
-  }
-  return false;
-}
-
 TransferResult RunTransfer(Program& program,
                            const std::function<void(std::string_view)>& standard_output) {
   try {

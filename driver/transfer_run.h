@@ -16,9 +16,6 @@ struct TransferResult {
   std::string error;  // one line with its LF after a failure; empty otherwise
 };
 
-// True when the arguments ask for an import or an export (before they are parsed).
-bool IsTransferRun(const std::vector<std::string>& arguments);
-
 // Runs the import or the export the command line asks for. `standard_output` gets the import's
 // report line (with its LF), or the export's text when its file is "-"; it throws IoError when
 // it cannot write. Never throws.

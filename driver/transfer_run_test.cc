@@ -252,13 +252,5 @@ TEST(TransferRunOutputTest, AFailingStandardOutputIsAnIoError) {
   }
 }
 
-TEST(IsTransferRunTest, LooksForTheOptionsByName) {
-  EXPECT_TRUE(IsTransferRun({"--import=x"}));
-  EXPECT_TRUE(IsTransferRun({"/M", "--export", "x"}));
-  EXPECT_FALSE(IsTransferRun({"--imports=x"}));
-  EXPECT_FALSE(IsTransferRun({"--print", "import"}));
-  EXPECT_FALSE(IsTransferRun({}));
-}
-
 }  // namespace
 }  // namespace quipster::testing
