@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/freshness.h"
 #include "database/kept_counts.h"
@@ -307,19 +308,28 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
   uint8_t index_template[kIndexRecordSize];
   EncodeIndexRecord(record, index_template);
 
-  // Closes the tagline of the `collected` lines just written.
-  auto close_tagline = [&] {
+  // `old`: the date and count kept from the old index (its last 12 bytes), or null.
+  auto write_index = [&](uint32_t first, uint16_t count, const uint8_t* old) {
     uint8_t* out = index_block.Next();
     std::memcpy(out, index_template, kIndexRecordSize);
-    const auto first = static_cast<uint32_t>(lines_written - collected);
-    const auto count = static_cast<uint16_t>(collected);
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(first >> (8 * i));
     out[4] = static_cast<uint8_t>(count);
     out[5] = static_cast<uint8_t>(count >> 8);
+    if (old != nullptr) std::memcpy(out + 6, old, 12);
+  };
+  // A compile that keeps counts writes the index once every tagline is paired, from their line
+  // counts.
+  std::vector<uint16_t> line_counts;
+  // Closes the tagline of the `collected` lines just written.
+  auto close_tagline = [&] {
+    const auto first = static_cast<uint32_t>(lines_written - collected);
+    const auto count = static_cast<uint16_t>(collected);
     if (keeping) {
-      // The date and count are the last 12 bytes of the record.
-      if (const uint8_t* old = kept.Take(digest)) std::memcpy(out + 6, old, 12);
+      kept.Add(digest);
       digest.Reset();
+      line_counts.push_back(count);
+    } else {
+      write_index(first, count, nullptr);
     }
     last_first = first;
     last_count = count;
@@ -367,6 +377,7 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
       static constexpr char kBlankLine[TextReader::kViewSlack] = {' '};
       EncodeLineText(line.size() == 1 && line[0] == '\0' ? std::string_view(kBlankLine, 1) : line,
                      out);
+      static_assert(kLineRecordSize + RecordBlock::kScratch >= TaglineDigest::kReadBytes);
       if (keeping) digest.AddLine(out);
       last_line = out;
       ++lines_written;
@@ -375,6 +386,14 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
     check_mapped();
     if (collected > 0) close_tagline();
     progress.Show();
+    if (keeping) {
+      kept.Pair();
+      uint32_t first = 0;
+      for (size_t t = 0; t < line_counts.size(); ++t) {
+        write_index(first, line_counts[t], kept.For(static_cast<uint32_t>(t)));
+        first += line_counts[t];
+      }
+    }
     line_block.Finish();
     index_block.Finish();
   } catch (const IoError&) {

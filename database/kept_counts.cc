@@ -15,11 +15,12 @@ int32_t Signed32(const uint8_t* p) {
 }
 int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
-// The line file is read forward through a window this many records long: more than the
-// longest tagline (32,767 lines), so every tagline's lines are in it at once.
-constexpr size_t kWindowRecords = 48 * 1024;
-// Bytes after the window that a digest's last word may read.
-constexpr size_t kWindowSlack = 8;
+// The line file is read forward through a window this many records long (160 KB), small
+// enough that the lines read into it are still in the processor's cache when they are taken
+// in; a tagline of more lines makes it as long as that tagline.
+constexpr size_t kWindowRecords = 2 * 1024;
+// Bytes after the window that a digest's last words may read.
+constexpr size_t kWindowSlack = TaglineDigest::kReadBytes - kLineRecordSize;
 
 }  // namespace
 
@@ -78,8 +79,11 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
     });
   }
 
-  kept.digests_.resize(size_t{2} * records);
-  std::vector<uint8_t> window(kWindowRecords * kLineRecordSize + kWindowSlack);
+  kept.old_.resize(records);
+  // Not cleared: each window is read before it is used, and the bytes of the slack are cut off
+  // by the digest.
+  size_t window_records = 0;
+  std::unique_ptr<uint8_t[]> window;
   uint64_t window_first = 0;  // the line records in the window: [window_first, window_end)
   uint64_t window_end = 0;
   for (uint32_t i = 0; i < records; ++i) {
@@ -88,14 +92,20 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
     const auto first = static_cast<uint64_t>(Signed32(record));
     const auto n = static_cast<uint64_t>(Signed16(record + 4));
     if (first + n > window_end) {
+      if (n > window_records || !window) {
+        window_records = std::max<size_t>(
+            n, static_cast<size_t>(std::min<uint64_t>(kWindowRecords, line_count)));
+        window = std::make_unique_for_overwrite<uint8_t[]>(window_records * kLineRecordSize +
+                                                           kWindowSlack);
+      }
       window_first = first;
-      window_end = std::min(line_count, first + kWindowRecords);
+      window_end = std::min(line_count, first + window_records);
       lines->Seek(first * kLineRecordSize);
-      lines->ReadExact(window.data(), (window_end - window_first) * kLineRecordSize);
+      lines->ReadExact(window.get(), (window_end - window_first) * kLineRecordSize);
     }
     TaglineDigest digest;
     for (uint64_t line = first; line < first + n; ++line) {
-      const uint8_t* text = window.data() + (line - window_first) * kLineRecordSize;
+      const uint8_t* text = window.get() + (line - window_first) * kLineRecordSize;
       if (text[0] > kMaxLineText) {
         return damaged("line record " + std::to_string(line) + " of " +
                        files.HostPath(program.names.LineFile) + " is " + std::to_string(text[0]) +
@@ -103,53 +113,96 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
       }
       digest.AddLine(text);
     }
-    kept.digests_[size_t{2} * r] = digest.a();
-    kept.digests_[size_t{2} * r + 1] = digest.b();
+    kept.old_[i] = {digest.a(), digest.b(), r};
   }
-
-  // The groups of equal taglines, each a list in record order: built from the last record
-  // back, each put in front of its group's list. The slots are found in random order, so each
-  // is asked of the memory a few records ahead.
-  size_t capacity = 16;
-  while (capacity < size_t{2} * records) capacity *= 2;
-  kept.slots_.assign(capacity, Slot{});
-  kept.next_same_.assign(records, kNone);
   kept.records_ = records;
-  constexpr uint32_t kAhead = 8;
-  const size_t mask = capacity - 1;
-  for (uint32_t r = records; r-- > 0;) {
-    if (r >= kAhead)
-      __builtin_prefetch(&kept.slots_[kept.digests_[size_t{2} * (r - kAhead)] & mask]);
-    Slot& slot =
-        kept.slots_[kept.Find(kept.digests_[size_t{2} * r], kept.digests_[size_t{2} * r + 1])];
-    if (slot.first != kNone) kept.next_same_[r] = slot.next;
-    slot.tag = static_cast<uint32_t>(kept.digests_[size_t{2} * r] >> 32);
-    slot.first = r;
-    slot.next = r;
-  }
+  // The compile's taglines are about as many as the old ones.
+  kept.new_.reserve(size_t{records} + records / 16 + 64);
   return kept;
 }
 
-size_t KeptCounts::Find(uint64_t a, uint64_t b) const {
-  const size_t mask = slots_.size() - 1;
-  const auto tag = static_cast<uint32_t>(a >> 32);
-  for (size_t at = a & mask;; at = (at + 1) & mask) {
-    const Slot& slot = slots_[at];
-    if (slot.first == kNone) return at;
-    if (slot.tag == tag && digests_[size_t{2} * slot.first] == a &&
-        digests_[size_t{2} * slot.first + 1] == b) {
-      return at;
-    }
+namespace {
+
+bool Less(const KeptCounts::Key& x, const KeptCounts::Key& y) {
+  if (x.a != y.a) return x.a < y.a;
+  if (x.b != y.b) return x.b < y.b;
+  return x.at < y.at;
+}
+
+void InsertionSort(KeptCounts::Key* keys, size_t n) {
+  for (size_t i = 1; i < n; ++i) {
+    const KeptCounts::Key key = keys[i];
+    size_t j = i;
+    for (; j > 0 && Less(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+    keys[j] = key;
   }
 }
 
-const uint8_t* KeptCounts::Take(const TaglineDigest& digest) {
-  if (records_ == 0) return nullptr;
-  Slot& slot = slots_[Find(digest.a(), digest.b())];
-  if (slot.first == kNone || slot.next == kNone) return nullptr;
-  const uint32_t r = slot.next;
-  slot.next = next_same_[r];
-  return index_.data() + size_t{r} * kIndexRecordSize + 6;
+// Sorts by the byte of a at `shift` and the ones below it, then by b and at. The digests are
+// evenly spread, so each byte divides the keys by about 256, and the few alike by the bytes
+// taken are put in order one by one. A few hundred keys, and keys alike in all of a (equal
+// taglines, mostly), are left to the library's sort.
+void SortFrom(KeptCounts::Key* keys, size_t n, int shift) {
+  constexpr size_t kFew = 32;
+  if (n <= kFew) {
+    InsertionSort(keys, n);
+    return;
+  }
+  // A pass of 256 parts costs more than a comparison sort of a few hundred keys.
+  constexpr size_t kSome = 512;
+  if (shift < 0 || n <= kSome) {
+    std::sort(keys, keys + n, Less);
+    return;
+  }
+  auto digit = [shift](const KeptCounts::Key& key) {
+    return static_cast<size_t>((key.a >> shift) & 0xFF);
+  };
+  size_t count[256] = {};
+  for (size_t i = 0; i < n; ++i) ++count[digit(keys[i])];
+  size_t start[257];
+  size_t next[256];
+  start[0] = 0;
+  for (size_t d = 0; d < 256; ++d) {
+    start[d + 1] = start[d] + count[d];
+    next[d] = start[d];
+  }
+  // Each key is swapped straight into its byte's part, the parts filled from their starts. The
+  // key read next is at one of 256 places, each moving forward, so the line ahead of each is
+  // asked of the memory before it is needed.
+  for (size_t d = 0; d < 256; ++d) {
+    while (next[d] < start[d + 1]) {
+      KeptCounts::Key key = keys[next[d]];
+      size_t to = digit(key);
+      while (to != d) {
+        const size_t at = next[to]++;
+        __builtin_prefetch(keys + std::min(at + 8, n - 1), 1);
+        std::swap(key, keys[at]);
+        to = digit(key);
+      }
+      keys[next[d]++] = key;
+    }
+  }
+  for (size_t d = 0; d < 256; ++d) SortFrom(keys + start[d], count[d], shift - 8);
+}
+
+}  // namespace
+
+void SortKeys(std::vector<KeptCounts::Key>& keys) { SortFrom(keys.data(), keys.size(), 56); }
+
+void KeptCounts::Pair() {
+  SortKeys(old_);
+  SortKeys(new_);
+  old_for_new_.assign(new_.size(), kNone);
+  // Equal taglines of each side are in the order of their places, so the first old one meets
+  // the first new one, and so on.
+  size_t o = 0;
+  for (const Key& key : new_) {
+    while (o < old_.size() && (old_[o].a < key.a || (old_[o].a == key.a && old_[o].b < key.b))) ++o;
+    if (o == old_.size()) break;
+    if (old_[o].a == key.a && old_[o].b == key.b) old_for_new_[key.at] = old_[o++].at;
+  }
+  old_ = {};
+  new_ = {};
 }
 
 }  // namespace quipster

@@ -3,47 +3,72 @@
 // tagline's keeps that tagline's count and date, equal taglines paired in order.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "database/records.h"
 #include "program/program.h"
 
 namespace quipster {
 
-// The lines of one tagline, taken in as 128 bits: two 64-bit hashes that share no multiplier, of
-// each line's length byte and characters in turn, and of the number of lines. Two taglines
-// with the same digest are taken to be equal; for texts a person writes, two different ones
-// meet with a chance of about n² / 2^128.
+// The lines of one tagline, taken in as 128 bits: four 64-bit hashes, two of each line's even
+// words and two of its odd words (its length byte and characters, 8 at a time), each pair
+// sharing no multiplier, folded with the number of lines into two. Two taglines with the same
+// digest are taken to be equal; for texts a person writes, two different ones meet with a
+// chance of about n² / 2^128. The words of a line are taken two at a time, so the four hashes
+// go side by side rather than one after another.
 class TaglineDigest {
  public:
-  // `record`: a line record's length byte and text (at most 80). The 88 bytes from `record`
-  // must be readable: the last word is read whole and cut to the length.
+  // `record`: a line record's length byte and text (at most 80). The 96 bytes from `record`
+  // must be readable: the last two words are read whole and cut to the length.
   void AddLine(const uint8_t* record) {
     const size_t bytes = size_t{1} + record[0];
     size_t at = 0;
-    for (; at + 8 <= bytes; at += 8) Mix(Load(record + at));
-    if (at < bytes) Mix(Load(record + at) & (~uint64_t{0} >> (8 * (8 - (bytes - at)))));
+    for (; at + 16 <= bytes; at += 16) Mix(Load(record + at), Load(record + at + 8));
+    if (at < bytes) {
+      const size_t left = bytes - at;  // 1 to 15
+      const uint64_t even = Load(record + at) & Mask(left);
+      const uint64_t odd = left > 8 ? Load(record + at + 8) & Mask(left - 8) : 0;
+      Mix(even, odd);
+    }
     ++lines_;
   }
   void Reset() { *this = {}; }
 
-  uint64_t a() const { return Final(a_ ^ lines_); }
-  uint64_t b() const { return Final(b_ + lines_ * 0x9E3779B97F4A7C15); }
+  uint64_t a() const { return Final(a_ ^ Final(c_ ^ lines_)); }
+  uint64_t b() const { return Final(b_ + Final(d_ + lines_ * 0x9E3779B97F4A7C15)); }
   uint32_t lines() const { return lines_; }
 
+  // The bytes from `record` that AddLine reads.
+  static constexpr size_t kReadBytes = 96;
+
  private:
+  // Little-endian, whatever the processor; one load where it is little-endian (the compiler does
+  // not make one of the byte loop, and the loop cost most of the digest's time).
   static uint64_t Load(const uint8_t* p) {
     uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= uint64_t{p[i]} << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&w, p, sizeof w);
+    } else {
+      for (int i = 0; i < 8; ++i) w |= uint64_t{p[i]} << (8 * i);
+    }
     return w;
   }
-  void Mix(uint64_t w) {
-    a_ = (a_ ^ w) * 0x87C37B91114253D5;
+  // The first `bytes` (1 to 8) of a word.
+  static uint64_t Mask(size_t bytes) { return ~uint64_t{0} >> (8 * (8 - bytes)); }
+  void Mix(uint64_t even, uint64_t odd) {
+    a_ = (a_ ^ even) * 0x87C37B91114253D5;
     a_ ^= a_ >> 31;
-    b_ = (b_ + w) * 0x4CF5AD432745937F;
+    c_ = (c_ ^ odd) * 0xA0761D6478BD642F;
+    c_ ^= c_ >> 31;
+    b_ = (b_ + even) * 0x4CF5AD432745937F;
     b_ ^= b_ >> 29;
+    d_ = (d_ + odd) * 0xE7037ED1A0B428DB;
+    d_ ^= d_ >> 29;
   }
   static uint64_t Final(uint64_t h) {
     h ^= h >> 33;
@@ -54,6 +79,8 @@ class TaglineDigest {
   }
   uint64_t a_ = 0x243F6A8885A308D3;
   uint64_t b_ = 0x13198A2E03707344;
+  uint64_t c_ = 0xA4093822299F31D0;
+  uint64_t d_ = 0x082EFA98EC4E6C89;
   uint32_t lines_ = 0;
 };
 
@@ -67,27 +94,41 @@ class KeptCounts {
 
   bool empty() const { return records_ == 0; }
 
-  // The 12 bytes of an index record from its date on (DateAdded and UseCount, as stored) of the
-  // first old tagline not yet taken with these lines; null when none is left. Takes it.
-  const uint8_t* Take(const TaglineDigest& digest);
+  // The compile's taglines, in order, as it goes.
+  void Add(const TaglineDigest& digest) {
+    new_.push_back({digest.a(), digest.b(), static_cast<uint32_t>(new_.size())});
+  }
+  // Pairs the taglines added with the old ones, each with the first old tagline of the same
+  // lines not yet paired.
+  void Pair();
+  // After Pair: the 12 bytes of an index record from its date on (DateAdded and UseCount, as
+  // stored) of the old tagline paired with tagline `added` (counted from 0); null for none.
+  const uint8_t* For(uint32_t added) const {
+    const uint32_t r = old_for_new_[added];
+    return r == kNone ? nullptr : index_.data() + size_t{r} * kIndexRecordSize + 6;
+  }
+
+  // A tagline's digest and its place, on either side. Sorted by all three, so that equal
+  // taglines of each side come in the order of their places.
+  struct Key {
+    uint64_t a;
+    uint64_t b;
+    uint32_t at;
+  };
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
-  // A group of equal old taglines. The slot holds 32 bits of the digest, so that a look-up
-  // passes over the slots of other groups without reading their taglines' digests.
-  struct Slot {
-    uint32_t tag = 0;
-    uint32_t next = kNone;   // the group's next tagline not taken; kNone once all are taken
-    uint32_t first = kNone;  // a tagline of the group, for its whole digest; kNone: empty slot
-  };
-  // The slot of the group with this digest, or the empty slot where it would go.
-  size_t Find(uint64_t a, uint64_t b) const;
 
   uint32_t records_ = 0;
-  std::vector<uint8_t> index_;       // the old index file
-  std::vector<uint64_t> digests_;    // a and b of each old tagline (the line count in both)
-  std::vector<uint32_t> next_same_;  // the next old tagline of the same lines, in order
-  std::vector<Slot> slots_;          // open addressing on a, a power of two
+  std::vector<uint8_t> index_;  // the old index file
+  // Both sides are sorted and paired in one pass: a table looked up tagline by tagline misses
+  // the processor's caches at nearly every look-up once it holds a million taglines.
+  std::vector<Key> old_;
+  std::vector<Key> new_;
+  std::vector<uint32_t> old_for_new_;
 };
+
+// Sorts by a, b and at, in place: by a's bytes from the highest, then the few left alike.
+void SortKeys(std::vector<KeptCounts::Key>& keys);
 
 }  // namespace quipster
