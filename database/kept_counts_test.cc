@@ -156,6 +156,78 @@ const EditCase kEdits[] = {
      {-1, 0}},
 };
 
+TEST_F(KeptCountsTest, TheLastCharacterOfALineCountsAtEveryLength) {
+  // The lines are taken in 8 bytes at a time, the length byte first, the last word cut to the
+  // length: a change in a line's last character, at each length around a word's end, is a
+  // change.
+  std::vector<std::string> old_text;
+  std::vector<std::string> new_text;
+  std::vector<int> from;
+  for (size_t length : {1, 6, 7, 8, 9, 14, 15, 16, 17, 23, 24, 79, 80}) {
+    if (!old_text.empty()) {
+      old_text.push_back("");
+      new_text.push_back("");
+    }
+    old_text.push_back(std::string(length - 1, 'q') + "a");
+    new_text.push_back(std::string(length - 1, 'q') + "b");
+    from.push_back(-1);
+  }
+  old_text.insert(old_text.end(), {"", "kept"});
+  new_text.insert(new_text.end(), {"", "kept"});
+  from.push_back(static_cast<int>(from.size()));
+  CompileOld(old_text);
+  Edit(new_text);
+  Name();
+  CompileNewer();
+  ExpectCarried(from);
+}
+
+TEST_F(KeptCountsTest, ManyDuplicatesArePairedInOrder) {
+  // Enough equal taglines that they are put in order as a group of their own, among others.
+  std::vector<std::string> old_text;
+  std::vector<int> same;  // the old records of "Same", in order
+  std::vector<int> distinct;
+  for (int t = 0; t < 1000; ++t) {
+    if (t > 0) old_text.push_back("");
+    if (t % 10 == 0) {
+      old_text.push_back("Distinct " + std::to_string(t));
+      distinct.push_back(t);
+    } else {
+      old_text.push_back("Same");
+      same.push_back(t);
+    }
+  }
+  CompileOld(old_text);
+  // The distinct ones first, last to first, then more of "Same" than there were.
+  std::vector<std::string> new_text;
+  std::vector<int> from;
+  for (auto t = distinct.rbegin(); t != distinct.rend(); ++t) {
+    new_text.insert(new_text.end(), {"Distinct " + std::to_string(*t), ""});
+    from.push_back(*t);
+  }
+  for (size_t k = 0; k < same.size() + 50; ++k) {
+    new_text.insert(new_text.end(), {"Same", ""});
+    from.push_back(k < same.size() ? same[k] : -1);
+  }
+  new_text.pop_back();
+  Edit(new_text);
+  Name();
+  CompileNewer();
+  ExpectCarried(from);
+}
+
+TEST_F(KeptCountsTest, ATaglineOfMoreLinesThanTheReadWindow) {
+  std::vector<std::string> text = {"A", ""};
+  for (int line = 0; line < 5000; ++line) text.push_back("Line " + std::to_string(line));
+  text.insert(text.end(), {"", "B"});
+  CompileOld(text);
+  text.insert(text.begin(), {"New", ""});
+  Edit(text);
+  Name();
+  CompileNewer();
+  ExpectCarried({-1, 0, 1, 2});
+}
+
 TEST_F(KeptCountsTest, EditsKeepTheCountsOfTaglinesWhoseLinesAreUnchanged) {
   for (const EditCase& c : kEdits) {
     SCOPED_TRACE(c.name);
