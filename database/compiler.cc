@@ -375,10 +375,10 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
       uint8_t* out = line_block.Next();
       // A single code 0 is a blank line inside a tagline.
       static constexpr char kBlankLine[TextReader::kViewSlack] = {' '};
-      EncodeLineText(line.size() == 1 && line[0] == '\0' ? std::string_view(kBlankLine, 1) : line,
-                     out);
-      static_assert(kLineRecordSize + RecordBlock::kScratch >= TaglineDigest::kReadBytes);
-      if (keeping) digest.AddLine(out);
+      const std::string_view stored =
+          line.size() == 1 && line[0] == '\0' ? std::string_view(kBlankLine, 1) : line;
+      EncodeLineText(stored, out);
+      if (keeping) digest.AddLine(stored.size(), reinterpret_cast<const uint8_t*>(stored.data()));
       last_line = out;
       ++lines_written;
       ++collected;

@@ -19,8 +19,6 @@ int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 
 // enough that the lines read into it are still in the processor's cache when they are taken
 // in; a tagline of more lines makes it as long as that tagline.
 constexpr size_t kWindowRecords = 2 * 1024;
-// Bytes after the window that a digest's last words may read.
-constexpr size_t kWindowSlack = TaglineDigest::kReadBytes - kLineRecordSize;
 
 }  // namespace
 
@@ -80,8 +78,7 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
   }
 
   kept.old_.resize(records);
-  // Not cleared: each window is read before it is used, and the bytes of the slack are cut off
-  // by the digest.
+  // Not cleared: each window is read before it is used.
   size_t window_records = 0;
   std::unique_ptr<uint8_t[]> window;
   uint64_t window_first = 0;  // the line records in the window: [window_first, window_end)
@@ -95,8 +92,7 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
       if (n > window_records || !window) {
         window_records = std::max<size_t>(
             n, static_cast<size_t>(std::min<uint64_t>(kWindowRecords, line_count)));
-        window = std::make_unique_for_overwrite<uint8_t[]>(window_records * kLineRecordSize +
-                                                           kWindowSlack);
+        window = std::make_unique_for_overwrite<uint8_t[]>(window_records * kLineRecordSize);
       }
       window_first = first;
       window_end = std::min(line_count, first + window_records);
@@ -111,7 +107,7 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
                        files.HostPath(program.names.LineFile) + " is " + std::to_string(text[0]) +
                        " characters long");
       }
-      digest.AddLine(text);
+      digest.AddLine(text[0], text + 1);
     }
     kept.old_[i] = {digest.a(), digest.b(), r};
   }

@@ -15,24 +15,37 @@
 
 namespace quipster {
 
-// The lines of one tagline, taken in as 128 bits: four 64-bit hashes, two of each line's even
-// words and two of its odd words (its length byte and characters, 8 at a time), each pair
-// sharing no multiplier, folded with the number of lines into two. Two taglines with the same
-// digest are taken to be equal; for texts a person writes, two different ones meet with a
-// chance of about n² / 2^128. The words of a line are taken two at a time, so the four hashes
-// go side by side rather than one after another.
+// The lines of one tagline, taken in as 128 bits: four 64-bit hashes, two of the even and two of
+// the odd words of each line as a line record holds it (its length byte, then its characters, 8
+// bytes a word), each pair sharing no multiplier, folded with the number of lines into two. Two
+// taglines with the same digest are taken to be equal; for texts a person writes, two different
+// ones meet with a chance of about n² / 2^128. The words are taken two at a time, so the four
+// hashes go side by side rather than one after another.
 class TaglineDigest {
  public:
-  // `record`: a line record's length byte and text (at most 80). The 96 bytes from `record`
-  // must be readable: the last two words are read whole and cut to the length.
-  void AddLine(const uint8_t* record) {
-    const size_t bytes = size_t{1} + record[0];
-    size_t at = 0;
-    for (; at + 16 <= bytes; at += 16) Mix(Load(record + at), Load(record + at + 8));
+  // A line of `length` characters (at most 80) at `text`, of which the 80 bytes from `text` must
+  // be readable. Each word is made of two loads of the text: the text is read where it lies
+  // rather than from the record just written, whose stores the loads would wait for.
+  void AddLine(size_t length, const uint8_t* text) {
+    const size_t bytes = 1 + length;
+    uint64_t before = length;  // the byte before the next word's text
+    size_t at = 0;             // in the record's bytes; its text's bytes are one lower
+    for (; at + 16 <= bytes; at += 16) {
+      const uint64_t t0 = Load(text + at);
+      const uint64_t t1 = Load(text + at + 8);
+      Mix(t0 << 8 | before, t1 << 8 | t0 >> 56);
+      before = t1 >> 56;
+    }
     if (at < bytes) {
+      // A word is loaded only where it holds characters of the line.
       const size_t left = bytes - at;  // 1 to 15
-      const uint64_t even = Load(record + at) & Mask(left);
-      const uint64_t odd = left > 8 ? Load(record + at + 8) & Mask(left - 8) : 0;
+      const uint64_t t0 = left >= 2 ? Load(text + at) : 0;
+      const uint64_t even = (t0 << 8 | before) & Mask(left < 8 ? left : 8);
+      uint64_t odd = 0;
+      if (left > 8) {
+        const uint64_t t1 = left >= 10 ? Load(text + at + 8) : 0;
+        odd = (t1 << 8 | t0 >> 56) & Mask(left - 8);
+      }
       Mix(even, odd);
     }
     ++lines_;
@@ -42,9 +55,6 @@ class TaglineDigest {
   uint64_t a() const { return Final(a_ ^ Final(c_ ^ lines_)); }
   uint64_t b() const { return Final(b_ + Final(d_ + lines_ * 0x9E3779B97F4A7C15)); }
   uint32_t lines() const { return lines_; }
-
-  // The bytes from `record` that AddLine reads.
-  static constexpr size_t kReadBytes = 96;
 
  private:
   // Little-endian, whatever the processor; one load where it is little-endian (the compiler does

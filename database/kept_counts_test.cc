@@ -157,20 +157,24 @@ const EditCase kEdits[] = {
 };
 
 TEST_F(KeptCountsTest, TheLastCharacterOfALineCountsAtEveryLength) {
-  // The lines are taken in 8 bytes at a time, the length byte first, the last word cut to the
-  // length: a change in a line's last character, at each length around a word's end, is a
-  // change.
+  // The lines are taken in 8 bytes at a time, the length byte first, the last words cut to
+  // the length: a change in a line's first, middle or last character, at each length around a
+  // word's end, is a change.
   std::vector<std::string> old_text;
   std::vector<std::string> new_text;
   std::vector<int> from;
-  for (size_t length : {1, 6, 7, 8, 9, 14, 15, 16, 17, 23, 24, 79, 80}) {
-    if (!old_text.empty()) {
-      old_text.push_back("");
-      new_text.push_back("");
+  for (size_t length : {1, 2, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 23, 24, 25, 79, 80}) {
+    for (size_t changed : {size_t{0}, length / 2, length - 1}) {
+      if (!old_text.empty()) {
+        old_text.push_back("");
+        new_text.push_back("");
+      }
+      std::string line(length, 'q');
+      old_text.push_back(line);
+      line[changed] = 'b';
+      new_text.push_back(line);
+      from.push_back(-1);
     }
-    old_text.push_back(std::string(length - 1, 'q') + "a");
-    new_text.push_back(std::string(length - 1, 'q') + "b");
-    from.push_back(-1);
   }
   old_text.insert(old_text.end(), {"", "kept"});
   new_text.insert(new_text.end(), {"", "kept"});
