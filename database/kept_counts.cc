@@ -181,9 +181,10 @@ void SortFrom(KeptCounts::Key* keys, size_t n, int shift) {
   for (size_t d = 0; d < 256; ++d) SortFrom(keys + start[d], count[d], shift - 8);
 }
 
-}  // namespace
-
+// Sorts by a, b and at, in place.
 void SortKeys(std::vector<KeptCounts::Key>& keys) { SortFrom(keys.data(), keys.size(), 56); }
+
+}  // namespace
 
 void KeptCounts::Pair() {
   SortKeys(old_);

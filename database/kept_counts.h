@@ -57,8 +57,8 @@ class TaglineDigest {
   uint32_t lines() const { return lines_; }
 
  private:
-  // Little-endian, whatever the processor; one load where it is little-endian (the compiler does
-  // not make one of the byte loop, and the loop cost most of the digest's time).
+  // Little-endian, whatever the processor; one load where it is little-endian (the compiler made
+  // eight of the byte loop).
   static uint64_t Load(const uint8_t* p) {
     uint64_t w = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -137,8 +137,5 @@ class KeptCounts {
   std::vector<Key> new_;
   std::vector<uint32_t> old_for_new_;
 };
-
-// Sorts by a, b and at, in place: by a's bytes from the highest, then the few left alike.
-void SortKeys(std::vector<KeptCounts::Key>& keys);
 
 }  // namespace quipster
