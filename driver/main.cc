@@ -107,7 +107,7 @@ std::string NameableDirectory() {
 
 // The Linux options are looked at before the console opens: a path that cannot be named is
 // refused on a plain standard error, and this is false. Any other fault in them is the run's
-// syntax error, reported as the run reports it; `sound` says whether there was one.
+// syntax error, reported as the run reports it; `sound` is cleared when there is one.
 bool PathsNameable(const std::vector<std::string>& arguments, quipster::FileSystem& files,
                    bool& sound) {
   quipster::LinuxOptions options;
