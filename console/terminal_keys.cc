@@ -219,7 +219,7 @@ KeyMap SetUpKeyboard() {
   char* kbs = tigetstr("kbs");
   if (kbs != nullptr && kbs != reinterpret_cast<char*>(-1) && std::strlen(kbs) == 1 &&
       (kbs[0] == 8 || kbs[0] == 127)) {
-    map.backspace_byte = kbs[0];
+    map.backspace_byte = static_cast<unsigned char>(kbs[0]);
   }
   return map;
 }

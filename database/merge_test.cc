@@ -930,7 +930,7 @@ TEST_P(MergeRefusesDamage, LeavingAAndBAndCAsTheyWere) {
 
 // A line file of `texts`, the length byte of record `record` set to `length` when that is not -1.
 std::function<void(const ScratchDirectory&)> DamagedLine(const std::string& file,
-                                                         std::vector<std::string> texts,
+                                                         const std::vector<std::string>& texts,
                                                          size_t record, int length = -1) {
   return [=](const ScratchDirectory& scratch) {
     std::string bytes;

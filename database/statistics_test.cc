@@ -15,7 +15,7 @@ namespace quipster::testing {
 namespace {
 
 // label followed by the value right-aligned in 12 columns and, when given, " (pct%)".
-std::string Row(const std::string& label, int64_t value, int pct = -1) {
+std::string Row(const std::string& label, int64_t value, int64_t pct = -1) {
   std::string digits = std::to_string(value);
   std::string row = label + std::string(12 - digits.size(), ' ') + digits;
   if (pct >= 0) row += " (" + std::to_string(pct) + "%)";

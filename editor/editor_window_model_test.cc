@@ -152,7 +152,8 @@ class WindowModelTest : public EditorTest {
     editor.LineFile->Seek(model_lines);
     editor.LineFile->Truncate();
     int32_t& current = program->run.CurrentRecord;
-    current = std::clamp<int32_t>(current, 0, std::max<int32_t>(model.size(), 1) - 1);
+    current = std::clamp<int32_t>(current, 0,
+                                  std::max<int32_t>(static_cast<int32_t>(model.size()), 1) - 1);
     LoadWindowAt(*program);
   }
 

@@ -108,9 +108,7 @@ void BuildScreen(Program& program) {
     if (k >= 0 && (window[k].RecordNo < current || (k > 70 && current > window[70].RecordNo))) {
       FlushWindow(program);
     }
-  } else if (window[k].RecordNo < current) {
-    FlushWindow(program);
-  } else if (k > 70 && current > window[70].RecordNo) {
+  } else if (window[k].RecordNo < current || (k > 70 && current > window[70].RecordNo)) {
     // The taglines shown always start within the first 71 slots.
     FlushWindow(program);
   }

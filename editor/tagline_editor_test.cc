@@ -28,7 +28,7 @@ const std::vector<Tagline> kThree = {
 };
 
 // The text written at the columns of an otherwise blank row.
-std::string RowWith(std::vector<std::pair<size_t, std::string>> pieces) {
+std::string RowWith(const std::vector<std::pair<size_t, std::string>>& pieces) {
   std::string row(80, ' ');
   for (const auto& [column, text] : pieces) row.replace(column - 1, text.size(), text);
   row.erase(row.find_last_not_of(' ') + 1);
@@ -461,7 +461,7 @@ TEST_P(DamagedDatabase, ErrorNamesTheDatabasesFile) {
     EXPECT_EQ(error.cause(), c.cause);
   }
   EXPECT_EQ(file, c.file) << report;  // as the database is named
-  EXPECT_EQ(report.find("~"), std::string::npos) << report;
+  EXPECT_EQ(report.find('~'), std::string::npos) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatabase, ::testing::ValuesIn(kDamageCases),

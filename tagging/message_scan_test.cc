@@ -180,7 +180,7 @@ class ScanPlacementTest : public ScanTest, public ::testing::WithParamInterface<
 TEST_P(ScanPlacementTest, CopiesAndFindsTheInsertionPoint) {
   const PlacementCase& c = GetParam();
   scratch.WriteFile("GOLDED.MSG", Lines(c.message));
-  ASSERT_EQ(Scan("", c.hard_return), 0) << Row(ScreenLines(console).size());
+  ASSERT_EQ(Scan("", c.hard_return), 0) << Row(static_cast<int>(ScreenLines(console).size()));
   EXPECT_EQ(scratch.ReadFile("Quipster.Tmp"), Lines(c.copy));
   EXPECT_EQ(Target(), c.target);
   EXPECT_EQ(ScreenLines(console), c.console);

@@ -231,7 +231,10 @@ const CorruptCase kCases[] = {
      Ending::kCompletes},
     {"MessageLineOf10MB",
      {"/N"},
-     [](const Files& f) { f.Write("GOLDED.MSG", std::string(10'000'000, 'q') + "\r\n---\r\n"); },
+     [](const Files& f) {
+       // NOLINTNEXTLINE(bugprone-string-constructor): the ten million bytes are the point.
+       f.Write("GOLDED.MSG", std::string(10'000'000, 'q') + "\r\n---\r\n");
+     },
      Ending::kCompletes},
 };
 

@@ -112,7 +112,7 @@ TEST_F(ImportKillTest, AKillAtAnyMomentLeavesTheDatabaseAsItWasOrComplete) {
   ASSERT_EQ(complete.lines.substr(0, old_files.lines.size()), old_files.lines);
 
   walk.check_left = [&]() -> std::string {
-    const std::string state = CheckAppendedDatabase(CaseDirectory(), "Dest", old_files, complete);
+    std::string state = CheckAppendedDatabase(CaseDirectory(), "Dest", old_files, complete);
     EXPECT_EQ(ReadWhole(CaseDirectory() / "import.fortune"),
               ReadWhole(pristine() / "import.fortune"));
     return state;

@@ -131,8 +131,7 @@ TEST_F(MergeKillTest, AKillAtAnyMomentLeavesTheDestinationAsItWasOrComplete) {
 
   walk.check_left = [&]() -> std::string {
     bool done = false;
-    const std::string state =
-        CheckAppendedDatabase(CaseDirectory(), "Dest", old_files, complete, &done);
+    std::string state = CheckAppendedDatabase(CaseDirectory(), "Dest", old_files, complete, &done);
     for (const char* base : {"Alpha", "Beta"}) {
       const bool gone = SourceGone(base);
       EXPECT_TRUE(gone || SourceIntact(base) || done)

@@ -32,7 +32,7 @@ TEST(ShownRowTest, ShowsGlyphsNeverControlBytes) {
       {"\x02 header \x18\x19\x1a\x1b", "☻ header ↑↓→←", "* header ^v><"},
       {"\xc4\xb3\xdb\x7f", "─│█⌂", "-|#*"},
       // Trailing blanks and code-0 cells are left out; leading ones stay.
-      {std::string("  x\0\0  \0", 9), "  x", "  x"},
+      {std::string("  x\0\0  \0", 8), "  x", "  x"},
       {std::string(80, '\0'), "", ""},
   };
   for (const ShownCase& c : cases) {

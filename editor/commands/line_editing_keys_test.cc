@@ -239,7 +239,8 @@ struct BelowTheRowsCase {
   int cursor_column;
 };
 
-std::vector<std::string> Numbered(int n, std::vector<std::pair<int, std::string>> changed = {}) {
+std::vector<std::string> Numbered(int n,
+                                  const std::vector<std::pair<int, std::string>>& changed = {}) {
   std::vector<std::string> lines;
   for (int k = 1; k <= n; ++k) lines.push_back("line " + std::to_string(k));
   for (auto& [k, text] : changed) lines[static_cast<size_t>(k - 1)] = text;
