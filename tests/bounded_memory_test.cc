@@ -34,7 +34,9 @@ constexpr uint64_t kFileBytes = 150'000'000;
 // reserves terabytes of address space for itself; there no single allocation may pass a limit
 // instead, which a line held whole would.
 constexpr rlim_t kAddressLimit = 48 << 20;
+#ifdef QUIPSTER_ASAN
 constexpr const char* kAllocationLimit = ":max_allocation_size_mb=16:allocator_may_return_null=1";
+#endif
 
 struct Finished {
   int exit_code;
