@@ -193,7 +193,9 @@ TEST_F(SignTest, Table) {
     EXPECT_EQ(UseCount(), c.use_count);
     EXPECT_EQ(Others(), std::vector<std::string>{"draft"}) << "no copy left beside the draft";
     EXPECT_EQ(console.KeyTests(), key_tests);
-    if (c.exit_code == 0) EXPECT_EQ(console.ElapsedMs(), elapsed) << "no banner, no pause";
+    if (c.exit_code == 0) {
+      EXPECT_EQ(console.ElapsedMs(), elapsed) << "no banner, no pause";
+    }
   }
 }
 
