@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Paragraphs as the compiler reads them: each empty line ends a tagline, even one of no
         // lines; the code-0 mark is a blank line; a line of blanks is one too.
         ReadCase{"Paragraphs",
-                 std::string("\n\na\n\0\nb\n\n\nc\n   \nd\n\n", 19),
+                 std::string("\n\na\n\0\nb\n\n\nc\n   \nd\n\n\0", 20),
                  {},
                  kQuipster,
                  {{"a", "", "b"}, {"c", "", "d"}},

@@ -75,7 +75,7 @@ class FileSystem {
   // a file held in memory, returned at its start: a pipe can be read only once and has no size,
   // and a reader may want both. `name` names it in error reports, the read's too (code 100).
   // Throws IoError when the descriptor cannot be read or the memory cannot hold the copy.
-  std::unique_ptr<File> CopyIntoMemory(int descriptor, std::string name);
+  std::unique_ptr<File> CopyIntoMemory(int descriptor, const std::string& name);
   // Takes from `file` every read and write permission that `like` lacks (nothing when `like`
   // cannot be found): a copy made of a file is then no more readable than the file.
   void NarrowPermissions(File& file, std::string_view like);

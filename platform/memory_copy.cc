@@ -18,7 +18,7 @@ constexpr size_t kBlock = size_t{1} << 16;
 
 }  // namespace
 
-std::unique_ptr<File> FileSystem::CopyIntoMemory(int descriptor, std::string name) {
+std::unique_ptr<File> FileSystem::CopyIntoMemory(int descriptor, const std::string& name) {
   // A closed descriptor is refused before the copy is made, which would be given its number and
   // read as if it were the input.
   if (fcntl(descriptor, F_GETFD) < 0)
