@@ -48,8 +48,8 @@ std::unique_ptr<MappedFile> MappedFile::Map(int fd, uint64_t size, size_t slack)
   if (mapped > SIZE_MAX) return nullptr;
   // The slack first: anonymous zero pages over the whole stretch, the file's pages over the
   // front of it. Past the end of the file inside its last page the kernel gives zeros too.
-  void* area = ::mmap(nullptr, static_cast<size_t>(mapped), PROT_READ,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area =
+      ::mmap(nullptr, static_cast<size_t>(mapped), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return nullptr;
   void* text = ::mmap(area, static_cast<size_t>(file_pages), PROT_READ,
                       MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);

@@ -1,6 +1,7 @@
 // Everything that lives for one run of the program: the run state and file names that the
 // driver owns, the one-record buffers of the database files, the random generator, the editor's
-// state (reached through editor/editor_state.h), and the platform it runs on. main makes one; each test makes its own with an in-memory console.
+// state (reached through editor/editor_state.h), and the platform it runs on. main makes one; each
+// test makes its own with an in-memory console.
 #pragma once
 
 #include <cstdint>
