@@ -207,6 +207,16 @@ void TellTextAfterEndMark(Program& program, TextReader& source) {
 
 }  // namespace
 
+std::string RefusedLinePlace(const FailureReport& failure) {
+  if (failure.source_line == 0) return {};
+  std::string place = ", line " + std::to_string(failure.source_line);
+  if (failure.source_line_bytes > 0) {
+    place += " (" + std::to_string(failure.source_line_bytes) + " bytes; a line holds " +
+             std::to_string(kMaxLineText) + ")";
+  }
+  return place;
+}
+
 void CompileNewerSource(Program& program) {
   CompileDatabase(program, program.linux_options.any ? OldCounts::kKept : OldCounts::kDropped);
 }
@@ -342,6 +352,7 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
   // empty, an index record.
   auto note_line = [&] { program.failure.source_line = lines_written + records_written + 1; };
   program.failure.source_line = 0;
+  program.failure.source_line_bytes = 0;
   try {
     int until_show = 1;  // the first line is shown at once
     source.ForEachLineView([&](std::string_view line) {
@@ -358,11 +369,18 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
       if (line.size() > kMaxLineText) {
         check_mapped();  // the zeros of lost pages make no line end
         note_line();
+        program.failure.source_line_bytes = static_cast<int64_t>(line.size());
         progress.Show();
         screen.GotoXY(1, 15);
         screen.WriteLine(line.substr(0, kShownLineMax));
         screen.GotoXY(1, 18);
         screen.ClearToEndOfLine();
+        // The screen keeps its own message; the line and its length follow the last screen.
+        std::string told(FatalErrorMessage(FatalCode::kSourceLineTooLong));
+        if (told.back() == '.') told.pop_back();
+        program.console.KeepWhole("quipster: " + told + ": " +
+                                  program.files.LinuxPath(program.names.SourceFile) +
+                                  RefusedLinePlace(program.failure));
         FatalError(program, FatalCode::kSourceLineTooLong);
       }
       // LineCount is a 16-bit field: a longer tagline cannot be stored, and wrapping the count

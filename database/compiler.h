@@ -1,6 +1,7 @@
 // Rebuilds the line and index files of the current database from its source text.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "program/program.h"
@@ -24,5 +25,9 @@ void CompileNewerSource(Program& program);
 // The report for a tagline of more lines than an index record can count.
 inline constexpr std::string_view kTaglineTooLong =
     "Error in Source (Text) File - Tagline too long.";
+
+// Where the source text line a compile refused is, for a line of standard error: ", line 4 (82
+// bytes; a line holds 80)" for a line too long, ", line 4" for another, "" when none is named.
+std::string RefusedLinePlace(const FailureReport& failure);
 
 }  // namespace quipster

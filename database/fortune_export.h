@@ -15,6 +15,8 @@ namespace quipster {
 // blank, or the editor's empty line) as an empty line, and a line holding only "%" after each
 // tagline. A tagline without lines has no entry. A line that reads "%" is written "% ", which
 // fortune shows alike and an import reads back as "%" again, instead of ending the entry there.
+// In a UTF-8 locale a code page 437 database (one holding a line that is not valid UTF-8, or any
+// with --charset=cp437) is written as UTF-8; a UTF-8 database's lines go out as they are.
 // Under the database directory's lock, the database is first brought up to date as every reader
 // does (compiled when its source text is newer); it is not changed otherwise. A missing index
 // file is FatalError(2), a missing line file FatalError(3); damage is the record reader's

@@ -53,7 +53,7 @@ std::optional<std::string> TextError(Program& program) {
   std::string message = failure.message;
   if (message.back() == '.') message.pop_back();
   return "quipster: " + message + ": " + program.files.HostPath(program.names.SourceFile) +
-         ", line " + std::to_string(failure.source_line) + " (the last compiled taglines are used)";
+         RefusedLinePlace(failure) + "; the last compiled taglines are used";
 }
 
 // Picks, compiling first when the compiled files are missing or stale. With `keep_last`, a

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "database/charset.h"
 #include "database/import.h"
 
 namespace quipster {
@@ -137,6 +138,12 @@ bool TakeFormat(LinuxOptions& options, std::string_view value, std::string_view,
   return true;
 }
 
+bool TakeCharset(LinuxOptions& options, std::string_view value, std::string_view,
+                 std::string_view) {
+  options.charset = std::string(value);
+  return true;
+}
+
 bool TakeHelp(LinuxOptions& options, std::string_view, std::string_view, std::string_view) {
   options.help = true;
   return true;
@@ -168,6 +175,8 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
      "the import's format: fortune, lines or quipster"},
     {"export", Value::kRequired, TakeExport, "=FILE",
      "write the database as a fortune file (- for standard output)"},
+    {"charset", Value::kRequired, TakeCharset, "=SET",
+     "utf-8 or cp437 (the database's; with --import the file's)"},
     {"help", Value::kNone, TakeHelp, "", "this summary"},
     {"version", Value::kNone, TakeVersion, "", "the program's name and version"},
 };
@@ -261,6 +270,7 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
   std::vector<std::string> rest;
   bool seen[kOptionCount] = {};
   std::string format_given;  // the --format argument, for its refusal below
+  std::string charset_given;
   for (size_t a = 0; a < arguments.size(); ++a) {
     std::string_view argument = arguments[a];
     if (argument.substr(0, 2) != "--") {
@@ -292,6 +302,7 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
     if (seen[which]) throw LinuxOptionError{named};
     seen[which] = true;
     if (option_row->name == "format") format_given = named;
+    if (option_row->name == "charset") charset_given = named;
     if (option_row->value == Value::kRequired && value->empty()) throw LinuxOptionError{named};
     if (!option_row->handler(options, value.value_or(""), current_directory, home)) {
       throw LinuxOptionError{named};
@@ -308,6 +319,11 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
   // The format is the import's alone.
   if (seen[Which("format")] && !seen[Which("import")]) {
     throw LinuxOptionError{format_given};
+  }
+  // A database's set is one of two; an imported file's may be any that iconv converts from.
+  if (options.charset && !CharsetNamed(*options.charset) &&
+      !(options.import_file && IconvKnows(*options.charset))) {
+    throw LinuxOptionError{charset_given};
   }
   return rest;
 }

@@ -35,6 +35,9 @@ struct LinuxOptions {
   std::optional<std::string> export_file;
   bool export_to_standard_output = false;
   std::optional<std::string> format;
+  // --charset=NAME: the database's set for this run ("utf-8" or "cp437"), or with --import the
+  // imported file's, any name iconv knows.
+  std::optional<std::string> charset;
   // Another option adds its field here and its row to kLinuxOptions in linux_options.cc.
 
   // True when any option was given at all.

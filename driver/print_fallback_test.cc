@@ -20,8 +20,8 @@ using testing::Lines;
 struct TextError {
   const char* name;
   std::vector<std::string> text;
-  std::string note;  // the note's words before the file's name
-  int line;          // the line it names
+  std::string note;   // the note's words before the file's name
+  std::string place;  // the line it names, and a line too long's length
 };
 
 std::vector<std::string> TaglineOfLines(int count) {
@@ -32,17 +32,21 @@ const TextError kTextErrors[] = {
     {"a line of 81 characters",
      {"Kept.", "", "New one", std::string(81, 'x')},
      "Error in Source (Text) File - Line too long",
-     4},
+     ", line 4 (81 bytes; a line holds 80)"},
+    {"80 characters in 82 bytes",
+     {"Kept.", "", "\xC3\xA9t\xC3\xA9 " + std::string(76, 'u')},
+     "Error in Source (Text) File - Line too long",
+     ", line 3 (82 bytes; a line holds 80)"},
     {"a line too long after empty taglines",
      {"", "", "New", "", std::string(300, 'y')},
      "Error in Source (Text) File - Line too long",
-     5},
+     ", line 5 (300 bytes; a line holds 80)"},
     {"the first line too long",
      {std::string(100, 'z'), "", "New"},
      "Error in Source (Text) File - Line too long",
-     1},
+     ", line 1 (100 bytes; a line holds 80)"},
     {"a tagline of 32,768 lines", TaglineOfLines(32768),
-     "Error in Source (Text) File - Tagline too long", 32768},
+     "Error in Source (Text) File - Tagline too long", ", line 32768"},
 };
 
 class PrintFallbackTest : public testing::ProgramTest {
@@ -79,8 +83,8 @@ TEST_F(PrintFallbackTest, TheLastCompiledFilesSignWhileTheTextHasAnError) {
     ASSERT_EQ(Print().exit_code, 0);
     const std::string lines = scratch.ReadFile("Test1.dta");
     Edit(c.text);
-    const std::string note = "quipster: " + c.note + ": " + dir + "/Test1.txt, line " +
-                             std::to_string(c.line) + " (the last compiled taglines are used)";
+    const std::string note = "quipster: " + c.note + ": " + dir + "/Test1.txt" + c.place +
+                             "; the last compiled taglines are used";
     // Every run says so until the text is mended: the count raised leaves the text newer.
     for (int run = 2; run <= 3; ++run) {
       PrintResult result = Print();
@@ -107,8 +111,8 @@ TEST_F(PrintFallbackTest, TheLastCompiledFilesSignWhileTheTextHasAnError) {
 
 TEST_F(PrintFallbackTest, WithoutWholeCompiledFilesTheRunFailsAsBefore) {
   const std::string dir = scratch.path().string();
-  const std::string too_long =
-      "quipster: Error in Source (Text) File - Line too long: " + dir + "/Test1.txt\n";
+  const std::string too_long = "quipster: Error in Source (Text) File - Line too long: " + dir +
+                               "/Test1.txt, line 2 (81 bytes; a line holds 80)\n";
   struct Case {
     const char* name;
     std::vector<std::string> old_text;  // compiled first, unless empty

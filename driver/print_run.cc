@@ -2,6 +2,7 @@
 // out as plain text instead of onto the screen.
 #include "driver/print_run.h"
 
+#include "database/charset.h"
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/random_pick.h"
@@ -61,6 +62,9 @@ std::string FailureLine(Program& program) {
     // Some of the table's messages end in a full stop; the file name follows the words.
     if (message.back() == '.') message.pop_back();
     message += ": " + program.files.LinuxPath(*file);
+    if (failure.code == static_cast<int>(FatalCode::kSourceLineTooLong)) {
+      message += RefusedLinePlace(failure);
+    }
   }
   line += message;
   if (!failure.cause.empty()) line += " (" + failure.cause + ")";
@@ -155,6 +159,12 @@ std::string TaglineText(const Tagline& tagline, std::string_view line_end) {
   return text;
 }
 
+std::string PrintedTagline(Program& program, const Tagline& tagline) {
+  const std::optional<std::string>& named = program.linux_options.charset;
+  return TaglineForLinux(TaglineText(tagline, "\n"),
+                         named ? CharsetNamed(*named) : std::optional<Charset>());
+}
+
 PrintResult RunPrint(Program& program, const PrintSink& sink) {
   RunState& run = program.run;
   try {
@@ -163,7 +173,7 @@ PrintResult RunPrint(Program& program, const PrintSink& sink) {
     LastCompiled picked;
     Tagline tagline = PickUnattended(program, picked);
     PrintResult result;
-    result.output = TaglineText(tagline, "\n");
+    result.output = PrintedTagline(program, tagline);
     if (sink) {
       std::string cause = sink(result.output);
       if (!cause.empty()) throw IoError(kIoWriteFailed, "write", "standard output", cause);

@@ -39,6 +39,10 @@ Tagline PickUnattended(Program& program, LastCompiled& picked);
 // The tagline's lines, each followed by `line_end`.
 std::string TaglineText(const Tagline& tagline, std::string_view line_end);
 
+// The tagline's lines, each followed by LF, as a Linux program gets them: in a UTF-8 locale a
+// code page 437 tagline (one that is not valid UTF-8, or any with --charset=cp437) converted.
+std::string PrintedTagline(Program& program, const Tagline& tagline);
+
 // The one line that tells a failure the run reported (program.failure), naming the file the
 // code is about: "quipster: Source file not found: /home/ann/tags/cookies.txt".
 std::string FailureLine(Program& program);

@@ -125,7 +125,8 @@ const PrintCase kCases[] = {
      .args = {"--print"},
      .source = {{std::string(81, 'w')}},
      .exit_code = 9,
-     .error = "quipster: Error in Source (Text) File - Line too long: {dir}/Test1.txt\n",
+     .error = "quipster: Error in Source (Text) File - Line too long: {dir}/Test1.txt, line 1 "
+              "(81 bytes; a line holds 80)\n",
      .use_count = -1},
     {.name = "a message option",
      .args = {"--print", "/N"},

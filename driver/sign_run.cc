@@ -81,7 +81,7 @@ SignResult RunSign(Program& program) {
     if (!replacement) throw IoError(error, "create", path, cause);
     LastCompiled picked;
     Tagline tagline = PickUnattended(program, picked);
-    replacement->file().Write(*SignedDraft(draft, TaglineText(tagline, "\n")));
+    replacement->file().Write(*SignedDraft(draft, PrintedTagline(program, tagline)));
     // A kill leaves the old draft or the signed one whatever the durability; the mail program
     // reads the draft at once, so the run does not wait for the disk, as a shell's append
     // does not.

@@ -39,7 +39,8 @@ namespace {
 void Report(Program& program, int code, std::string_view message, std::string_view cause = {}) {
   if (code < static_cast<int>(FatalCode::kRefusalTone)) {
     // The compiler names the source line it refuses before it reports.
-    program.failure = {code, std::string(message), std::string(cause), program.failure.source_line};
+    program.failure = {code, std::string(message), std::string(cause), program.failure.source_line,
+                       program.failure.source_line_bytes};
   }
   ScreenModel& screen = program.screen();
   screen.NewLine();

@@ -78,6 +78,8 @@ struct FailureReport {
   std::string cause;
   // The source text's line (from 1) a compile refused, 0 when the failure is not about one.
   int64_t source_line = 0;
+  // That line's length in bytes when it was refused as too long, 0 otherwise.
+  int64_t source_line_bytes = 0;
 };
 
 class Program {
