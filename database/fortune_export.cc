@@ -64,8 +64,8 @@ int64_t WriteFortunes(Program& program, const std::function<void(std::string_vie
   // the database's own, which takes a first reading of every line (an all-ASCII database never
   // asks the locale).
   bool cp437 = false;
-  if (const std::optional<std::string>& named = program.linux_options.charset) {
-    cp437 = CharsetNamed(*named) == Charset::kCp437;
+  if (const std::string& named = program.linux_options.charset; !named.empty()) {
+    cp437 = CharsetNamed(named) == Charset::kCp437;
   } else {
     CharsetDecision decision;
     walk(

@@ -127,7 +127,8 @@ class CommandLineParser {
 
   // What the other stages read of the Linux options, as far as they were taken.
   void ShareRequests() {
-    program_.linux_options = {linux_.any, linux_.message.has_value(), linux_.shape};
+    program_.linux_options = {linux_.any, linux_.message.has_value(), linux_.shape,
+                              linux_.charset.value_or("")};
   }
 
   // A database named nowhere on the command line is the one QUIPSTER_DATABASE names (a Linux

@@ -160,9 +160,7 @@ std::string TaglineText(const Tagline& tagline, std::string_view line_end) {
 }
 
 std::string PrintedTagline(Program& program, const Tagline& tagline) {
-  const std::optional<std::string>& named = program.linux_options.charset;
-  return TaglineForLinux(TaglineText(tagline, "\n"),
-                         named ? CharsetNamed(*named) : std::optional<Charset>());
+  return TaglineForLinux(TaglineText(tagline, "\n"), CharsetNamed(program.linux_options.charset));
 }
 
 PrintResult RunPrint(Program& program, const PrintSink& sink) {

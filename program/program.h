@@ -68,6 +68,7 @@ struct LinuxRequests {
   bool any = false;      // any Linux option was given at all
   bool message = false;  // --message named the message
   PickShape shape;       // the narrowing the pick is asked for
+  std::string charset;   // --charset's value (the database's set, or an import's file's), or ""
 };
 
 // The last failure the run reported itself, kept for a run that tells it on one line of standard
