@@ -69,7 +69,7 @@ for tagline in "Grown in vim." "My signature is shorter than my temper." "$mail_
 done
 [[ $found == 1 ]] || fail "the mail is not signed with a compiled tagline: $body"
 # The file as the run names its files (relative to mutt's directory, or whole).
-note="quipster: Error in Source (Text) File - Line too long: *tags/cookies.txt, line 3 (the last compiled taglines are used)"
+note="quipster: Error in Source (Text) File - Line too long: *tags/cookies.txt, line 3 (81 bytes; a line holds 80); the last compiled taglines are used"
 [[ "$(cat "$work/mutt-stderr")" == $note ]] ||
   fail "the note on standard error: $(cat "$work/mutt-stderr")"
 print >/dev/null
