@@ -377,6 +377,10 @@ class Copier {
       ends_ = MergedLineEnds(program_, text_->made_from, destination_, text_->if_none);
       text_file_ = files_.BeginReplace(FileOf(destination_, kSourceExtension), nullptr, &cause);
       if (!text_file_) FatalErrorWithLinuxCause(program_, FatalCode::kSourceFileNotFound, cause);
+      // A byte order mark the text began with begins the new one, as the export keeps it.
+      if (FileStartsWithByteOrderMark(files_, FileOf(destination_, kSourceExtension))) {
+        text_file_->file().Write("\xEF\xBB\xBF", kByteOrderMarkSize);
+      }
       progress_->Started(text_->heading);
     }
     // A destination that held taglines has them only in the new files from here on, and so do

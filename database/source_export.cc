@@ -36,7 +36,11 @@ std::unique_ptr<FileReplacement> WriteSourceCopy(Program& program) {
   RecordFile lines(std::move(line_file), kLineRecordSize);
   std::unique_ptr<FileReplacement> source = files.BeginReplace(program.names.SourceFile);
   if (!source) FatalError(program, FatalCode::kSourceFileNotFound);
-  // The new text keeps the line ends of the one it replaces, which stays in place until then.
+  // The new text keeps the line ends and the byte order mark of the one it replaces, which
+  // stays in place until then.
+  if (FileStartsWithByteOrderMark(files, program.names.SourceFile)) {
+    source->file().Write("\xEF\xBB\xBF", kByteOrderMarkSize);
+  }
   TextWriter text(source->file(), LineEndsOf(files, program.names.SourceFile));
 
   int32_t written = 0;

@@ -91,6 +91,30 @@ TEST_F(SourceExportTest, KeepsTheLineEndsOfTheTextItReplaces) {
   }
 }
 
+// A byte order mark the old text began with begins the new one; a text without one gets none.
+TEST_F(SourceExportTest, KeepsTheByteOrderMarkOfTheTextItReplaces) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  const std::vector<std::string> exported = {"first", "", "last", ""};
+  const struct {
+    const char* name;
+    std::string old_text;
+    std::string expected;
+  } cases[] = {
+      {"mark, LF", kMark + "old\n", kMark + LfLines(exported)},
+      {"mark, CR LF", kMark + "old\r\n", kMark + Lines(exported)},
+      {"the mark alone", kMark, kMark + Lines(exported)},
+      {"no mark", "old\n", LfLines(exported)},
+      {"a mark cut short", "\xEF\xBBold\n", LfLines(exported)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDatabase(files, "Cookies", {{{"first"}, 0}, {{"last"}, 0}});
+    scratch.WriteFile("Cookies.txt", c.old_text);
+    ExportSource(*program);
+    EXPECT_EQ(scratch.ReadFile("Cookies.txt"), c.expected);
+  }
+}
+
 // A code 26 ends the source text, so what follows it is in no compiled file: the text written
 // anew keeps it, the mark and every byte after it as they were, behind the exported taglines.
 TEST_F(SourceExportTest, KeepsWhatFollowsTheOldTextsEndMark) {

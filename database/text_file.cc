@@ -47,6 +47,8 @@ bool TextReader::Fill() {
   }
   // Keep what is left unread at the front, and read behind it.
   const size_t left = end_ - pos_;
+  const char* const fresh_start = buffer_ + left;
+  const bool from_start = left == 0 && file_->Position() == 0;
   if (left > 0 && pos_ > 0) std::memmove(buffer_, buffer_ + pos_, left);
   pos_ = 0;
   end_ = left;
@@ -73,6 +75,11 @@ bool TextReader::Fill() {
   }
   std::memset(buffer_ + end_ + got, 0, kViewSlack);
   end_block_ = kNoBlock;  // the text has moved, or grown into the block
+  // A UTF-8 byte order mark at the very start marks the text's encoding; it is no part of the
+  // first line.
+  if (from_start && StartsWithByteOrderMark({fresh_start, got})) {
+    pos_ = kByteOrderMarkSize;
+  }
   if (got == 0) {
     ended_ = true;
     return false;
@@ -96,6 +103,7 @@ void TextReader::ReadFrom(const MappedFile& mapped) {
   capacity_ = SIZE_MAX;
   ended_ = true;
   mapped_ = true;
+  pos_ = StartsWithByteOrderMark({buffer_, end_}) ? kByteOrderMarkSize : 0;
 }
 
 void TextReader::Rewind() {
@@ -103,7 +111,10 @@ void TextReader::Rewind() {
   after_cr_ = false;
   goes_on_ = false;
   end_block_ = kNoBlock;
-  if (mapped_) return;
+  if (mapped_) {
+    if (StartsWithByteOrderMark({buffer_, end_})) pos_ = kByteOrderMarkSize;
+    return;
+  }
   file_->Seek(0);
   end_ = 0;
   ended_ = false;
@@ -197,6 +208,18 @@ int64_t LineNumberAt(File& file, uint64_t offset) {
     read += got;
   }
   return line;
+}
+
+bool StartsWithByteOrderMark(std::string_view text) {
+  return text.substr(0, kByteOrderMarkSize) == std::string_view("\xEF\xBB\xBF", 3);
+}
+
+bool FileStartsWithByteOrderMark(FileSystem& files, const std::string& name) {
+  std::unique_ptr<File> file = files.Open(name, OpenMode::kRead);
+  if (!file) return false;
+  char start[kByteOrderMarkSize];
+  const size_t got = file->Read(start, sizeof start);
+  return StartsWithByteOrderMark({start, got});
 }
 
 void CopyTextAfterEndMark(FileSystem& files, const std::string& name, File& out) {

@@ -236,6 +236,13 @@ int64_t LineNumberAt(File& file, uint64_t offset);
 // mark, so a text written anew from the compiled files keeps in this way what followed it.
 void CopyTextAfterEndMark(FileSystem& files, const std::string& name, File& out);
 
+// A UTF-8 byte order mark (EF BB BF) at the start of a text: the reader leaves it out of the
+// first line, and a text written anew keeps it.
+inline constexpr size_t kByteOrderMarkSize = 3;
+bool StartsWithByteOrderMark(std::string_view text);
+// True when the file `name` begins with one; false when it is missing.
+bool FileStartsWithByteOrderMark(FileSystem& files, const std::string& name);
+
 class TextWriter {
  public:
   explicit TextWriter(File& file, LineEnds ends = LineEnds::kCrLf) : file_(file), ends_(ends) {}

@@ -340,3 +340,72 @@ TEST(TextWriterTest, LfTextEndsEveryLineWithLf) {
 
 }  // namespace
 }  // namespace quipster
+
+namespace quipster {
+namespace {
+
+// A UTF-8 byte order mark at the very start is no part of the first line, however the text is
+// read; anywhere else, or cut short, it is text.
+TEST(TextReaderTest, AByteOrderMarkAtTheStartIsLeftOut) {
+  const TextCase cases[] = {
+      {"mark and two lines",
+       "\xEF\xBB\xBF"
+       "first\nsecond\n",
+       {"first", "second"}},
+      {"mark and CR LF",
+       "\xEF\xBB\xBF"
+       "first\r\nsecond",
+       {"first", "second"}},
+      {"mark and an empty first line", "\xEF\xBB\xBF\nsecond\n", {"", "second"}},
+      {"the mark alone", "\xEF\xBB\xBF", {}},
+      {"two marks: the second is text", "\xEF\xBB\xBF\xEF\xBB\xBFx\n", {"\xEF\xBB\xBFx"}},
+      {"a mark after the start", "a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}},
+      {"a mark on the second line",
+       "a\n\xEF\xBB\xBF"
+       "b\n",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"}},
+      {"a mark cut short",
+       "\xEF\xBB"
+       "x\n",
+       {"\xEF\xBB"
+        "x"}},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll(c.bytes), c.lines);
+    for (Reading how :
+         {Reading::kRead, Reading::kWalk, Reading::kMappedRead, Reading::kMappedWalk}) {
+      EXPECT_EQ(WholeLines(PiecesOf(c.bytes, how)), c.lines) << static_cast<int>(how);
+    }
+  }
+}
+
+TEST(TextReaderTest, RewindLeavesTheByteOrderMarkOutAgain) {
+  ScratchDirectory scratch;
+  scratch.WriteFile("t.txt",
+                    "\xEF\xBB\xBF"
+                    "one\ntwo\n");
+  FileSystem files(scratch.path().string());
+  for (bool mapping : {false, true}) {
+    SCOPED_TRACE(mapping ? "mapped" : "read");
+    std::unique_ptr<File> file = files.Open("t.txt", OpenMode::kRead);
+    std::unique_ptr<MappedFile> mapped;
+    if (mapping) mapped = file->MapForReading(uint64_t{1} << 30, TextReader::kViewSlack);
+    TextReader reader(std::move(file));
+    if (mapping) {
+      ASSERT_NE(mapped, nullptr);
+      reader.ReadFrom(*mapped);
+    }
+    std::string line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "one");
+    reader.Rewind();
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "one");
+  }
+}
+
+}  // namespace
+}  // namespace quipster

@@ -55,6 +55,18 @@ LC_ALL=C.UTF-8 timeout 30 "$quipster" --print --database=utf --charset=latin1 </
   >/dev/null 2>err && fail "--charset=latin1 without --import was taken"
 grep -q -- "--charset=latin1" err || fail "the refusal said: $(cat err)"
 
+# A byte order mark begins a source text and an imported file, and is in no tagline; the source
+# text written anew by the import keeps it.
+printf '\xef\xbb\xbfMarked.\n' >bom.txt
+printf '\xef\xbb\xbfFrom the file.\n%%\n' >bom.fortune
+got="$(LC_ALL=C.UTF-8 timeout 30 "$quipster" --print --database=bom </dev/null 2>err | hex)" ||
+  fail "--print of a marked text: exit code $?: $(cat err)"
+[[ "$got" == "$(printf 'Marked.\n' | hex)" ]] || fail "--print of a marked text wrote $got"
+LC_ALL=C.UTF-8 timeout 30 "$quipster" --import=bom.fortune --database=bom </dev/null >/dev/null 2>err ||
+  fail "--import of a marked file: exit code $?: $(cat err)"
+[[ "$(hex <bom.txt)" == "$(printf '\xef\xbb\xbfMarked.\n\nFrom the file.\n\n' | hex)" ]] ||
+  fail "the source text after the import: $(hex <bom.txt)"
+
 # Line too long: 80 characters in 82 bytes.
 long="$(printf '\xc3\xa9t\xc3\xa9 %076d' 0)"
 printf 'Short.\n\n%s\n' "$long" >Test1.txt
