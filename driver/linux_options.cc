@@ -176,7 +176,7 @@ constexpr LinuxOptionSpec kLinuxOptions[] = {
     {"export", Value::kRequired, TakeExport, "=FILE",
      "write the database as a fortune file (- for standard output)"},
     {"charset", Value::kRequired, TakeCharset, "=SET",
-     "utf-8 or cp437 (the database's; with --import the file's)"},
+     "the database's character set for the run: utf-8 or cp437"},
     {"help", Value::kNone, TakeHelp, "", "this summary"},
     {"version", Value::kNone, TakeVersion, "", "the program's name and version"},
 };
@@ -320,9 +320,9 @@ std::vector<std::string> TakeLinuxOptions(const std::vector<std::string>& argume
   if (seen[Which("format")] && !seen[Which("import")]) {
     throw LinuxOptionError{format_given};
   }
-  // A database's set is one of two; an imported file's may be any that iconv converts from.
-  if (options.charset && !CharsetNamed(*options.charset) &&
-      !(options.import_file && IconvKnows(*options.charset))) {
+  // A database's set is one of two. An imported file is not converted from a named set yet, so
+  // the option is refused with --import rather than taken and ignored.
+  if (options.charset && (!CharsetNamed(*options.charset) || options.import_file)) {
     throw LinuxOptionError{charset_given};
   }
   return rest;
