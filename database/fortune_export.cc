@@ -7,7 +7,7 @@
 #include "database/compiler.h"
 #include "database/database_names.h"
 #include "database/freshness.h"
-#include "database/record_file.h"
+#include "database/tagline_walk.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -15,6 +15,8 @@ namespace {
 
 // Pieces of the file are handed on at about this size.
 constexpr size_t kPiece = 1 << 16;
+
+constexpr LinesPastEndReport kLinesPastEnd{"export", "", ""};
 
 }  // namespace
 
@@ -26,31 +28,21 @@ int64_t WriteFortunes(Program& program, const std::function<void(std::string_vie
   std::unique_ptr<DirectoryLock> lock = files.LockDirectory(program.run.DatabaseDir.view());
   if (files.Exists(program.names.SourceFile) && SourceIsNewer(program)) CompileNewerSource(program);
 
-  std::unique_ptr<File> index_file = files.Open(program.names.IndexFile, OpenMode::kRead);
-  if (!index_file) FatalError(program, FatalCode::kIndexFileNotFound);
-  RecordFile index(std::move(index_file), kIndexRecordSize);
-  std::unique_ptr<File> line_file = files.Open(program.names.LineFile, OpenMode::kRead);
-  if (!line_file) FatalError(program, FatalCode::kDatabaseFileNotFound);
-  RecordFile lines(std::move(line_file), kLineRecordSize);
+  DatabaseFiles database = OpenDatabaseFiles(program);
 
   // Every tagline's stored lines in index order, a blank line as empty; `on_line` gets each
   // and false from it ends the walk early; `on_end` follows each tagline's last line.
   auto walk = [&](auto&& on_line, auto&& on_end) {
-    index.Seek(0);
-    for (int64_t record = 0; !index.AtEnd(); ++record) {
-      program.IndexBuffer = index.ReadIndex();
+    TaglineWalk taglines(database, kLinesPastEnd);
+    taglines.Seek(0);
+    while (!taglines.AtEnd()) {
+      const int64_t record = taglines.Record();
+      program.IndexBuffer = taglines.Next();
       const IndexRecord& entry = program.IndexBuffer;
       if (entry.LineCount < 1) continue;
-      if (int64_t{entry.FirstLine} + entry.LineCount > lines.Count()) {
-        throw IoError(kIoReadPastEnd, "export", program.names.LineFile,
-                      "tagline " + std::to_string(record + 1) + " names lines " +
-                          std::to_string(entry.FirstLine) + " to " +
-                          std::to_string(int64_t{entry.FirstLine} + entry.LineCount - 1) +
-                          " but the line file holds " + std::to_string(lines.Count()) + " lines");
-      }
-      if (lines.Position() != entry.FirstLine) lines.Seek(entry.FirstLine);
+      taglines.SeekLines(entry);
       for (int line = 0; line < entry.LineCount; ++line) {
-        program.LineBuffer = lines.ReadLine();
+        program.LineBuffer = taglines.ReadLine();
         std::string_view stored = program.LineBuffer.Text();
         // A blank line as the compiler stores it (or a code 0 kept as it was read).
         if (stored == " " || stored == std::string_view("\0", 1)) stored = {};

@@ -24,6 +24,7 @@
 #include "database/database_names.h"
 #include "database/freshness.h"
 #include "database/record_file.h"
+#include "database/tagline_walk.h"
 #include "database/text_file.h"
 #include "platform/commit_record.h"
 #include "platform/dos_paths.h"
@@ -128,17 +129,8 @@ int64_t LinesUsed(RecordFile& index, std::vector<uint8_t>& block) {
   return used;
 }
 
-// Refuses a tagline whose lines are not all in its line file before anything is read for it.
-void CheckLinesExist(RecordFile& lines, int64_t record, const IndexRecord& entry) {
-  if (entry.LineCount < 1) return;
-  const int64_t first = entry.FirstLine;
-  const int64_t end = first + entry.LineCount;
-  if (end <= lines.Count()) return;
-  throw IoError(kIoReadPastEnd, "merge", lines.file().Name(),
-                "tagline " + std::to_string(record + 1) + " names lines " + std::to_string(first) +
-                    " to " + std::to_string(end - 1) + " but the line file holds " +
-                    std::to_string(lines.Count()) + " lines; the destination was left as it was");
-}
+// A tagline whose lines are not all in its line file is refused before anything is read for it.
+constexpr LinesPastEndReport kLinesPastEnd{"merge", "", "; the destination was left as it was"};
 
 // Makes `database` the one the file names and the compiler's heading speak of.
 void NameDatabase(Program& program, std::string_view database) {
@@ -478,9 +470,9 @@ class Copier {
     // turn comes, with everything before it read as usual.
     readable_ = std::min(used, old_lines_->Count());
     window_.resize(static_cast<size_t>(kWindowLines) * kLineRecordSize);
-    while (!old_index_->AtEnd()) {
-      const IndexRecord entry = old_index_->ReadIndex();
-      CheckLinesExist(*old_lines_, records_, entry);
+    TaglineWalk walk(*old_index_, *old_lines_, kLinesPastEnd);
+    while (!walk.AtEnd()) {
+      const IndexRecord entry = walk.Next();
       new_index_->Put(entry);
       const int64_t first = entry.FirstLine;
       const int64_t count = entry.LineCount;
@@ -533,10 +525,9 @@ class Copier {
   // A source's taglines whose lines follow one another (as the compiler lays them out) are moved
   // together, a chunk at a time: one read and one write for many taglines.
   void CopySource(Source& source) {
-    int64_t record = 0;
-    while (!source.index.AtEnd()) {
-      IndexRecord entry = source.index.ReadIndex();
-      CheckLinesExist(source.lines, record, entry);
+    TaglineWalk walk(source.index, source.lines, kLinesPastEnd);
+    while (!walk.AtEnd()) {
+      IndexRecord entry = walk.Next();
       const int64_t count = std::max<int16_t>(entry.LineCount, 0);
       const bool follows = run_lines_ == 0 || entry.FirstLine == run_first_ + run_lines_;
       if ((count > 0 && !follows) || run_lines_ + count > kChunkLines ||
@@ -556,7 +547,6 @@ class Copier {
         run_lines_ += count;
         run_counts_.push_back(static_cast<int32_t>(count));
       }
-      ++record;
     }
     FlushRun(source.lines);
   }

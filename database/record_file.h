@@ -83,6 +83,7 @@ class RecordFile {
   }
   void Close() { file_->Close(); }
   File& file() { return *file_; }
+  const File& file() const { return *file_; }
 
  private:
   std::unique_ptr<File> file_;

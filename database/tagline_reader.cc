@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "database/record_file.h"
+#include "database/tagline_walk.h"
 #include "program/fatal_error.h"
 
 namespace quipster {
@@ -62,17 +63,6 @@ std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index
   return std::nullopt;
 }
 
-void CheckTaglineLines(const std::string& line_file, int32_t record, const IndexRecord& index,
-                       int64_t line_count) {
-  // The record file has refused negative fields already.
-  const int64_t end = int64_t{index.FirstLine} + index.LineCount;
-  if (index.LineCount < 1 || end <= line_count) return;
-  throw IoError(kIoReadPastEnd, "read", line_file,
-                "damaged file: tagline " + std::to_string(int64_t{record} + 1) + " names lines " +
-                    std::to_string(index.FirstLine) + " to " + std::to_string(end - 1) +
-                    " but the line file holds " + std::to_string(line_count) + " lines");
-}
-
 void CheckDatabaseFiles(Program& program) {
   if (!program.files.Open(program.names.LineFile, OpenMode::kRead))
     FatalError(program, FatalCode::kDatabaseFileNotFound);
@@ -97,13 +87,13 @@ Tagline ReadTagline(Program& program, int32_t record) {
   Tagline tagline;
   const int64_t index_count = index.Count();
   if (auto fault = CheckTaglineRecord(record, index_count)) FatalReport(program, *fault);
-  index.Seek(record);
-  tagline.index = index.ReadIndex();
-  CheckTaglineLines(program.names.LineFile, record, tagline.index, lines.Count());
+  TaglineWalk walk(index, lines, kDamagedRead);
+  walk.Seek(record);
+  tagline.index = walk.Next();
   program.IndexBuffer = tagline.index;
-  lines.Seek(tagline.index.FirstLine);
+  walk.SeekLines(tagline.index);
   for (int i = 0; i < tagline.index.LineCount; ++i) {
-    program.LineBuffer = lines.ReadLine();
+    program.LineBuffer = walk.ReadLine();
     tagline.lines.push_back(program.LineBuffer);
   }
   index.Close();

@@ -29,11 +29,6 @@ std::optional<std::string_view> CheckTaglineRecord(int32_t record, int64_t index
 inline constexpr std::string_view kEmptyDatabase = "No taglines in this database.";
 inline constexpr std::string_view kRecordOutsideIndex = "Tagline not found in Index File.";
 
-// Refuses a sound record whose lines run past the end of the line file of `line_count` records:
-// damage, reported as a read past the end of the line file is (I/O error 100).
-void CheckTaglineLines(const std::string& line_file, int32_t record, const IndexRecord& index,
-                       int64_t line_count);
-
 // Makes sure LineFile (FatalError(kDatabaseFileNotFound)) and IndexFile
 // (FatalError(kIndexFileNotFound)) can be opened.
 void CheckDatabaseFiles(Program& program);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "database/tagline_walk.h"
 #include "editor/commands/command_rows.h"
 #include "editor/cursor_row.h"
 #include "editor/editor_window.h"
@@ -105,18 +106,19 @@ std::optional<Hit> SearchFiles(Program& program, std::string_view text, int32_t 
   if (record < 0) record = 0;
   if (record >= records) return std::nullopt;
   std::array<char, kLineCells> cells;
-  index.Seek(record);
+  TaglineWalk walk(index, lines, kDamagedRead);
+  walk.Seek(record);
   for (int64_t r = record; r < records; ++r) {
-    program.IndexBuffer = index.ReadIndex();
+    program.IndexBuffer = walk.Next();
     const IndexRecord& entry = program.IndexBuffer;
     const int first = r == record ? line : 1;
     if (first > entry.LineCount) continue;
     // One progress line for each tagline: every line of it would show the same text.
     ShowPrompt(program, "Scanning record " + std::to_string(r) + of);
     program.console.Refresh();
-    lines.Seek(static_cast<int64_t>(entry.FirstLine) + first - 1);
+    walk.SeekLines(entry, first - 1);
     for (int t = first; t <= entry.LineCount; ++t) {
-      program.LineBuffer = lines.ReadLine();
+      program.LineBuffer = walk.ReadLine();
       std::string_view stored = program.LineBuffer.Text();
       cells.fill(' ');
       for (size_t i = 0; i < stored.size(); ++i) cells[i] = stored[i];
