@@ -201,7 +201,7 @@ void TellTextAfterEndMark(Program& program, TextReader& source) {
       std::to_string(LineNumberAt(source.file(), static_cast<uint64_t>(mark)));
   program.screen().GotoXY(1, 14);
   WriteReportLine(program.console, "Text after " + where + " was ignored.");
-  program.console.Tell("quipster: " + program.files.LinuxPath(program.names.SourceFile) +
+  program.console.Tell("quipster: " + program.files.LinuxPath(program.names.SourceFile).str() +
                        ": text after " + where + " was ignored");
 }
 
@@ -231,7 +231,7 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
   listings.emplace();
   // A commit a killed run left goes first: its files are what this compile would read or
   // replace. (Most callers hold the directory's lock, which has done it already.)
-  CompleteInterruptedCommits(DirectoryOfHostPath(files.HostPath(names.IndexFile)));
+  CompleteInterruptedCommits(DirectoryOfHostPath(files.HostPathOf(names.IndexFile)));
 
   for (int row = 9; row <= 14; ++row) {
     screen.GotoXY(1, row);

@@ -47,7 +47,7 @@ TEST(SplitDatabaseNameTest, Table) {
   for (const SplitCase& c : kSplitCases) {
     SCOPED_TRACE(std::string(c.name) + " in " + c.current_dir);
     MemoryConsole console;
-    FileSystem files(c.current_dir);
+    FileSystem files(HostPath(c.current_dir));
     Program program(console, files, {});
     program.run.DatabaseName = c.name;
     int exit_code = -1;
@@ -70,7 +70,7 @@ TEST(SplitDatabaseNameTest, Table) {
 
 TEST(NameDatabaseFilesTest, NamesComeFromTheWholeDatabaseName) {
   MemoryConsole console;
-  FileSystem files("/TAGS");
+  FileSystem files(HostPath("/TAGS"));
   Program program(console, files, {});
   program.run.DatabaseName = "\\TAGS\\LONGNAMEDB";
   SplitDatabaseName(program);

@@ -35,10 +35,12 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
     return KeptCounts();
   };
   if (index_size % kIndexRecordSize != 0) {
-    return damaged(files.HostPath(program.names.IndexFile) + " is not a whole number of records");
+    return damaged(files.HostPathOf(program.names.IndexFile).str() +
+                   " is not a whole number of records");
   }
   if (line_size % kLineRecordSize != 0) {
-    return damaged(files.HostPath(program.names.LineFile) + " is not a whole number of records");
+    return damaged(files.HostPathOf(program.names.LineFile).str() +
+                   " is not a whole number of records");
   }
   const uint64_t count = index_size / kIndexRecordSize;
   const uint64_t line_count = line_size / kLineRecordSize;
@@ -59,11 +61,11 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
     const int64_t n = Signed16(record + 4);
     if (first < 0 || n < 0 || static_cast<uint64_t>(first + n) > line_count) {
       return damaged("index record " + std::to_string(r) + " names lines outside " +
-                     files.HostPath(program.names.LineFile));
+                     files.HostPathOf(program.names.LineFile).str());
     }
     if (Signed32(record + 14) < 0) {
       return damaged("index record " + std::to_string(r) + " of " +
-                     files.HostPath(program.names.IndexFile) + " has a use count below 0");
+                     files.HostPathOf(program.names.IndexFile).str() + " has a use count below 0");
     }
     if (first < last_first) in_order = false;
     last_first = first;
@@ -104,8 +106,8 @@ KeptCounts KeptCounts::Read(Program& program, std::string* damage) {
       const uint8_t* text = window.get() + (line - window_first) * kLineRecordSize;
       if (text[0] > kMaxLineText) {
         return damaged("line record " + std::to_string(line) + " of " +
-                       files.HostPath(program.names.LineFile) + " is " + std::to_string(text[0]) +
-                       " characters long");
+                       files.HostPathOf(program.names.LineFile).str() + " is " +
+                       std::to_string(text[0]) + " characters long");
       }
       digest.AddLine(text[0], text + 1);
     }

@@ -52,7 +52,7 @@ std::optional<std::string> TextError(Program& program) {
   if (!too_long_line && !too_long_tagline) return std::nullopt;
   std::string message = failure.message;
   if (message.back() == '.') message.pop_back();
-  return "quipster: " + message + ": " + program.files.HostPath(program.names.SourceFile) +
+  return "quipster: " + message + ": " + program.files.HostPathOf(program.names.SourceFile).str() +
          RefusedLinePlace(failure) + "; the last compiled taglines are used";
 }
 

@@ -38,7 +38,7 @@ std::unique_ptr<File> OpenIndex(Program& program) {
   FileSystem& files = program.files;
   const std::string_view index_name = program.names.IndexFile;
   std::unique_ptr<DirectoryLock> lock;
-  if (faccessat(AT_FDCWD, DirectoryOfHostPath(files.HostPath(index_name)).c_str(), W_OK,
+  if (faccessat(AT_FDCWD, DirectoryOfHostPath(files.HostPathOf(index_name)).c_str(), W_OK,
                 AT_EACCESS) == 0) {
     const size_t separator = index_name.find_last_of("\\:");
     lock = files.LockDirectory(

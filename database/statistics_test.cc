@@ -274,7 +274,7 @@ TEST_F(StatisticsTest, SlashROnAnEmptyDatabaseEndsNormally) {
 // in place beside the old index): the report is on the files the next pick would use.
 TEST_F(StatisticsTest, AReportCompletesACommitAKilledRunLeftWhereItMayWrite) {
   ScratchDirectory made;
-  FileSystem made_files(made.path().string());
+  FileSystem made_files(HostPath(made.path().string()));
   WriteUseCounts(made_files, "Test1", {1, 2, 3, 5});
   const struct {
     const char* name;

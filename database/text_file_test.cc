@@ -17,7 +17,7 @@ using testing::ScratchDirectory;
 std::vector<std::string> ReadAll(const std::string& bytes) {
   ScratchDirectory scratch;
   scratch.WriteFile("t.txt", bytes);
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   TextReader reader(files.Open("t.txt", OpenMode::kRead));
   std::vector<std::string> lines;
   std::string line;
@@ -81,7 +81,7 @@ TEST(TextReaderTest, ViewsGiveEveryLineAcrossBlocksAndRefills) {
   text += "last";
   ScratchDirectory scratch;
   scratch.WriteFile("t.txt", text);
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   TextReader reader(files.Open("t.txt", OpenMode::kRead));
   std::vector<std::string> lines;
   std::string_view view;
@@ -105,7 +105,7 @@ enum class Reading { kRead, kWalk, kMappedRead, kMappedWalk };
 Pieces PiecesOf(const std::string& bytes, Reading how) {
   ScratchDirectory scratch;
   scratch.WriteFile("t.txt", bytes);
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   std::unique_ptr<File> file = files.Open("t.txt", OpenMode::kRead);
   std::unique_ptr<MappedFile> mapped;
   const bool mapping = how == Reading::kMappedRead || how == Reading::kMappedWalk;
@@ -231,7 +231,7 @@ TEST(TextReaderTest, LongLinesComeInPieces) {
     SCOPED_TRACE(c.name);
     ScratchDirectory scratch;
     scratch.WriteFile("t.txt", c.bytes);
-    FileSystem files(scratch.path().string());
+    FileSystem files(HostPath(scratch.path().string()));
     TextReader reader(files.Open("t.txt", OpenMode::kRead));
     std::vector<std::vector<size_t>> pieces;
     std::string_view view;
@@ -252,7 +252,7 @@ TEST(TextReaderTest, ReadLineJoinsThePiecesAndSkipPassesOverThem) {
   EXPECT_EQ(ReadAll(longest + "\nz"), (std::vector<std::string>{longest, "z"}));
   ScratchDirectory scratch;
   scratch.WriteFile("t.txt", longest + "\r\nnext\r\n");
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   TextReader reader(files.Open("t.txt", OpenMode::kRead));
   std::string_view view;
   ASSERT_TRUE(reader.ReadLineView(view));
@@ -283,14 +283,14 @@ TEST(LineEndsTest, TheFirstLineEndDecides) {
     SCOPED_TRACE(c.name);
     ScratchDirectory scratch;
     scratch.WriteFile("t.txt", c.bytes);
-    FileSystem files(scratch.path().string());
+    FileSystem files(HostPath(scratch.path().string()));
     EXPECT_EQ(LineEndsOf(files, "t.txt"), c.ends);
     auto file = files.Open("t.txt", OpenMode::kRead);
     EXPECT_EQ(LineEndsOf(*file), c.ends);
     EXPECT_EQ(file->Position(), 0u) << "left at the start for the reader";
   }
   ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   EXPECT_EQ(LineEndsOf(files, "absent.txt", LineEnds::kLf), LineEnds::kLf);
   scratch.WriteFile("none.txt", "no end");
   EXPECT_EQ(LineEndsOf(files, "none.txt", LineEnds::kLf), LineEnds::kLf);
@@ -301,7 +301,7 @@ TEST(TextReaderTest, RewindStartsAgainAfterTheEndOfTheText) {
   scratch.WriteFile("t.txt",
                     "one\r\ntwo\x1A"
                     "after");
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   TextReader reader(files.Open("t.txt", OpenMode::kRead));
   std::string line;
   for (int pass = 0; pass < 2; ++pass) {
@@ -314,7 +314,7 @@ TEST(TextReaderTest, RewindStartsAgainAfterTheEndOfTheText) {
 
 TEST(TextWriterTest, EndsEveryLineWithCrLf) {
   ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   auto file = files.Open("w.txt", OpenMode::kCreate);
   TextWriter writer(*file);
   writer.WriteLine("a");
@@ -326,7 +326,7 @@ TEST(TextWriterTest, EndsEveryLineWithCrLf) {
 
 TEST(TextWriterTest, LfTextEndsEveryLineWithLf) {
   ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   auto file = files.Open("w.txt", OpenMode::kCreate);
   TextWriter writer(*file, LineEnds::kLf);
   writer.WriteLine("a");

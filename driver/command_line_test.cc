@@ -202,7 +202,7 @@ TEST(CommandLineTest, Table) {
     MemoryConsole console;
     console.AddIdle(1);  // the help's pause finds no key at first, then one
     console.AddKeys("k");
-    FileSystem files(c.current_dir);
+    FileSystem files(HostPath(c.current_dir));
     Program program(console, files, c.args);
     int exit_code = kParsed;
     try {
@@ -231,7 +231,7 @@ TEST(CommandLineTest, Table) {
 
 TEST(CommandLineTest, InitialValuesReplaceWhateverWasThere) {
   MemoryConsole console;
-  FileSystem files("/TAGS");
+  FileSystem files(HostPath("/TAGS"));
   Program program(console, files, {});
   program.run.DatabaseName = "Other";
   program.run.HardReturn = "~";
@@ -423,7 +423,7 @@ TEST(CommandLineTest, LinuxOptionsTable) {
   for (const LinuxCommandLineCase& c : kLinuxCases) {
     SCOPED_TRACE(c.name);
     MemoryConsole console;
-    FileSystem files("/TAGS");
+    FileSystem files(HostPath("/TAGS"));
     Program program(console, files, c.args);
     EXPECT_EQ(ParseToEnd(program), c.exit_code);
     if (c.exit_code == kFatalExitCode) {
@@ -442,7 +442,7 @@ TEST(CommandLineTest, PrintRefusesEveryMessageOption) {
     SCOPED_TRACE(option);
     for (bool print_first : {true, false}) {
       MemoryConsole console;
-      FileSystem files("/TAGS");
+      FileSystem files(HostPath("/TAGS"));
       std::vector<std::string> args = {"--print", option};
       if (!print_first) std::swap(args[0], args[1]);
       Program program(console, files, args);
@@ -452,7 +452,7 @@ TEST(CommandLineTest, PrintRefusesEveryMessageOption) {
     }
   }
   MemoryConsole console;
-  FileSystem files("/TAGS");
+  FileSystem files(HostPath("/TAGS"));
   Program program(console, files, {"--print", "--message=m"});
   EXPECT_EQ(ParseToEnd(program), kFatalExitCode);
   EXPECT_EQ(console.Screen().Row(3), "Argument: --message=m");
@@ -479,7 +479,7 @@ TEST(CommandLineTest, TheEnvironmentsDatabaseIsTheDefaultOfEveryRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     MemoryConsole console;
-    FileSystem files("/TAGS");
+    FileSystem files(HostPath("/TAGS"));
     Program program(console, files, c.args);
     EXPECT_EQ(ParseToEnd(program), kParsed);
     EXPECT_EQ(program.run.DatabaseName.view(), c.database);
@@ -488,7 +488,7 @@ TEST(CommandLineTest, TheEnvironmentsDatabaseIsTheDefaultOfEveryRun) {
 
 TEST(CommandLineTest, ABackslashPathEndsWithCodeOneBeforeAnythingElse) {
   MemoryConsole console;
-  FileSystem files("/TAGS");
+  FileSystem files(HostPath("/TAGS"));
   Program program(console, files, {"--database=a\\b", "/Fx.txt"});
   EXPECT_EQ(ParseToEnd(program), kPathRefusedExitCode);
   EXPECT_EQ(console.Screen().Row(1),
@@ -515,7 +515,7 @@ TEST(CommandLineTest, ReadsNoKeysOnlyForATaglinePutOutWithoutMenuOrReport) {
       {{"/N", "--bogus"}, false},
       {{"/Fnd"}, false},  // the letters of a value are no options
   };
-  FileSystem files("/TAGS");
+  FileSystem files(HostPath("/TAGS"));
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(ReadsNoKeys(c.args, files), c.no_keys);

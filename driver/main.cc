@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   if (kind == quipster::RunKind::kVersion) return Answer("quipster 1.04\n");
   const std::string directory = NameableDirectory();
   if (directory.empty()) return kUnnameableDirectory;
-  quipster::FileSystem files(directory);
+  quipster::FileSystem files{quipster::HostPath(directory)};
   bool options_sound = true;
   if (!PathsNameable(arguments, files, options_sound)) return quipster::kPathRefusedExitCode;
   const RunRow& row = *std::find_if(std::begin(kRuns), std::end(kRuns),

@@ -46,7 +46,7 @@ std::string HowToBegin(Program& program, int code) {
   for (const std::string* file : {&names.SourceFile, &names.LineFile, &names.IndexFile}) {
     if (program.files.Exists(*file)) return {};
   }
-  return "; to begin this database, write " + program.files.LinuxPath(names.SourceFile) +
+  return "; to begin this database, write " + program.files.LinuxPath(names.SourceFile).str() +
          " with one tagline per paragraph (an empty line between them), or run quipster "
          "--import=FILE";
 }
@@ -61,7 +61,7 @@ std::string FailureLine(Program& program) {
   if (file && !file->empty()) {
     // Some of the table's messages end in a full stop; the file name follows the words.
     if (message.back() == '.') message.pop_back();
-    message += ": " + program.files.LinuxPath(*file);
+    message += ": " + program.files.LinuxPath(*file).str();
     if (failure.code == static_cast<int>(FatalCode::kSourceLineTooLong)) {
       message += RefusedLinePlace(failure);
     }
@@ -76,7 +76,7 @@ std::string IoErrorLine(Program& program, const IoError& error) {
   const std::string file =
       error.file().empty() || error.file() == "standard output" || error.file() == kStandardInput
           ? error.file()
-          : program.files.LinuxPath(error.file());
+          : program.files.LinuxPath(error.file()).str();
   return EscapedForLine("quipster: " +
                         IoError(error.code(), error.operation(), file, error.cause()).Report()) +
          "\n";

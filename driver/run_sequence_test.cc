@@ -77,7 +77,7 @@ class FailingConsole : public MemoryConsole {
 
 TEST(RunProgramTest, AnInputOutputErrorIsOneLineAndItsNumber) {
   FailingConsole console;
-  FileSystem files("/TAGS");
+  FileSystem files(HostPath("/TAGS"));
   Program program(console, files, {"/N"});
   EXPECT_EQ(RunProgram(program), kIoWriteFailed);
   EXPECT_EQ(console.Screen().Row(3), "half a line");
@@ -110,7 +110,7 @@ TEST(RunProgramTest, AnInputOutputErrorClearsTheRestOfItsRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ScreenFullConsole console(c.file);
-    FileSystem files("/TAGS");
+    FileSystem files(HostPath("/TAGS"));
     Program program(console, files, {"/N"});
     EXPECT_EQ(RunProgram(program), kIoWriteFailed);
     const std::string report =

@@ -238,7 +238,7 @@ TEST(TransferRunOutputTest, AFailingStandardOutputIsAnIoError) {
   ScratchDirectory scratch;
   scratch.WriteFile("Test1.txt", "One\r\n\r\n");
   scratch.WriteFile("in", "Two\n");
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   for (const char* option : {"--export=-", "--import=in"}) {
     SCOPED_TRACE(option);
     MemoryConsole console;

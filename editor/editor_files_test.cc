@@ -264,7 +264,7 @@ class EditingBesideAnotherRun : public EditorRunTest {
   std::string TagMessage() {
     scratch.WriteFile("GOLDED.MSG", Lines({"Hello,", "---"}));
     MemoryConsole other_console;
-    FileSystem other_files(scratch.path().string());
+    FileSystem other_files(HostPath(scratch.path().string()));
     Program other(other_console, other_files, {"/N"});
     EXPECT_EQ(RunProgram(other), 0) << other_console.Screen().ToString();
     const std::string message = scratch.ReadFile("GOLDED.MSG");

@@ -26,7 +26,8 @@ class SaveAcrossRunsTest : public EditorRunTest {
     MemoryConsole console;
     FileSystem files;
     Program program;
-    explicit OtherRun(const fs::path& dir) : files(dir.string()), program(console, files, {}) {
+    explicit OtherRun(const fs::path& dir)
+        : files(HostPath(dir.string())), program(console, files, {}) {
       program.run.DatabaseName = "Test1";
       SplitDatabaseName(program);
       NameDatabaseFiles(program);

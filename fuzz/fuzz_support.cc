@@ -25,7 +25,7 @@ Sandbox::Sandbox(const char* target) {
   std::string pattern = (base / ("quipster-fuzz-" + std::string(target) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) Violation("cannot make the scratch directory");
   path_ = pattern;
-  files_ = std::make_unique<FileSystem>(path_);
+  files_ = std::make_unique<FileSystem>(HostPath(path_));
 }
 
 Sandbox::~Sandbox() {

@@ -16,6 +16,7 @@
 #include "platform/commit_record.h"
 #include "platform/directory_listings.h"
 #include "platform/dos_paths.h"
+#include "platform/host_files.h"
 
 namespace quipster {
 namespace {
@@ -43,14 +44,13 @@ std::string_view CopiedName(std::string_view name) {
   return hex ? name.substr(1, name.size() - 11) : std::string_view();
 }
 
-void RemoveAbandonedCopies(const std::string& dir,
+void RemoveAbandonedCopies(const HostPath& dir,
                            const std::function<bool(std::string_view copied)>& wanted) {
   RemoveAbandonedCopies(dir, std::vector<std::string>(ListDirectory(dir)), wanted);
 }
 
-void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string>& names,
+void RemoveAbandonedCopies(const HostPath& dir, const std::vector<std::string>& names,
                            const std::function<bool(std::string_view copied)>& wanted) {
-  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   std::vector<std::string> candidates;
   bool records = false;
   for (const std::string& name : names) {
@@ -63,7 +63,7 @@ void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string
   // (absolute, relative). One that cannot be looked at keeps them all.
   std::set<std::pair<dev_t, ino_t>> named;
   if (records) {
-    for (const std::string& path : CopiesNamedByCommitRecords(dir)) {
+    for (const HostPath& path : CopiesNamedByCommitRecords(dir)) {
       struct stat st;
       if (::lstat(path.c_str(), &st) == 0) {
         named.emplace(st.st_dev, st.st_ino);
@@ -74,7 +74,7 @@ void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string
   }
   const time_t now = time(nullptr);
   for (const std::string& name : candidates) {
-    const std::string path = prefix + name;
+    const HostPath path = JoinHost(dir, name);
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
@@ -89,7 +89,7 @@ void RemoveAbandonedCopies(const std::string& dir, const std::vector<std::string
   }
 }
 
-void RemoveAbandonedDatabaseCopies(const std::string& dir, const std::vector<std::string>* names) {
+void RemoveAbandonedDatabaseCopies(const HostPath& dir, const std::vector<std::string>* names) {
   auto wanted = [](std::string_view copied) {
     return EndsWithNoCase(copied, ".txt") || EndsWithNoCase(copied, ".dta") ||
            EndsWithNoCase(copied, ".idx") || IsCommitRecordName(copied);

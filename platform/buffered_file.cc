@@ -106,7 +106,7 @@ size_t File::Read(void* data, size_t n) {
 bool File::CutForFault() {
   if (fs_->FaultCut() < 0) return false;
   // Through the path: the descriptor may be open for reading only.
-  if (::truncate(fs_->HostPath(name_).c_str(), static_cast<off_t>(fs_->FaultCut())) != 0) {
+  if (::truncate(fs_->HostPathOf(name_).c_str(), static_cast<off_t>(fs_->FaultCut())) != 0) {
     Fail(kIoWriteFailed, "cut", errno);
   }
   return true;

@@ -18,6 +18,7 @@
 #include "platform/abandoned_copies.h"
 #include "platform/directory_listings.h"
 #include "platform/files.h"
+#include "platform/host_files.h"
 #include "platform/unfinished_copies.h"
 
 namespace quipster {
@@ -28,7 +29,7 @@ constexpr std::string_view kRecordEnd = ".commit";
 // A record is a few host paths; anything far larger is not one.
 constexpr off_t kMaxRecordBytes = 1 << 20;
 
-using Renames = std::vector<std::pair<std::string, std::string>>;
+using Renames = std::vector<std::pair<HostPath, HostPath>>;
 
 void Put32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -47,9 +48,9 @@ std::string Encode(const Renames& renames) {
   std::string out(kMagic);
   Put32(out, static_cast<uint32_t>(renames.size()));
   for (const auto& [copy, target] : renames) {
-    for (const std::string* path : {&copy, &target}) {
-      Put32(out, static_cast<uint32_t>(path->size()));
-      out += *path;
+    for (const HostPath* path : {&copy, &target}) {
+      Put32(out, static_cast<uint32_t>(path->str().size()));
+      out += path->str();
     }
   }
   Put32(out, Hash(out));
@@ -76,13 +77,13 @@ bool Decode(std::string_view in, Renames& renames) {
   uint32_t count = 0;
   if (!get32(count)) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    std::string paths[2];
-    for (std::string& path : paths) {
+    HostPath paths[2];
+    for (HostPath& path : paths) {
       uint32_t length = 0;
       if (!get32(length) || in.size() - at < length || (length == 0 && &path != paths)) {
         return false;
       }
-      path.assign(in.substr(at, length));
+      path = HostPath(std::string(in.substr(at, length)));
       at += length;
     }
     renames.emplace_back(std::move(paths[0]), std::move(paths[1]));
@@ -90,12 +91,13 @@ bool Decode(std::string_view in, Renames& renames) {
   return at == in.size();
 }
 
-std::string FileNameOf(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+std::string FileNameOf(const HostPath& host_path) {
+  const std::string& path = host_path.str();
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void SyncDirectory(const std::string& dir) {
+void SyncDirectory(const HostPath& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
@@ -105,17 +107,19 @@ void SyncDirectory(const std::string& dir) {
 
 // The record names files by absolute paths, so that a run in another directory completes it;
 // a path within this process's working directory is used relative to it, at any depth.
-std::string LocalPath(std::string path, const std::string& working_directory) {
-  const size_t n = working_directory.size();
-  if (n > 1 && path.size() > n && path.compare(0, n, working_directory) == 0 && path[n] == '/') {
-    return path.substr(n + 1);
+HostPath LocalPath(HostPath host_path, const HostPath& working_directory) {
+  const std::string& path = host_path.str();
+  const std::string& working = working_directory.str();
+  const size_t n = working.size();
+  if (n > 1 && path.size() > n && path.compare(0, n, working) == 0 && path[n] == '/') {
+    return HostPath(path.substr(n + 1));
   }
-  return path;
+  return host_path;
 }
 
 void MakeLocal(Renames& renames) {
   if (renames.empty()) return;
-  const std::string working_directory = FileSystem::HostWorkingDirectory();
+  const HostPath working_directory = FileSystem::HostWorkingDirectory();
   for (auto& [copy, target] : renames) {
     if (!copy.empty()) copy = LocalPath(std::move(copy), working_directory);
     target = LocalPath(std::move(target), working_directory);
@@ -136,7 +140,7 @@ bool ReadAll(int fd, std::string& out) {
   return true;
 }
 
-std::vector<std::string> RecordNames(const std::string& dir) {
+std::vector<std::string> RecordNames(const HostPath& dir) {
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -148,13 +152,9 @@ std::vector<std::string> RecordNames(const std::string& dir) {
   return names;
 }
 
-std::string Joined(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 // A record in place, locked through `fd` until this goes.
 struct RecordLock {
-  std::string path;
+  HostPath path;
   int fd = -1;
   RecordLock() = default;
   RecordLock(const RecordLock&) = delete;
@@ -164,17 +164,16 @@ struct RecordLock {
   }
 };
 
-[[noreturn]] void FailRecord(const std::string& path, int error) {
-  throw IoError(FileSystem::ErrorCode(error), "write", path,
+[[noreturn]] void FailRecord(const HostPath& path, int error) {
+  throw IoError(FileSystem::ErrorCode(error), "write", path.str(),
                 std::string("the commit record cannot be written: ") + std::strerror(error));
 }
 
 // Writes the record whole beside its name and renames it into place (a kill leaves none or
 // all of it), locked before it has a name of its own and until the commit is over. Its own
 // file operations are not counted by the fault plans: those walk the steps of the commit.
-void WriteRecord(RecordLock& record, const std::string& stem, const std::string& bytes,
-                 bool durable) {
-  std::string temp;
+void WriteRecord(RecordLock& record, const HostPath& stem, const std::string& bytes, bool durable) {
+  HostPath temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[16];
@@ -184,8 +183,9 @@ void WriteRecord(RecordLock& record, const std::string& stem, const std::string&
         static_cast<uint32_t>(attempt) * 0x9E3779B9u ^ static_cast<uint32_t>(getpid());
     if (getrandom(&number, sizeof number, GRND_NONBLOCK) != sizeof number) number ^= time(nullptr);
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(number));
-    record.path = stem + suffix + std::string(kRecordEnd);
-    temp = DirectoryOfHostPath(record.path) + "." + FileNameOf(record.path) + suffix + "~";
+    record.path = HostPath(stem.str() + suffix + std::string(kRecordEnd));
+    temp = HostPath(DirectoryOfHostPath(record.path).str() + "." + FileNameOf(record.path) +
+                    suffix + "~");
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -212,16 +212,18 @@ void WriteRecord(RecordLock& record, const std::string& stem, const std::string&
 }
 
 // The program's name for a host path: rooted, backslashes (as FileReplacement::CopyName).
-std::string ProgramName(std::string host_path) {
-  std::replace(host_path.begin(), host_path.end(), '/', '\\');
-  return host_path;
+std::string ProgramName(const HostPath& host_path) {
+  std::string name = host_path.str();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
 }
 
 }  // namespace
 
-std::string DirectoryOfHostPath(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? "./" : host_path.substr(0, slash + 1);
+HostPath DirectoryOfHostPath(const HostPath& host_path) {
+  const std::string& path = host_path.str();
+  size_t slash = path.rfind('/');
+  return HostPath(slash == std::string::npos ? "./" : path.substr(0, slash + 1));
 }
 
 bool IsCommitRecordName(std::string_view name) {
@@ -233,7 +235,8 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
   Renames renames;
   std::vector<FileReplacement*> placed;
   for (const CommitStep& step : steps) {
-    if (step.kind == CommitStep::kDelete) renames.emplace_back("", files.HostPath(step.path));
+    if (step.kind == CommitStep::kDelete)
+      renames.emplace_back(HostPath(), files.HostPathOf(step.path));
     if (step.kind != CommitStep::kPutInPlace) continue;
     step.file->Finish(durability);
     renames.emplace_back(step.file->CopyHostPath(), step.file->TargetHostPath());
@@ -243,8 +246,8 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
 
   // The record beside the first file, as the program names it (a link's directory, not the
   // directory it leads to): the directory the next run locks and looks in.
-  const std::string first =
-      files.HostPath(placed.empty() ? steps.front().path : placed.front()->TargetName());
+  const HostPath first =
+      files.HostPathOf(placed.empty() ? steps.front().path : placed.front()->TargetName());
   RecordLock record;
   {
     // Until the commit is noted for the termination handler, a signal would leave the record's
@@ -256,12 +259,12 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
       if (!copy.empty()) copy = files.AbsoluteHostPath(copy);
       target = files.AbsoluteHostPath(target);
     }
-    WriteRecord(record, DirectoryOfHostPath(first) + "." + FileNameOf(first), Encode(absolute),
-                durability != Durability::kNone);
+    WriteRecord(record, HostPath(DirectoryOfHostPath(first).str() + "." + FileNameOf(first)),
+                Encode(absolute), durability != Durability::kNone);
     for (FileReplacement* file : placed) file->HandOver();
     NotePendingCommit(renames, record.path);
   }
-  const std::string& record_host = record.path;
+  const HostPath& record_host = record.path;
 
   auto drop_record = [&] {
     ForgetPendingCommit();
@@ -312,7 +315,7 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps,
   drop_record();
 }
 
-void CompleteInterruptedCommits(const std::string& dir) {
+void CompleteInterruptedCommits(const HostPath& dir) {
   // One listing serves the records and the old copies while no record was found: nothing here
   // has changed the directory since.
   const std::vector<std::string> listed = ListDirectory(dir);
@@ -329,7 +332,7 @@ void CompleteInterruptedCommits(const std::string& dir) {
     }
   } changed{!records.empty()};
   for (const std::string& name : records) {
-    const std::string path = Joined(dir, name);
+    const HostPath path = JoinHost(dir, name);
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st, now;
@@ -372,10 +375,10 @@ void CompleteInterruptedCommits(const std::string& dir) {
   RemoveAbandonedDatabaseCopies(dir, records.empty() ? &listed : nullptr);
 }
 
-std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir) {
-  std::vector<std::string> copies;
+std::vector<HostPath> CopiesNamedByCommitRecords(const HostPath& dir) {
+  std::vector<HostPath> copies;
   for (const std::string& name : RecordNames(dir)) {
-    int fd = ::open(Joined(dir, name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(JoinHost(dir, name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     std::string bytes;
     Renames renames;

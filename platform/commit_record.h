@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/file_replacement.h"
+#include "platform/paths.h"
 
 namespace quipster {
 
@@ -48,13 +49,13 @@ void CommitTogether(FileSystem& files, const std::vector<CommitStep>& steps, Dur
 // Completes, in the host directory `dir`, every commit a killed run left, then removes the
 // unfinished copies of database files that killed runs left there. Throws IoError when a rename
 // cannot be done (the record stays for a later run).
-void CompleteInterruptedCommits(const std::string& dir);
+void CompleteInterruptedCommits(const HostPath& dir);
 
 // The directory part of a host path, with its '/' ("./" for a bare name).
-std::string DirectoryOfHostPath(const std::string& host_path);
+HostPath DirectoryOfHostPath(const HostPath& host_path);
 // True for a commit record's name.
 bool IsCommitRecordName(std::string_view name);
 // The host paths of the copies that the commit records in `dir` name.
-std::vector<std::string> CopiesNamedByCommitRecords(const std::string& dir);
+std::vector<HostPath> CopiesNamedByCommitRecords(const HostPath& dir);
 
 }  // namespace quipster

@@ -29,7 +29,7 @@ class CommitRecordTest : public ::testing::Test {
   void KilledCommit(int rename) {
     pid_t pid = fork();
     if (pid == 0) {
-      FileSystem files(scratch.path().string());
+      FileSystem files(HostPath(scratch.path().string()));
       auto a = files.BeginReplace("a.txt");
       auto b = files.BeginReplace("b.idx");
       a->file().Write("new a");
@@ -63,7 +63,7 @@ class CommitRecordTest : public ::testing::Test {
   std::vector<std::string> Hidden() {
     return Named([](const std::string& n) { return n.starts_with("."); });
   }
-  std::string Dir() { return scratch.path().string() + "/"; }
+  HostPath Dir() { return HostPath(scratch.path().string() + "/"); }
 
   ScratchDirectory scratch;
 };
@@ -112,7 +112,7 @@ TEST_F(CommitRecordTest, ALockedRecordIsALiveCommitAndItsCopiesStay) {
   waitpid(holder, nullptr, 0);
   // Unlocked now, but its copies are still named by it: a replacement of a.txt must not take
   // them for abandoned ones.
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   auto again = files.BeginReplace("a.txt");
   again.reset();
   EXPECT_EQ(Hidden(), hidden);

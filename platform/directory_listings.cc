@@ -19,9 +19,9 @@ Kept& kept() {
 }
 
 // One key for each spelling of a directory: "", "." and "dir/" are "." and "dir".
-std::string Key(const std::string& dir) {
+std::string Key(const HostPath& dir) {
   if (dir.empty()) return ".";
-  std::string key = dir;
+  std::string key = dir.str();
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;
 }
@@ -43,7 +43,7 @@ ListingScope::~ListingScope() {
   if (--kept().scopes == 0) kept().listings.clear();
 }
 
-const std::vector<std::string>& ListDirectory(const std::string& dir) {
+const std::vector<std::string>& ListDirectory(const HostPath& dir) {
   Kept& k = kept();
   std::string key = Key(dir);
   if (k.scopes == 0) {
@@ -57,7 +57,7 @@ const std::vector<std::string>& ListDirectory(const std::string& dir) {
 
 void NoteDirectoryChange() { kept().listings.clear(); }
 
-void NoteDirectoryEntryAdded(const std::string& dir, const std::string& name) {
+void NoteDirectoryEntryAdded(const HostPath& dir, const std::string& name) {
   Kept& k = kept();
   auto found = k.listings.find(Key(dir));
   if (found == k.listings.end() || k.listings.size() != 1) {

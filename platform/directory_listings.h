@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace quipster {
 
 // While one lives, listings are kept; when the outermost goes, they are forgotten. Nothing is
@@ -21,7 +23,7 @@ class ListingScope {
 // Every entry of the host directory `dir` ("" for the current one), "." and ".." included, in
 // the directory's own order; empty when it cannot be read. Kept while a ListingScope lives;
 // the answer is valid until the next call.
-const std::vector<std::string>& ListDirectory(const std::string& dir);
+const std::vector<std::string>& ListDirectory(const HostPath& dir);
 
 // Called where this program adds, renames or removes an entry: the kept listings are forgotten.
 void NoteDirectoryChange();
@@ -29,6 +31,6 @@ void NoteDirectoryChange();
 // ListDirectory): a kept listing of it takes the name, so the stretch can go on without reading
 // the directory again. Where other listings are kept too (perhaps of the same directory under
 // another spelling), all are forgotten, as by NoteDirectoryChange.
-void NoteDirectoryEntryAdded(const std::string& dir, const std::string& name);
+void NoteDirectoryEntryAdded(const HostPath& dir, const std::string& name);
 
 }  // namespace quipster

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 class DirectoryListingsTest : public ::testing::Test {
  protected:
-  DirectoryListingsTest() : files(scratch.path().string()) {}
+  DirectoryListingsTest() : files(HostPath(scratch.path().string())) {}
   std::string Host(const std::string& name) const { return (scratch.path() / name).string(); }
   bool Listed(const std::string& name) {
-    const std::vector<std::string>& names = ListDirectory(scratch.path().string());
+    const std::vector<std::string>& names = ListDirectory(HostPath(scratch.path().string()));
     return std::find(names.begin(), names.end(), name) != names.end();
   }
 
@@ -37,18 +37,18 @@ TEST_F(DirectoryListingsTest, TheProgramsOwnChangesAreSeen) {
   scratch.WriteFile(".old.txt.0000abcd~", "left by a killed run");
   ::chmod(Host(".old.txt.0000abcd~").c_str(), 0644);
   ListingScope listings;
-  EXPECT_EQ(files.HostPath("NEW.TXT"), Host("NEW.TXT"));  // not there: the listing is kept
+  EXPECT_EQ(files.HostPathOf("NEW.TXT").str(), Host("NEW.TXT"));  // not there: the listing is kept
   auto created = files.Open("new.txt", OpenMode::kCreate);
   ASSERT_NE(created, nullptr);
   created->Close();
-  EXPECT_EQ(files.HostPath("NEW.TXT"), Host("new.txt"));
+  EXPECT_EQ(files.HostPathOf("NEW.TXT").str(), Host("new.txt"));
   ASSERT_TRUE(files.Delete("NEW.TXT"));
-  EXPECT_EQ(files.HostPath("NEW.TXT"), Host("NEW.TXT"));
+  EXPECT_EQ(files.HostPathOf("NEW.TXT").str(), Host("NEW.TXT"));
 
   auto made = files.Open("made.txt", OpenMode::kCreateNew);
   ASSERT_NE(made, nullptr);
   made->Close();
-  EXPECT_EQ(files.HostPath("MADE.TXT"), Host("made.txt"));
+  EXPECT_EQ(files.HostPathOf("MADE.TXT").str(), Host("made.txt"));
 
   // A replacement's copy appears beside its file, and an old copy it removes goes.
   EXPECT_TRUE(Listed(".old.txt.0000abcd~"));
@@ -57,7 +57,7 @@ TEST_F(DirectoryListingsTest, TheProgramsOwnChangesAreSeen) {
   EXPECT_FALSE(Listed(".old.txt.0000abcd~"));
   EXPECT_FALSE(fs::exists(Host(".old.txt.0000abcd~")));
   size_t copies = 0;
-  for (const std::string& name : ListDirectory(scratch.path().string())) {
+  for (const std::string& name : ListDirectory(HostPath(scratch.path().string()))) {
     copies += name.starts_with(".old.txt.") && name.ends_with("~");
   }
   EXPECT_EQ(copies, 1u);
@@ -67,7 +67,7 @@ TEST_F(DirectoryListingsTest, TheProgramsOwnChangesAreSeen) {
 // made behind the program's back stays unseen); with another directory's listing kept too,
 // everything is forgotten and read again.
 TEST_F(DirectoryListingsTest, ANameMadeJoinsTheKeptListing) {
-  const std::string dir = scratch.path().string() + "/";
+  const HostPath dir(scratch.path().string() + "/");
   {
     ListingScope listings;
     ASSERT_FALSE(Listed("made.txt"));
@@ -80,7 +80,7 @@ TEST_F(DirectoryListingsTest, ANameMadeJoinsTheKeptListing) {
   {
     ListingScope listings;
     ASSERT_TRUE(Listed("behind.txt"));
-    ASSERT_FALSE(ListDirectory(fs::temp_directory_path().string()).empty());
+    ASSERT_FALSE(ListDirectory(HostPath(fs::temp_directory_path().string())).empty());
     scratch.WriteFile("second.txt", "");
     scratch.WriteFile("third.txt", "");
     NoteDirectoryEntryAdded(dir, "third.txt");
@@ -96,12 +96,12 @@ TEST_F(DirectoryListingsTest, NothingIsKeptPastTheStretch) {
     EXPECT_FALSE(Listed("later.txt"));
     scratch.WriteFile("later.txt", "written by someone else");
     EXPECT_FALSE(Listed("later.txt"));  // the stretch's own listing
-    EXPECT_EQ(files.HostPath("LATER.TXT"), Host("LATER.TXT"));
+    EXPECT_EQ(files.HostPathOf("LATER.TXT").str(), Host("LATER.TXT"));
   }
   EXPECT_TRUE(Listed("later.txt"));
-  EXPECT_EQ(files.HostPath("LATER.TXT"), Host("later.txt"));
+  EXPECT_EQ(files.HostPathOf("LATER.TXT").str(), Host("later.txt"));
   scratch.WriteFile("Other.Txt", "and again");
-  EXPECT_EQ(files.HostPath("OTHER.TXT"), Host("Other.Txt"));
+  EXPECT_EQ(files.HostPathOf("OTHER.TXT").str(), Host("Other.Txt"));
 }
 
 // A last entry that is a symbolic link: its time and identity are the file's it leads to.

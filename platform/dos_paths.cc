@@ -19,16 +19,18 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 }  // namespace
 
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+HostPath JoinHost(const HostPath& dir, std::string_view name) {
+  std::string joined = dir.str();
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += name;
+  return HostPath(std::move(joined));
 }
 
-std::string ResolveComponent(const std::string& dir, const std::string& name, struct stat* seen) {
+std::string ResolveComponent(const HostPath& dir, const std::string& name, struct stat* seen) {
   if (seen) seen->st_nlink = 0;
   if (name == "." || name == "..") return name;
   struct stat st;
-  std::string exact = JoinHost(dir, name);
+  HostPath exact = JoinHost(dir, name);
   if (lstat(exact.c_str(), &st) == 0) {
     if (seen) *seen = st;
     return name;
@@ -81,40 +83,41 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::string FileSystem::HostWorkingDirectory() {
+HostPath FileSystem::HostWorkingDirectory() {
   // Any length: a deep directory is still the one the program was started in.
   char* path = getcwd(nullptr, 0);
-  if (path == nullptr) return "";
-  std::string directory = path;
+  if (path == nullptr) return HostPath();
+  HostPath directory(path);
   std::free(path);
   return directory;
 }
 
 std::string FileSystem::CurrentDirectory() const {
   std::string dos = "C:";
-  dos += host_directory_;
+  dos += host_directory_.view();
   std::replace(dos.begin(), dos.end(), '/', '\\');
   return dos;
 }
 
-std::string FileSystem::HostPath(std::string_view path) const {
+HostPath FileSystem::HostPathOf(std::string_view path) const {
   return ResolveDosPath(host_directory_, path, nullptr, relative_);
 }
 
-std::string FileSystem::LinuxPath(std::string_view path) const {
-  return AbsoluteHostPath(HostPath(path));
+HostPath FileSystem::LinuxPath(std::string_view path) const {
+  return AbsoluteHostPath(HostPathOf(path));
 }
 
-std::string FileSystem::AbsoluteHostPath(const std::string& host) const {
-  if (!host.empty() && host[0] == '/') return host;
-  std::string_view rest = host;
+HostPath FileSystem::AbsoluteHostPath(const HostPath& host) const {
+  if (!host.empty() && host.str()[0] == '/') return host;
+  std::string_view rest = host.view();
   while (rest.substr(0, 2) == "./") rest.remove_prefix(2);
   if (rest.empty() || rest == ".") return host_directory_;
-  return JoinHost(host_directory_, std::string(rest));
+  return JoinHost(host_directory_, rest);
 }
 
-std::string ResolveDosPath(const std::string& base, std::string_view path, struct stat* seen,
-                           bool relative) {
+HostPath ResolveDosPath(const HostPath& base_path, std::string_view path, struct stat* seen,
+                        bool relative) {
+  const std::string& base = base_path.str();
   if (seen) seen->st_nlink = 0;
   std::string_view rest = path;
   bool rooted = false;
@@ -125,8 +128,8 @@ std::string ResolveDosPath(const std::string& base, std::string_view path, struc
   // Relative to the working directory, a path is not bounded by the depth of that directory: the
   // kernel takes a relative path of up to PATH_MAX from any depth, an absolute one only from
   // less than PATH_MAX deep.
-  const std::string from_base = relative ? "" : base;
-  std::string host = rooted ? "/" : from_base;
+  const HostPath from_base = relative ? HostPath() : base_path;
+  HostPath host = rooted ? HostPath("/") : from_base;
   size_t start = 0;
   // A rooted path through the working directory, spelt as the host spells it, starts there as
   // a relative path does: its directories are the ones the process was started in.
@@ -146,7 +149,7 @@ std::string ResolveDosPath(const std::string& base, std::string_view path, struc
     }
     start = end + 1;
   }
-  if (host.empty()) return relative ? "." : "/";
+  if (host.empty()) return HostPath(relative ? "." : "/");
   return host;
 }
 

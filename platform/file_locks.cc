@@ -13,7 +13,7 @@
 namespace quipster {
 
 std::unique_ptr<DirectoryLock> FileSystem::LockDirectory(std::string_view directory) {
-  std::string host = HostPath(directory);
+  const HostPath host = HostPathOf(directory);
   int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   while (flock(fd, LOCK_EX) != 0) {

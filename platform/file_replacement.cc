@@ -35,7 +35,7 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
                                                           std::string* cause) {
   // The name's case-blind match and the old copies beside it come from one listing.
   ListingScope listings;
-  std::string target = HostPath(path);
+  std::string target = HostPathOf(path).str();
   // Replace what a symbolic link points at, so the link itself survives.
   char resolved[PATH_MAX];
   struct stat lst;
@@ -69,22 +69,22 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   }
   size_t slash = target.rfind('/');
   // A bare name is in the working directory: the copy's name is a bare name too.
-  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const HostPath dir(slash == std::string::npos ? "" : target.substr(0, slash + 1));
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   RemoveAbandonedCopies(dir, [&](std::string_view copied) { return copied == base; });
   // Held until the FileReplacement returned below has noted the copy.
   TerminationSignalsHeld held;
   int fd = -1;
-  std::string temp;
+  HostPath temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[16];
     snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(RandomNameNumber(attempt)));
-    temp = dir + "." + base + suffix;
+    temp = JoinHost(dir, "." + base + suffix);
     // No permissions until it is locked: see below.
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd >= 0) NoteDirectoryEntryAdded(dir, temp.substr(dir.size()));
+  if (fd >= 0) NoteDirectoryEntryAdded(dir, temp.str().substr(dir.str().size()));
   if (fd < 0) {
     int host_errno = errno;
     if (error) *error = OpenErrorCode(temp, host_errno);
@@ -113,12 +113,12 @@ std::unique_ptr<FileReplacement> FileSystem::BeginReplace(std::string_view path,
   fchmod(fd, mode);
   auto file = std::unique_ptr<File>(new File(this, fd, std::string(path)));
   return std::unique_ptr<FileReplacement>(
-      new FileReplacement(this, std::move(file), lock_fd, temp, target, std::string(path)));
+      new FileReplacement(this, std::move(file), lock_fd, std::move(temp),
+                          HostPath(std::move(target)), std::string(path)));
 }
 
 FileReplacement::FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd,
-                                 std::string temp_host, std::string target_host,
-                                 std::string target_name)
+                                 HostPath temp_host, HostPath target_host, std::string target_name)
     : fs_(fs),
       file_(std::move(file)),
       lock_fd_(lock_fd),
@@ -167,8 +167,8 @@ void FileReplacement::Commit(Durability durability) {
   Finish(durability);
   PutInPlace();
   if (durability != Durability::kFull) return;
-  size_t slash = target_host_.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target_host_.substr(0, slash + 1);
+  size_t slash = target_host_.str().rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target_host_.str().substr(0, slash + 1);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -237,7 +237,7 @@ void FileReplacement::CopyFrom(File& source) {
 
 std::string FileReplacement::CopyName() const {
   // Made absolute and rooted in the program's syntax, the copy's host path resolves to itself.
-  std::string name = fs_->AbsoluteHostPath(temp_host_);
+  std::string name = fs_->AbsoluteHostPath(temp_host_).str();
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/buffered_file.h"
+#include "platform/paths.h"
 
 namespace quipster {
 
@@ -59,18 +60,19 @@ class FileReplacement {
   void HandOver();
   // Commit leaves the copy's lock held, on the file now in place, until this object goes.
   void KeepLockAfterCommit() { keep_lock_ = true; }
-  const std::string& CopyHostPath() const { return temp_host_; }
-  const std::string& TargetHostPath() const { return target_host_; }
+  const HostPath& CopyHostPath() const { return temp_host_; }
+  const HostPath& TargetHostPath() const { return target_host_; }
   const std::string& TargetName() const { return target_name_; }
 
  private:
   friend class FileSystem;
-  FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd, std::string temp_host,
-                  std::string target_host, std::string target_name);
+  FileReplacement(FileSystem* fs, std::unique_ptr<File> file, int lock_fd, HostPath temp_host,
+                  HostPath target_host, std::string target_name);
   FileSystem* fs_;
   std::unique_ptr<File> file_;
   int lock_fd_;  // a second descriptor of the copy, holding its lock until the rename is done
-  std::string temp_host_, target_host_, target_name_;
+  HostPath temp_host_, target_host_;
+  std::string target_name_;
   bool committed_ = false;
   bool handed_over_ = false;
   bool keep_lock_ = false;

@@ -16,8 +16,9 @@
 
 namespace quipster {
 
-int OpenErrorCode(const std::string& host, int host_errno) {
+int OpenErrorCode(const HostPath& host_path, int host_errno) {
   if (host_errno == ENOENT) {
+    const std::string& host = host_path.str();
     size_t slash = host.rfind('/');
     std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
     struct stat st;
@@ -46,7 +47,7 @@ int FileSystem::ErrorCode(int host_errno) {
   }
 }
 
-FileSystem::FileSystem(std::string host_directory)
+FileSystem::FileSystem(HostPath host_directory)
     : host_directory_(std::move(host_directory)),
       relative_(!host_directory_.empty() && host_directory_ == HostWorkingDirectory()) {}
 
@@ -55,7 +56,7 @@ std::unique_ptr<File> FileSystem::Open(std::string_view path, OpenMode mode, int
     if (error) *error = ErrorCode(plan_.error);
     return nullptr;
   }
-  std::string host = HostPath(path);
+  const HostPath host = HostPathOf(path);
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kRead:
@@ -98,8 +99,8 @@ namespace {
 
 // stat() of a DOS path: the lstat that found its last entry serves unless that is a symbolic
 // link (st_nlink is never 0 for an entry found).
-bool StatDosPath(const std::string& base, std::string_view path, struct stat& st, bool relative) {
-  std::string host = ResolveDosPath(base, path, &st, relative);
+bool StatDosPath(const HostPath& base, std::string_view path, struct stat& st, bool relative) {
+  const HostPath host = ResolveDosPath(base, path, &st, relative);
   if (st.st_nlink != 0 && !S_ISLNK(st.st_mode)) return true;
   return stat(host.c_str(), &st) == 0;
 }
@@ -121,11 +122,11 @@ bool FileSystem::SetLastWriteTime(std::string_view path, FileTime time) {
     times[0].tv_sec -= 1;
   }
   times[1] = times[0];
-  return utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0) == 0;
+  return utimensat(AT_FDCWD, HostPathOf(path).c_str(), times, 0) == 0;
 }
 
 bool FileSystem::MayWrite(std::string_view path, std::string* cause) {
-  if (faccessat(AT_FDCWD, HostPath(path).c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) {
+  if (faccessat(AT_FDCWD, HostPathOf(path).c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) {
     return true;
   }
   if (cause) *cause = std::strerror(errno);
@@ -148,7 +149,7 @@ bool FileSystem::Delete(std::string_view path, int* error) {
     if (error) *error = ErrorCode(plan_.error);
     return false;
   }
-  if (::unlink(HostPath(path).c_str()) != 0) {
+  if (::unlink(HostPathOf(path).c_str()) != 0) {
     if (error) *error = ErrorCode(errno);
     return false;
   }
@@ -157,7 +158,7 @@ bool FileSystem::Delete(std::string_view path, int* error) {
 }
 
 std::vector<std::string> FileSystem::List(std::string_view directory, std::string_view pattern) {
-  std::string host = HostPath(directory);
+  const HostPath host = HostPathOf(directory);
   std::vector<std::string> names;
   DIR* d = opendir(host.c_str());
   if (d == nullptr) return names;

@@ -23,6 +23,7 @@
 #include "platform/file_locks.h"
 #include "platform/file_replacement.h"
 #include "platform/io_error.h"
+#include "platform/paths.h"
 
 namespace quipster {
 
@@ -39,9 +40,9 @@ enum class OpenMode {
 class FileSystem {
  public:
   // host_directory: the host's absolute working directory, the current directory of drive C:.
-  explicit FileSystem(std::string host_directory);
+  explicit FileSystem(HostPath host_directory);
   // The process's working directory; empty when it cannot be read (it was removed, say).
-  static std::string HostWorkingDirectory();
+  static HostPath HostWorkingDirectory();
 
   // "C:" followed by the working directory with '/' turned into '\', e.g. "C:\home\ann".
   std::string CurrentDirectory() const;
@@ -49,11 +50,11 @@ class FileSystem {
   // existing entries. When `host_directory` is the process's working directory, a path within
   // it is relative ("." for the directory itself), so that any depth the kernel allows a
   // working directory works; otherwise it is absolute.
-  std::string HostPath(std::string_view path) const;
+  HostPath HostPathOf(std::string_view path) const;
   // The same path absolute, for messages that name a file by its Linux path.
-  std::string LinuxPath(std::string_view path) const;
+  HostPath LinuxPath(std::string_view path) const;
   // A host path made absolute (a relative one is from `host_directory`).
-  std::string AbsoluteHostPath(const std::string& host) const;
+  HostPath AbsoluteHostPath(const HostPath& host) const;
 
   // Opens a file; on failure returns null and, when given, the run-time error number.
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, int* error = nullptr);
@@ -70,7 +71,7 @@ class FileSystem {
   // through the handle, leaving nothing behind however the run ends. Null on failure, with a
   // cause naming the file (host path) and the host's reason.
   std::unique_ptr<File> CreatePrivateBeside(std::string_view beside, std::string_view stem,
-                                            std::string* host_path, std::string* cause);
+                                            HostPath* host_path, std::string* cause);
   // Everything the host descriptor `descriptor` gives (0: standard input), read to its end into
   // a file held in memory, returned at its start: a pipe can be read only once and has no size,
   // and a reader may want both. `name` names it in error reports, the read's too (code 100).
@@ -113,7 +114,7 @@ class FileSystem {
   static int ErrorCode(int host_errno);
 
  private:
-  std::string host_directory_;
+  HostPath host_directory_;
   bool relative_ = false;  // host_directory_ is the process's working directory
   FaultPlan plan_;
   int counts_[7] = {};

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  FilesTest() : files(scratch.path().string()) {}
+  FilesTest() : files(HostPath(scratch.path().string())) {}
 
   std::string Host(const std::string& relative) const {
     return (scratch.path() / relative).string();
@@ -46,8 +46,8 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST_F(FilesTest, CurrentDirectoryIsDriveCAndTheHostDirectory) {
-  EXPECT_EQ(FileSystem("/home/ann/mail").CurrentDirectory(), "C:\\home\\ann\\mail");
-  EXPECT_EQ(FileSystem("/").CurrentDirectory(), "C:\\");
+  EXPECT_EQ(FileSystem(HostPath("/home/ann/mail")).CurrentDirectory(), "C:\\home\\ann\\mail");
+  EXPECT_EQ(FileSystem(HostPath("/")).CurrentDirectory(), "C:\\");
   EXPECT_EQ(files.CurrentDirectory(), scratch.DosPath());
 }
 
@@ -93,7 +93,7 @@ TEST_F(FilesTest, PathsMapOntoTheHost) {
       {"sub\\\\test1.idx", root + "/Sub/Test1.idx"},  // an empty component is skipped
   };
   for (const PathCase& c : cases) {
-    EXPECT_EQ(files.HostPath(c.dos), c.host) << c.dos;
+    EXPECT_EQ(files.HostPathOf(c.dos).str(), c.host) << c.dos;
   }
 }
 

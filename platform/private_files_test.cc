@@ -39,15 +39,17 @@ class PrivateFileModeTest : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(PrivateFileModeTest, NoWiderThanTheFileBeside) {
   const ModeCase& c = GetParam();
   testing::ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   fs::create_directories(scratch.path() / "mail");
   if (c.beside != 0) {
     scratch.WriteFile("mail/draft", "x");
     ::chmod((scratch.path() / "mail/draft").c_str(), c.beside);
   }
   mode_t before = ::umask(c.umask);
-  std::string host, cause;
-  std::unique_ptr<File> file = files.CreatePrivateBeside("mail\\draft", "copy", &host, &cause);
+  HostPath made;
+  std::string cause;
+  std::unique_ptr<File> file = files.CreatePrivateBeside("mail\\draft", "copy", &made, &cause);
+  const std::string& host = made.str();
   ::umask(before);
   ASSERT_NE(file, nullptr) << cause;
   EXPECT_EQ(fs::path(host).parent_path(), scratch.path() / "mail");
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(T, PrivateFileModeTest, ::testing::ValuesIn(kModeCases)
 
 TEST(PrivateFileTest, WithoutAskingForTheNameNoneIsLeft) {
   testing::ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   scratch.WriteFile("draft", "x");
   std::string cause;
   std::unique_ptr<File> file = files.CreatePrivateBeside("draft", "copy", nullptr, &cause);
@@ -88,8 +90,9 @@ TEST(PrivateFileTest, WithoutAskingForTheNameNoneIsLeft) {
 
 TEST(PrivateFileTest, EachIsANewFile) {
   testing::ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
-  std::string first, second, cause;
+  FileSystem files(HostPath(scratch.path().string()));
+  HostPath first, second;
+  std::string cause;
   auto a = files.CreatePrivateBeside("draft", "copy", &first, &cause);
   auto b = files.CreatePrivateBeside("draft", "copy", &second, &cause);
   ASSERT_NE(a, nullptr);
@@ -106,8 +109,9 @@ TEST(PrivateFileTest, AFailureNamesTheFileAndTheCause) {
   ::chmod((scratch.path() / "locked").c_str(), 0555);
   const std::string dir = (scratch.path() / "locked").string();
   int result = testing::RunUnprivileged(scratch.path(), [&] {
-    FileSystem files(scratch.path().string());
-    std::string host, cause;
+    FileSystem files(HostPath(scratch.path().string()));
+    HostPath host;
+    std::string cause;
     if (files.CreatePrivateBeside("locked\\draft", "copy", &host, &cause)) return 1;
     if (!cause.starts_with(dir + "/.copy.")) return 2;
     if (!cause.ends_with(".tmp: Permission denied")) return 3;

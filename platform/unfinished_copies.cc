@@ -28,7 +28,8 @@ struct PendingCommit {
 };
 PendingCommit g_commit;
 
-bool Put(char (&to)[PATH_MAX], const std::string& path) {
+bool Put(char (&to)[PATH_MAX], const HostPath& host_path) {
+  const std::string& path = host_path.str();
   if (path.size() >= PATH_MAX) return false;
   std::memcpy(to, path.c_str(), path.size() + 1);
   return true;
@@ -36,7 +37,8 @@ bool Put(char (&to)[PATH_MAX], const std::string& path) {
 
 }  // namespace
 
-int NoteUnfinishedCopy(const std::string& host_path) {
+int NoteUnfinishedCopy(const HostPath& copy) {
+  const std::string& host_path = copy.str();
   if (host_path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kEntries; ++i) {
     if (g_in_use[i]) continue;
@@ -53,8 +55,8 @@ void ForgetUnfinishedCopy(int entry) {
   if (entry >= 0 && entry < kEntries) g_in_use[entry] = 0;
 }
 
-bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& renames,
-                       const std::string& record) {
+bool NotePendingCommit(const std::vector<std::pair<HostPath, HostPath>>& renames,
+                       const HostPath& record) {
   g_commit.active = 0;
   if (renames.size() > kCommitFiles || !Put(g_commit.record, record)) return false;
   for (size_t i = 0; i < renames.size(); ++i) {

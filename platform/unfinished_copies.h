@@ -9,20 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace quipster {
 
 // Notes a copy's host path; returns its entry, or -1 when the table is full or the path too
 // long (that copy is then left behind by a signal, for the next replacement of its file to
 // clear, as a killed run's copies are).
-int NoteUnfinishedCopy(const std::string& host_path);
+int NoteUnfinishedCopy(const HostPath& host_path);
 // The copy was put in place or removed: a signal no longer removes it.
 void ForgetUnfinishedCopy(int entry);
 // A commit whose record is in place (commit_record.h): a termination signal completes it,
 // renaming each copy onto its target in order (deleting the target where there is no copy) and
 // then removing the record, before it removes the noted copies. False when a path is too long or
 // there are too many files: a signal then leaves the commit for the next run to complete.
-bool NotePendingCommit(const std::vector<std::pair<std::string, std::string>>& renames,
-                       const std::string& record);
+bool NotePendingCommit(const std::vector<std::pair<HostPath, HostPath>>& renames,
+                       const HostPath& record);
 // The commit is done, or dropped: a signal no longer touches it.
 void ForgetPendingCommit();
 // Holds back SIGINT, SIGTERM and SIGHUP while it lives, for the moments between making a copy

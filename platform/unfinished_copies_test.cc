@@ -13,7 +13,7 @@ namespace {
 
 TEST(UnfinishedCopiesTest, ASignalRemovesTheCopiesOfLiveReplacementsOnly) {
   ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   scratch.WriteFile("kept.txt", "old");
   std::unique_ptr<FileReplacement> live = files.BeginReplace("kept.txt");
   std::unique_ptr<FileReplacement> done = files.BeginReplace("done.txt");
@@ -31,7 +31,7 @@ TEST(UnfinishedCopiesTest, ASignalRemovesTheCopiesOfLiveReplacementsOnly) {
 
 TEST(UnfinishedCopiesTest, EntriesAreFreedForLaterCopies) {
   ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   // Many more replacements over the run than the table holds at once.
   for (int i = 0; i < 100; ++i) {
     std::unique_ptr<FileReplacement> r = files.BeginReplace("f" + std::to_string(i));
@@ -60,10 +60,10 @@ TEST(UnfinishedCopiesTest, ASignalCompletesAPendingCommit) {
     // A directory where the file should go: the rename fails.
     std::filesystem::create_directory(scratch.path() / "in-the-way");
     const std::string second_target = blocked ? dir + "in-the-way" : dir + "t.idx";
-    ASSERT_TRUE(NotePendingCommit({{dir + ".t.txt.00000001~", dir + "t.txt"},
-                                   {dir + ".t.idx.00000002~", second_target},
-                                   {"", dir + "gone.dta"}},
-                                  dir + ".t.txt.00000003.commit"));
+    ASSERT_TRUE(NotePendingCommit({{HostPath(dir + ".t.txt.00000001~"), HostPath(dir + "t.txt")},
+                                   {HostPath(dir + ".t.idx.00000002~"), HostPath(second_target)},
+                                   {HostPath(), HostPath(dir + "gone.dta")}},
+                                  HostPath(dir + ".t.txt.00000003.commit")));
     RemoveUnfinishedCopies();
     EXPECT_EQ(scratch.ReadFile("t.txt"), "new text");
     EXPECT_FALSE(scratch.Exists("gone.dta"));

@@ -73,7 +73,7 @@ void FatalErrorWithLinuxCause(Program& program, FatalCode code, std::string_view
 }
 
 std::string ReportedFileName(Program& program, const std::string& path) {
-  return program.linux_options.any ? program.files.LinuxPath(path) : path;
+  return program.linux_options.any ? program.files.LinuxPath(path).str() : path;
 }
 
 void FatalReport(Program& program, std::string_view message) {

@@ -36,7 +36,7 @@ TEST(FatalErrorTest, Table) {
   for (const FatalCase& c : kFatalCases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     MemoryConsole console;
-    FileSystem files("/");
+    FileSystem files(HostPath("/"));
     Program program(console, files, {});
     console.Screen().Write("before");
     int exit_code = -1;
@@ -72,7 +72,7 @@ TEST(FatalErrorTest, CauseLongerThanItsRowIsCutAndKeptWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cause);
     MemoryConsole console;
-    FileSystem files("/");
+    FileSystem files(HostPath("/"));
     Program program(console, files, {});
     console.Screen().WriteAt(1, 4, "the row below stays");
     console.Screen().GotoXY(1, 1);

@@ -114,7 +114,7 @@ bool HoldsLong(const ScratchDirectory& scratch, const std::string& name, char c,
 
 class BoundedMemory : public ::testing::Test {
  protected:
-  BoundedMemory() : files(scratch.path().string()) {}
+  BoundedMemory() : files(HostPath(scratch.path().string())) {}
   ScratchDirectory scratch;
   FileSystem files;
 };

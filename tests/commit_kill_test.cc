@@ -172,7 +172,7 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
  protected:
   void Prepare() {
     for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
-    FileSystem files(scratch.path().string());
+    FileSystem files(HostPath(scratch.path().string()));
     GetParam().prepare(scratch, files);
   }
 
@@ -185,7 +185,7 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
       int code = 0;
       try {
         MemoryConsole console;
-        FileSystem files(scratch.path().string());
+        FileSystem files(HostPath(scratch.path().string()));
         Program program(console, files, {});
         files.SetFaultPlan(plan);
         GetParam().commit(program, console);
@@ -231,7 +231,7 @@ class CommitKillTest : public ::testing::TestWithParam<Case> {
   // The next run: a pick.
   void PickOnce() {
     MemoryConsole console;
-    FileSystem files(scratch.path().string());
+    FileSystem files(HostPath(scratch.path().string()));
     Program program(console, files, {});
     Name(program, GetParam().pick_from);
     PickTagline(program);

@@ -96,7 +96,7 @@ const std::vector<FixtureTagline> kTaglines = {
 // is kept short.
 class Concurrent : public ::testing::Test {
  protected:
-  Concurrent() : files(scratch.path().string()) {
+  Concurrent() : files(HostPath(scratch.path().string())) {
     WriteDatabase(scratch, files, "Test1", kTaglines);
   }
   int TotalUses() {
@@ -154,7 +154,7 @@ TEST_F(Concurrent, EveryUse) {
 // alike fall on a handful.
 TEST(ConcurrentPicks, RunsWithALinuxOptionPickApart) {
   ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   std::vector<FixtureTagline> taglines;
   for (int n = 0; n < 1000; ++n) taglines.push_back({{"Quip number " + std::to_string(n)}, 0});
   WriteDatabase(scratch, files, "Test1", taglines);

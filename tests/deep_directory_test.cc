@@ -40,7 +40,7 @@ class DeepDirectory {
     }
     std::filesystem::create_directories(path);
     host = path;
-    files = std::make_unique<FileSystem>(host);
+    files = std::make_unique<FileSystem>(HostPath(host));
   }
   ~DeepDirectory() {
     std::error_code ignored;
@@ -125,7 +125,7 @@ TEST_P(DeepDirectoryTest, ChangesToADatabaseOfTheDirectory) {
   EXPECT_EQ(program.run.DatabaseName, deep.DosPath() + "\\Beta");
   EXPECT_EQ(program.run.DatabaseBase, "Beta");
   EXPECT_EQ(program.names.IndexFile, deep.DosPath() + "\\Beta.idx");
-  EXPECT_EQ(deep.files->HostPath(program.names.IndexFile), deep.host + "/Beta.idx");
+  EXPECT_EQ(deep.files->HostPathOf(program.names.IndexFile).str(), deep.host + "/Beta.idx");
 
   // The title shows the path cut to 80 characters, so it runs on into row 4 at most.
   console.Screen().WriteAt(1, 5, "row five");

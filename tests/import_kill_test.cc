@@ -30,7 +30,7 @@ class ImportKillTest : public ::testing::Test {
   // file of new taglines (every tenth one already in Dest).
   ImportKillTest() {
     fs::create_directories(pristine());
-    FileSystem files(pristine().string());
+    FileSystem files(HostPath(pristine().string()));
     std::vector<TestTagline> taglines;
     std::string text;
     for (int i = 0; i < kDatabaseTaglines; ++i) {
@@ -81,7 +81,7 @@ class ImportKillTest : public ::testing::Test {
     int code = 0;
     try {
       MemoryConsole console;
-      FileSystem files(CaseDirectory().string());
+      FileSystem files(HostPath(CaseDirectory().string()));
       Program program(console, files, {});
       program.run.DatabaseName = "Dest";
       ImportTaglines(program, "import.fortune", std::nullopt);

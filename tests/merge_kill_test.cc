@@ -44,7 +44,7 @@ class MergeKillTest : public ::testing::Test {
   // The pristine databases: Alpha and Beta, destroyed by the merge, and Dest, merged into; each
   // with a source text older than its compiled files.
   MergeKillTest() {
-    FileSystem files(pristine().string());
+    FileSystem files(HostPath(pristine().string()));
     const auto dest = Taglines("dest", kDestinationTaglines);
     WriteDatabase(files, "Alpha", Taglines("alpha", kSourceTaglines));
     WriteDatabase(files, "Beta", Taglines("beta", kSourceTaglines));
@@ -80,7 +80,7 @@ class MergeKillTest : public ::testing::Test {
     int code = 0;
     try {
       MemoryConsole console;
-      FileSystem files(CaseDirectory().string());
+      FileSystem files(HostPath(CaseDirectory().string()));
       Program program(console, files, {});
       program.run.DatabaseName = "Alpha";
       SplitDatabaseName(program);

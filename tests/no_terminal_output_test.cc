@@ -81,7 +81,7 @@ TEST(NoTerminalLocaleTest, GlyphsFromTheLocaleWhenARowNeedsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + ": " + c.tagline);
     ScratchDirectory scratch;
-    FileSystem files(scratch.path().string());
+    FileSystem files(HostPath(scratch.path().string()));
     WriteDatabase(scratch, files, "Test1", {{{c.tagline}}});
     setenv("LC_ALL", c.locale, 1);
     std::setlocale(LC_CTYPE, "C");
@@ -112,7 +112,7 @@ TEST(NoTerminalLocaleTest, GlyphsFromTheLocaleWhenARowNeedsThem) {
 // A real run's console without a terminal, writing into a file the test reads back.
 class NoTerminalRunTest : public ::testing::TestWithParam<bool> {
  protected:
-  NoTerminalRunTest() : files(scratch.path().string()) {}
+  NoTerminalRunTest() : files(HostPath(scratch.path().string())) {}
   ~NoTerminalRunTest() override {
     if (out != nullptr) std::fclose(out);
   }

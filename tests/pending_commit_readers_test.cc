@@ -35,7 +35,7 @@ std::string Read(const fs::path& path) {
 }
 
 Bytes MakeDatabase(const fs::path& directory, const std::vector<TestTagline>& taglines) {
-  FileSystem files(directory.string());
+  FileSystem files(HostPath(directory.string()));
   WriteDatabase(files, "Test1", taglines);
   std::vector<std::string> lines;
   for (const TestTagline& tagline : taglines) {

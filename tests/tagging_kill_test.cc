@@ -29,7 +29,7 @@ const std::string kMessage = Lines({"Hello,", "the body.", "--- Ed 1", " * Origi
 
 class TaggingKillTest : public ::testing::Test {
  protected:
-  TaggingKillTest() : files(scratch.path().string()) {}
+  TaggingKillTest() : files(HostPath(scratch.path().string())) {}
 
   void Prepare() {
     for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());

@@ -129,7 +129,7 @@ class WatchingConsole : public MemoryConsole {
 
 class ConfirmationTest : public ::testing::Test {
  protected:
-  ConfirmationTest() : files(scratch.path().string()), program(console, files, {}) {
+  ConfirmationTest() : files(HostPath(scratch.path().string())), program(console, files, {}) {
     Editor(program).area.CursorColumn = 9;
     Editor(program).area.CursorRow = 12;
   }

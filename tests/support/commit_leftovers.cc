@@ -13,8 +13,8 @@ namespace quipster::testing {
 
 std::set<std::string> CopiesAwaitingCommit(const std::filesystem::path& directory) {
   std::set<std::string> names;
-  for (const std::string& copy : CopiesNamedByCommitRecords(directory.string())) {
-    names.insert(std::filesystem::path(copy).filename().string());
+  for (const HostPath& copy : CopiesNamedByCommitRecords(HostPath(directory.string()))) {
+    names.insert(std::filesystem::path(copy.str()).filename().string());
   }
   return names;
 }
@@ -23,7 +23,7 @@ bool LeaveKilledCommit(const std::filesystem::path& directory,
                        const std::vector<std::pair<std::string, std::string>>& files, int rename) {
   const pid_t pid = fork();
   if (pid == 0) {
-    FileSystem killed(directory.string());
+    FileSystem killed(HostPath(directory.string()));
     std::vector<std::unique_ptr<FileReplacement>> copies;
     std::vector<CommitStep> steps;
     for (const auto& [name, bytes] : files) {

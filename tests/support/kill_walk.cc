@@ -120,7 +120,7 @@ std::string CheckAppendedDatabase(const std::filesystem::path& directory, const 
 
 void PickFrom(const std::filesystem::path& directory, const std::string& database) {
   MemoryConsole console;
-  FileSystem files(directory.string());
+  FileSystem files(HostPath(directory.string()));
   Program program(console, files, {});
   program.run.DatabaseName = database;
   SplitDatabaseName(program);

@@ -54,7 +54,7 @@ bool ScratchDirectory::Exists(const std::string& name) const {
   return std::filesystem::exists(path_ / name);
 }
 
-ProgramTest::ProgramTest() : files(scratch.path().string()) { NewProgram(); }
+ProgramTest::ProgramTest() : files(HostPath(scratch.path().string())) { NewProgram(); }
 
 void ProgramTest::NewProgram(std::vector<std::string> arguments) {
   program = std::make_unique<Program>(console, files, std::move(arguments));
