@@ -634,7 +634,7 @@ ImportCounts ImportTaglines(Program& program, std::string_view file,
   int error = 0;
   std::unique_ptr<File> input = files.Open(file, OpenMode::kRead, &error);
   if (!input) {
-    throw IoError(error, "open", std::string(file), ReadOpenFailure(files.HostPath(file), error));
+    throw IoError(error, "open", std::string(file), ReadOpenFailure(files.HostPathOf(file), error));
   }
   return ImportTaglines(program, std::move(input), format);
 }

@@ -8,7 +8,7 @@
 
 namespace quipster {
 
-std::string_view EntryKind(const std::string& host_path) {
+std::string_view EntryKind(const HostPath& host_path) {
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) return "";
@@ -24,7 +24,7 @@ std::string_view EntryKind(const std::string& host_path) {
   return "";
 }
 
-std::string ReadOpenFailure(const std::string& host_path, int error) {
+std::string ReadOpenFailure(const HostPath& host_path, int error) {
   const std::string_view kind = EntryKind(host_path);
   // The file layer refuses whatever is no regular file as it refuses a file it may not read.
   if (error == kIoAccessDenied && !kind.empty() && kind != "a regular file" && kind != "nothing") {

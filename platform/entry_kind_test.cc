@@ -65,7 +65,7 @@ TEST_F(EntryKindTest, SaysWhatIsThere) {
       {Host("missing/below"), "nothing"},
       {Host("file/below"), "nothing"},  // a file on the way, not a directory
   };
-  for (const Case& c : cases) EXPECT_EQ(EntryKind(c.path), c.kind) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(EntryKind(HostPath(c.path)), c.kind) << c.path;
   close(fd);
 }
 
@@ -74,8 +74,8 @@ TEST_F(EntryKindTest, CannotTellBehindADirectoryThatMayNotBeSearched) {
   scratch.WriteFile("shut/inside", "x");
   fs::permissions(scratch.path() / "shut", fs::perms::none);
   const std::string inside = Host("shut/inside");
-  const int result =
-      testing::RunUnprivileged(scratch.path(), [&] { return EntryKind(inside).empty() ? 0 : 1; });
+  const int result = testing::RunUnprivileged(
+      scratch.path(), [&] { return EntryKind(HostPath(inside)).empty() ? 0 : 1; });
   fs::permissions(scratch.path() / "shut", fs::perms::owner_all);
   EXPECT_EQ(result, 0);
 }
@@ -99,7 +99,7 @@ TEST_F(EntryKindTest, ReadOpenFailureNamesWhatIsThereOrTheReason) {
       {Host("file"), kIoTooManyOpenFiles, "it cannot be opened"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadOpenFailure(c.path, c.error), c.words) << c.path << " " << c.error;
+    EXPECT_EQ(ReadOpenFailure(HostPath(c.path), c.error), c.words) << c.path << " " << c.error;
   }
 }
 

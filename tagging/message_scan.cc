@@ -135,8 +135,8 @@ void ScanMessage(Program& program) {
     // The message alone cannot tell a missing file from a FIFO or a directory given for one.
     const std::string& name = program.names.MessageFile;
     FatalErrorWithLinuxCause(program, FatalCode::kMessageFileNotFound,
-                             program.files.LinuxPath(name) + ": " +
-                                 ReadOpenFailure(program.files.HostPath(name), error));
+                             program.files.LinuxPath(name).str() + ": " +
+                                 ReadOpenFailure(program.files.HostPathOf(name), error));
   }
   program.TempCopy.reset();
   std::unique_ptr<File> temp;
