@@ -37,7 +37,7 @@ std::string ReadWhole(Program& program, const std::string& path) {
   int error = 0;
   std::unique_ptr<File> file = program.files.Open(path, OpenMode::kRead, &error);
   if (!file) {
-    throw IoError(error, "open", path, ReadOpenFailure(program.files.HostPath(path), error));
+    throw IoError(error, "open", path, ReadOpenFailure(program.files.HostPathOf(path), error));
   }
   std::string bytes;
   char piece[1 << 16];
