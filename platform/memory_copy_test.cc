@@ -39,7 +39,7 @@ TEST(MemoryCopyTest, AllOfAPipeFromItsStart) {
       {"without blocking", Bytes(200000), true},
   };
   testing::ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int ends[2];
@@ -74,7 +74,7 @@ TEST(MemoryCopyTest, AllOfAPipeFromItsStart) {
 
 TEST(MemoryCopyTest, ADescriptorThatCannotBeReadIsTheReadsError) {
   testing::ScratchDirectory scratch;
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   const struct {
     const char* name;
     int descriptor;
