@@ -15,7 +15,7 @@ void SplitDatabaseName(Program& program) {
   // The host's directory names may hold a colon. A name the lists completed from the current
   // directory begins with it, and a colon there is a character of a directory's name; only one
   // beyond it, or in a name written another way, is a fault.
-  std::string current = program.files.CurrentDirectory();
+  std::string current = program.files.CurrentDirectory().str();
   std::string current_prefix = current;
   if (current_prefix.empty() || current_prefix.back() != '\\') current_prefix += '\\';
   const size_t in_current = name.starts_with(current_prefix) ? current_prefix.size() : 0;

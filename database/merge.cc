@@ -643,9 +643,9 @@ class Copier {
     NewLines().Flush();
     index_file_->file().Flush();
     text_file_->file().Flush();
-    std::optional<FileTime> written = files_.LastWriteTime(text_file_->CopyName());
+    std::optional<FileTime> written = files_.LastWriteTime(text_file_->CopyName().str());
     for (const FileReplacement* copy : {line_file_.get(), index_file_.get()}) {
-      const std::string name = copy->CopyName();
+      const std::string name = copy->CopyName().str();
       std::optional<FileTime> compiled = files_.LastWriteTime(name);
       if (written && compiled && *compiled < *written && !files_.SetLastWriteTime(name, *written)) {
         throw IoError(FileSystem::ErrorCode(errno), "set the time of", copy->TargetName(),

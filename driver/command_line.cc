@@ -109,7 +109,7 @@ class CommandLineParser {
     const char* home = std::getenv("HOME");
     try {
       std::vector<std::string> rest = TakeLinuxOptions(
-          program_.arguments, program_.files.CurrentDirectory(), home ? home : "", linux_);
+          program_.arguments, program_.files.CurrentDirectory().str(), home ? home : "", linux_);
       ShareRequests();
       return rest;
     } catch (const LinuxOptionError& error) {
@@ -138,7 +138,7 @@ class CommandLineParser {
     if (value == nullptr || *value == '\0') return;
     const char* home = std::getenv("HOME");
     std::optional<std::string> path =
-        DatabasePath(value, program_.files.CurrentDirectory(), home ? home : "");
+        DatabasePath(value, program_.files.CurrentDirectory().str(), home ? home : "");
     if (!path) {
       const std::string report =
           "a path with a backslash cannot be named here: QUIPSTER_DATABASE=" + std::string(value);
@@ -290,7 +290,7 @@ class CommandLineParser {
   // with a backslash. The completed path is kept whole, however deep the directory.
   void CompleteMessagePath() {
     if (run_.MessagePath.size() >= 2 && run_.MessagePath[1] == ':') return;
-    std::string path = program_.files.CurrentDirectory();
+    std::string path = program_.files.CurrentDirectory().str();
     if (path.empty() || path.back() != '\\') path += '\\';
     path += run_.MessagePath.view();
     run_.MessagePath = path;

@@ -92,7 +92,7 @@ int WithStandardOutput(quipster::PlatformConsole& console, Run run) {
 // The current directory as the program's paths can name it; empty, after saying why, when it
 // cannot be.
 std::string NameableDirectory() {
-  std::string directory = quipster::FileSystem::HostWorkingDirectory();
+  std::string directory = quipster::FileSystem::HostWorkingDirectory().str();
   if (directory.empty()) {
     std::perror("quipster: the current directory cannot be read");
   } else if (directory.find('\\') != std::string::npos) {
@@ -113,7 +113,8 @@ bool PathsNameable(const std::vector<std::string>& arguments, quipster::FileSyst
   quipster::LinuxOptions options;
   try {
     const char* home = std::getenv("HOME");
-    quipster::TakeLinuxOptions(arguments, files.CurrentDirectory(), home ? home : "", options);
+    quipster::TakeLinuxOptions(arguments, files.CurrentDirectory().str(), home ? home : "",
+                               options);
   } catch (const quipster::LinuxPathRefused& refused) {
     std::fprintf(stderr, "%s\n", refused.Report().c_str());
     return false;

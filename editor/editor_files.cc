@@ -162,8 +162,8 @@ void BeginEditing(Program& program) {
   }
   editor.LineCopy = MakeCopy(program, names.LineFile, FatalCode::kCreatingDataFile);
   editor.IndexCopy = MakeCopy(program, names.IndexFile, FatalCode::kCreatingIndexFile);
-  editor.WorkLineFile = editor.LineCopy->CopyName();
-  editor.WorkIndexFile = editor.IndexCopy->CopyName();
+  editor.WorkLineFile = editor.LineCopy->CopyName().str();
+  editor.WorkIndexFile = editor.IndexCopy->CopyName().str();
   FilesAtStart& start = editor.AtStart;
   start.lines = program.files.Identity(names.LineFile);
   start.index = program.files.Identity(names.IndexFile);
@@ -255,7 +255,7 @@ bool KeepEdits(Program& program) {
     } named{names, std::exchange(names.LineFile, editor.WorkLineFile),
             std::exchange(names.IndexFile, editor.WorkIndexFile)};
     text = WriteSourceCopy(program);
-    const std::string text_copy = text->CopyName();
+    const std::string text_copy = text->CopyName().str();
     // Written no later than they are dated (a clock behind theirs, or one that has not ticked
     // since): the new text is dated just after them.
     std::optional<FileTime> source = files.LastWriteTime(text_copy);

@@ -129,10 +129,10 @@ TEST_F(EditorWindowTest, FlushWithoutEditsRewritesNothingDifferent) {
   const std::string index = scratch.ReadFile("Test1.idx");
   const std::string lines = scratch.ReadFile("Test1.dta");
   FlushWindow(*program);
-  const std::string copy_index = scratch.ReadFile(
-      Editor().IndexCopy->CopyName().substr(Editor().IndexCopy->CopyName().rfind('\\') + 1));
-  const std::string copy_lines = scratch.ReadFile(
-      Editor().LineCopy->CopyName().substr(Editor().LineCopy->CopyName().rfind('\\') + 1));
+  const std::string copy_index = scratch.ReadFile(Editor().IndexCopy->CopyName().str().substr(
+      Editor().IndexCopy->CopyName().str().rfind('\\') + 1));
+  const std::string copy_lines = scratch.ReadFile(Editor().LineCopy->CopyName().str().substr(
+      Editor().LineCopy->CopyName().str().rfind('\\') + 1));
   EXPECT_EQ(copy_index, index);
   EXPECT_EQ(copy_lines, lines);
 }

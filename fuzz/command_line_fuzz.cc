@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Typed values keep to their maximum lengths whatever the input; the message path may
     // have the current directory and a backslash in front of its 80 typed characters. A path
     // given by a Linux option (--message, --database) is any length.
-    const size_t completed = program.files.CurrentDirectory().size() + 1 + 80;
+    const size_t completed = program.files.CurrentDirectory().str().size() + 1 + 80;
     const bool paths_bounded = !linux_option;
     if ((paths_bounded && (run.DatabaseName.size() > 80 || run.MessagePath.size() > completed)) ||
         run.HardReturn.size() > 5 || run.DatabaseBase.size() > 8 || run.TagGap < 0) {

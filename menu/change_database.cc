@@ -47,7 +47,8 @@ void BringIntoStep(Program& program) {
     FileSystem& files = program.files;
     std::optional<FileTime> lines = files.LastWriteTime(program.names.LineFile);
     std::optional<FileTime> index = files.LastWriteTime(program.names.IndexFile);
-    if (lines && index && !files.SetLastWriteTime(text->CopyName(), std::min(*lines, *index))) {
+    if (lines && index &&
+        !files.SetLastWriteTime(text->CopyName().str(), std::min(*lines, *index))) {
       throw IoError(FileSystem::ErrorCode(errno), "set the time of", program.names.SourceFile,
                     std::strerror(errno));
     }

@@ -211,13 +211,6 @@ void WriteRecord(RecordLock& record, const HostPath& stem, const std::string& by
   if (durable) SyncDirectory(DirectoryOfHostPath(record.path));
 }
 
-// The program's name for a host path: rooted, backslashes (as FileReplacement::CopyName).
-std::string ProgramName(const HostPath& host_path) {
-  std::string name = host_path.str();
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
-}
-
 }  // namespace
 
 HostPath DirectoryOfHostPath(const HostPath& host_path) {
@@ -352,7 +345,7 @@ void CompleteInterruptedCommits(const HostPath& dir) {
             int error = errno;
             ::close(fd);
             throw IoError(FileSystem::ErrorCode(error), "complete the interrupted commit of",
-                          ProgramName(target), std::strerror(error));
+                          DosSpelling(target).str(), std::strerror(error));
           }
           continue;
         }
@@ -362,7 +355,7 @@ void CompleteInterruptedCommits(const HostPath& dir) {
           int error = errno;
           ::close(fd);
           throw IoError(FileSystem::ErrorCode(error), "complete the interrupted commit of",
-                        ProgramName(target), std::strerror(error));
+                        DosSpelling(target).str(), std::strerror(error));
         }
       }
       for (const auto& [copy, target] : renames) SyncDirectory(DirectoryOfHostPath(target));

@@ -92,11 +92,14 @@ HostPath FileSystem::HostWorkingDirectory() {
   return directory;
 }
 
-std::string FileSystem::CurrentDirectory() const {
-  std::string dos = "C:";
-  dos += host_directory_.view();
+DosPath DosSpelling(const HostPath& host) {
+  std::string dos = host.str();
   std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
+  return DosPath(std::move(dos));
+}
+
+DosPath FileSystem::CurrentDirectory() const {
+  return DosPath("C:" + DosSpelling(host_directory_).str());
 }
 
 HostPath FileSystem::HostPathOf(std::string_view path) const {

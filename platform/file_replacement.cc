@@ -235,11 +235,9 @@ void FileReplacement::CopyFrom(File& source) {
   target.position_ = static_cast<uint64_t>(out);
 }
 
-std::string FileReplacement::CopyName() const {
+DosPath FileReplacement::CopyName() const {
   // Made absolute and rooted in the program's syntax, the copy's host path resolves to itself.
-  std::string name = fs_->AbsoluteHostPath(temp_host_).str();
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
+  return DosSpelling(fs_->AbsoluteHostPath(temp_host_));
 }
 
 }  // namespace quipster

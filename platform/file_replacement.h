@@ -49,7 +49,7 @@ class FileReplacement {
   void CopyFrom(File& source);
   // The unfinished copy's name as the program names files (rooted, from the host's own
   // path). Other handles may open it by this name while the replacement lives.
-  std::string CopyName() const;
+  DosPath CopyName() const;
 
   // The pieces of Commit, for CommitTogether: the new version finished (forced to the disk as
   // `durability` says) and closed; then renamed into place.

@@ -45,7 +45,7 @@ class FileSystem {
   static HostPath HostWorkingDirectory();
 
   // "C:" followed by the working directory with '/' turned into '\', e.g. "C:\home\ann".
-  std::string CurrentDirectory() const;
+  DosPath CurrentDirectory() const;
   // The host path for a DOS-style path, each component matched without regard to case against
   // existing entries. When `host_directory` is the process's working directory, a path within
   // it is relative ("." for the directory itself), so that any depth the kernel allows a

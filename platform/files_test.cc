@@ -46,9 +46,9 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST_F(FilesTest, CurrentDirectoryIsDriveCAndTheHostDirectory) {
-  EXPECT_EQ(FileSystem(HostPath("/home/ann/mail")).CurrentDirectory(), "C:\\home\\ann\\mail");
-  EXPECT_EQ(FileSystem(HostPath("/")).CurrentDirectory(), "C:\\");
-  EXPECT_EQ(files.CurrentDirectory(), scratch.DosPath());
+  EXPECT_EQ(FileSystem(HostPath("/home/ann/mail")).CurrentDirectory().str(), "C:\\home\\ann\\mail");
+  EXPECT_EQ(FileSystem(HostPath("/")).CurrentDirectory().str(), "C:\\");
+  EXPECT_EQ(files.CurrentDirectory().str(), scratch.DosPath());
 }
 
 TEST_F(FilesTest, PathsMapOntoTheHost) {

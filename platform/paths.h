@@ -10,6 +10,22 @@
 
 namespace quipster {
 
+// A path as the program spells it: a drive letter or none, components between backslashes,
+// matched against the host's names without regard to case ("C:\home\ann", "TAGS\TEST1.TXT").
+class DosPath {
+ public:
+  DosPath() = default;
+  explicit DosPath(std::string path) : path_(std::move(path)) {}
+
+  const std::string& str() const { return path_; }
+  std::string_view view() const { return path_; }
+  bool empty() const { return path_.empty(); }
+  bool operator==(const DosPath&) const = default;
+
+ private:
+  std::string path_;
+};
+
 // A path as the host spells it, ready for a system call: absolute, or relative to the process's
 // working directory ("" and "." are that directory).
 class HostPath {

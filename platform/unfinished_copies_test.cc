@@ -20,7 +20,7 @@ TEST(UnfinishedCopiesTest, ASignalRemovesTheCopiesOfLiveReplacementsOnly) {
   ASSERT_TRUE(live && done);
   done->file().Write("new");
   done->Commit();
-  const std::string copy = live->CopyName().substr(live->CopyName().rfind('\\') + 1);
+  const std::string copy = live->CopyName().str().substr(live->CopyName().str().rfind('\\') + 1);
   ASSERT_TRUE(scratch.Exists(copy));
   // What the termination handler does on its way out.
   RemoveUnfinishedCopies();
@@ -38,7 +38,7 @@ TEST(UnfinishedCopiesTest, EntriesAreFreedForLaterCopies) {
     ASSERT_TRUE(r);
   }
   std::unique_ptr<FileReplacement> last = files.BeginReplace("last.txt");
-  const std::string copy = last->CopyName().substr(last->CopyName().rfind('\\') + 1);
+  const std::string copy = last->CopyName().str().substr(last->CopyName().str().rfind('\\') + 1);
   RemoveUnfinishedCopies();
   EXPECT_FALSE(scratch.Exists(copy));
 }

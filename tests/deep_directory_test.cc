@@ -47,7 +47,7 @@ class DeepDirectory {
     std::filesystem::remove_all(root, ignored);
   }
 
-  std::string DosPath() const { return files->CurrentDirectory(); }
+  std::string DosPath() const { return files->CurrentDirectory().str(); }
   void Write(const std::string& name, std::string_view bytes) const {
     std::FILE* f = std::fopen((host + "/" + name).c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -33,9 +33,9 @@ bool LeaveKilledCommit(const std::filesystem::path& directory,
       copies.back()->file().Flush();
       steps.push_back({CommitStep::kPutInPlace, copies.back().get()});
     }
-    const std::optional<FileTime> dated = killed.LastWriteTime(copies.back()->CopyName());
+    const std::optional<FileTime> dated = killed.LastWriteTime(copies.back()->CopyName().str());
     for (const auto& copy : copies) {
-      if (!dated || !killed.SetLastWriteTime(copy->CopyName(), *dated)) _exit(1);
+      if (!dated || !killed.SetLastWriteTime(copy->CopyName().str(), *dated)) _exit(1);
     }
     FaultPlan plan;
     plan.kind = FaultKind::kRename;
