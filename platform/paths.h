@@ -1,7 +1,8 @@
 // The two spellings of a path. The program names files in the DOS manner (`C:\home\ann\TAGS.TXT`,
 // drive letter, backslashes, any case); the host names them as Linux does (`/home/ann/tags.txt`,
 // or relative to the working directory). Each has its own type, so that one cannot be passed
-// where the other is meant; FileSystem (files.h) converts between them, and nothing else does.
+// where the other is meant. The platform layer converts between them: FileSystem::HostPathOf
+// (files.h) and DosSpelling (dos_paths.h).
 #pragma once
 
 #include <string>
