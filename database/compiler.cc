@@ -379,7 +379,7 @@ void CompileDatabase(Program& program, OldCounts old_counts) {
         std::string told(FatalErrorMessage(FatalCode::kSourceLineTooLong));
         if (told.back() == '.') told.pop_back();
         program.console.KeepWhole("quipster: " + told + ": " +
-                                  program.files.LinuxPath(program.names.SourceFile) +
+                                  program.files.LinuxPath(program.names.SourceFile).str() +
                                   RefusedLinePlace(program.failure));
         FatalError(program, FatalCode::kSourceLineTooLong);
       }
