@@ -387,7 +387,7 @@ TEST(TextReaderTest, RewindLeavesTheByteOrderMarkOutAgain) {
   scratch.WriteFile("t.txt",
                     "\xEF\xBB\xBF"
                     "one\ntwo\n");
-  FileSystem files(scratch.path().string());
+  FileSystem files(HostPath(scratch.path().string()));
   for (bool mapping : {false, true}) {
     SCOPED_TRACE(mapping ? "mapped" : "read");
     std::unique_ptr<File> file = files.Open("t.txt", OpenMode::kRead);
