@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 2 ? std::stoi(argv[2]) : 5;
-  FileSystem files(HostPath(argv[1]));
+  FileSystem files{HostPath(argv[1])};
   MemoryConsole console;
   Program program(console, files, {});
   program.run.DatabaseName = "Test1";

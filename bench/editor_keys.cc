@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 200;
   TimedConsole console;
-  quipster::FileSystem files(quipster::HostPath(argv[1]));
+  quipster::FileSystem files{quipster::HostPath(argv[1])};
   quipster::Program program(console, files, {});
   program.run.DatabaseName = "Test1";
   quipster::SplitDatabaseName(program);

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   MemoryConsole console;
-  FileSystem files(HostPath(argv[2]));
+  FileSystem files{HostPath(argv[2])};
   Program program(console, files, {});
   try {
     if (compile) {
