@@ -10,13 +10,7 @@ trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 source "$(dirname "$0")/lib/fail.sh"
 
-if [[ $(id -u) -eq 0 ]]; then
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-  give() { chown -R nobody:nogroup "$@"; }
-else
-  as_user=()
-  give() { :; }
-fi
+source "$(dirname "$0")/lib/unprivileged.sh"
 
 # run <name> <directory> <arguments...>: runs the program there as the user, without a
 # terminal; leaves the exit code in $code and standard error in <name>.err.
